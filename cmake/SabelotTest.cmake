@@ -1,0 +1,26 @@
+# sabelot_add_test(name SOURCES ... LIBS ... LABELS ... [BOTH_BACKENDS])
+# One executable per test class. BOTH_BACKENDS registers it twice: on a fresh SQLite file
+# (name.sqlite) and on the PostgreSQL server behind the ODBC data source "sabelot"
+# (name.odbc, label pg), which the test command starts.
+function(sabelot_add_test name)
+    cmake_parse_arguments(T "BOTH_BACKENDS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE sabelot_test_support Qt6::Test ${T_LIBS})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+    if(T_BOTH_BACKENDS)
+        add_test(NAME ${name}.sqlite COMMAND ${name})
+        set_tests_properties(${name}.sqlite PROPERTIES
+            ENVIRONMENT "${env};SABELOT_TEST_BACKEND=sqlite" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+        add_test(NAME ${name}.odbc COMMAND ${name})
+        set_tests_properties(${name}.odbc PROPERTIES
+            ENVIRONMENT "${env};SABELOT_TEST_BACKEND=odbc" LABELS "pg;${T_LABELS}"
+            RESOURCE_LOCK pg TIMEOUT ${T_TIMEOUT})
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "${env};SABELOT_TEST_BACKEND=sqlite" LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    endif()
+endfunction()

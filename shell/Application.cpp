@@ -1,0 +1,97 @@
+#include "Application.h"
+
+#include "store/StoreError.h"
+#include "widgets/ErrorBox.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace shell {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Sabelot"));
+    setOrganizationName(QStringLiteral("Norvalex"));
+    setApplicationVersion(QStringLiteral("1.0.2.10"));
+    setDesktopFileName(QStringLiteral("es.norvalex.Sabelot"));
+    // The interface is Spanish whatever the system's language: Qt's own buttons too.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    widgets::guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+store::ConnectionSettings Application::connectionSettings(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sabelot: juego de preguntas para jugar en grupo."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption database(QStringList { QStringLiteral("database"), QStringLiteral("d") },
+        QStringLiteral("Juega con el archivo SQLite <archivo> (se crea si no existe)."),
+        QStringLiteral("archivo"));
+    const QCommandLineOption settingsFile(QStringList { QStringLiteral("settings"), QStringLiteral("s") },
+        QStringLiteral("Lee los ajustes de <archivo> en lugar del archivo de ajustes del usuario."),
+        QStringLiteral("archivo"));
+    parser.addOption(database);
+    parser.addOption(settingsFile);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        throw CommandLineDone { 2 };
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        throw CommandLineDone { 0 };
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(applicationName()), qPrintable(applicationVersion()));
+        throw CommandLineDone { 0 };
+    }
+
+    store::ConnectionSettings result;
+    if (parser.isSet(settingsFile)) {
+        const QString path = parser.value(settingsFile);
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw store::SettingsError(QStringLiteral("No existe el archivo de ajustes %1").arg(path));
+        if (!info.isReadable())
+            throw store::SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1").arg(path));
+        QSettings settings(path, QSettings::IniFormat);
+        result = store::ConnectionSettings::load(settings);
+    } else {
+        QSettings settings;
+        result = store::ConnectionSettings::load(settings);
+    }
+    QString file = parser.value(database);
+    if (file.isEmpty())
+        file = qEnvironmentVariable("SABELOT_DATABASE");
+    if (!file.isEmpty()) {
+        result = store::ConnectionSettings {};
+        result.database = QFileInfo(file).absoluteFilePath();
+    }
+    return result;
+}
+
+void Application::checkEngine(const store::ConnectionSettings &settings)
+{
+    if (!QSqlDatabase::isDriverAvailable(settings.driver))
+        throw store::EngineError(QStringLiteral(
+            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
+            "instalado o no se puede cargar (disponibles: %2)")
+                                     .arg(settings.driver, QSqlDatabase::drivers().join(QStringLiteral(", "))));
+}
+
+} // namespace shell

@@ -1,0 +1,32 @@
+// The application object: the last net for errors that escape an event handler, the command
+// line, and the connection settings it selects.
+#pragma once
+
+#include "store/ConexionBD.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace shell {
+
+// --help or --version has been answered; the program ends with status.
+struct CommandLineDone {
+    int status = 0;
+};
+
+class Application final : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // --database PATH (or SABELOT_DATABASE) plays on that SQLite file; --settings PATH reads
+    // another settings file. Throws CommandLineDone after --help and --version.
+    [[nodiscard]] static store::ConnectionSettings connectionSettings(const QStringList &arguments);
+    // Throws store::EngineError when the settings name a database driver that cannot load.
+    static void checkEngine(const store::ConnectionSettings &settings);
+};
+
+} // namespace shell

@@ -1,0 +1,224 @@
+#include "ConexionBD.h"
+
+#include "Schema.h"
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace store {
+
+namespace {
+
+const QStringList &knownDrivers()
+{
+    static const QStringList drivers
+        = { QStringLiteral("QSQLITE"), QStringLiteral("QODBC"), QStringLiteral("QPSQL") };
+    return drivers;
+}
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("No se puede leer el archivo de base de datos %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.size() == 0)
+        return true; // SQLite takes an empty file as an empty database
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace
+
+ConnectionSettings ConnectionSettings::load(QSettings &settings)
+{
+    ConnectionSettings result;
+    settings.beginGroup(QStringLiteral("Database"));
+    result.driver = settings.value(QStringLiteral("Driver"), result.driver).toString().trimmed();
+    result.database = settings.value(QStringLiteral("Database")).toString();
+    result.user = settings.value(QStringLiteral("User"), result.user).toString();
+    result.host = settings.value(QStringLiteral("Host")).toString();
+    const QVariant port = settings.value(QStringLiteral("Port"));
+    if (port.isValid() && !port.toString().isEmpty()) {
+        bool ok = false;
+        result.port = port.toString().toInt(&ok);
+        if (!ok || result.port <= 0 || result.port > 65535)
+            throw SettingsError(QStringLiteral(
+                "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido")
+                                    .arg(QDir::toNativeSeparators(settings.fileName())));
+    }
+    result.passwordFile = settings.value(QStringLiteral("PasswordFile")).toString();
+    settings.endGroup();
+    if (settings.status() == QSettings::FormatError)
+        throw SettingsError(QStringLiteral("El archivo de ajustes %1 está mal formado")
+                                .arg(QDir::toNativeSeparators(settings.fileName())));
+    if (result.database.isEmpty()) {
+        if (result.driver == QLatin1String("QSQLITE"))
+            result.database = defaultSqliteFile();
+        else if (result.driver == QLatin1String("QODBC") || result.driver == QLatin1String("QPSQL"))
+            result.database = QStringLiteral("sabelot");
+    }
+    return result;
+}
+
+QString ConnectionSettings::defaultSqliteFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/sabelot.db");
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (isSqlite())
+        return QStringLiteral("SQLite %1").arg(QDir::toNativeSeparators(database));
+    if (driver == QLatin1String("QODBC"))
+        return QStringLiteral("ODBC DSN %1, user %2").arg(database, user);
+    return QStringLiteral("PostgreSQL %1 on %2:%3, user %4")
+        .arg(database, host.isEmpty() ? QStringLiteral("localhost") : host)
+        .arg(port > 0 ? port : 5432)
+        .arg(user);
+}
+
+ConexionBD::ConexionBD(ConnectionSettings settings, QString connectionName)
+    : m_settings(std::move(settings))
+    , m_name(std::move(connectionName))
+{
+}
+
+ConexionBD::~ConexionBD()
+{
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+QString ConexionBD::readPassword() const
+{
+    const QByteArray fromEnvironment = qgetenv("SABELOT_PASSWORD");
+    if (!fromEnvironment.isEmpty())
+        return QString::fromUtf8(fromEnvironment);
+    QString path = m_settings.passwordFile;
+    const bool configured = !path.isEmpty();
+    if (!configured)
+        path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+            + QStringLiteral("/password");
+    if (path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    struct stat info { };
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &info) != 0) {
+        if (configured)
+            throw SettingsError(QStringLiteral(
+                "No se encuentra el archivo de contraseña %1 (ajuste PasswordFile del grupo [Database])")
+                                    .arg(QDir::toNativeSeparators(path)));
+        return {};
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw SettingsError(QStringLiteral(
+            "El archivo de contraseña %1 pueden leerlo otros usuarios; "
+            "déjelo solo para su dueño con: chmod 600 %1")
+                                .arg(QDir::toNativeSeparators(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("No se puede leer el archivo de contraseña %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QByteArray content = file.readAll();
+    while (content.endsWith('\n') || content.endsWith('\r'))
+        content.chop(1);
+    return QString::fromUtf8(content);
+}
+
+void ConexionBD::open()
+{
+    if (isOpen())
+        return;
+    if (!knownDrivers().contains(m_settings.driver))
+        throw EngineError(QStringLiteral(
+            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no existe; "
+            "use QSQLITE, QODBC o QPSQL")
+                              .arg(m_settings.driver));
+    if (!QSqlDatabase::isDriverAvailable(m_settings.driver))
+        throw EngineError(QStringLiteral(
+            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
+            "instalado o no se puede cargar")
+                              .arg(m_settings.driver));
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_settings.driver, m_name);
+    if (!db.isValid())
+        throw EngineError(QStringLiteral("El controlador de base de datos '%1' no se puede cargar")
+                              .arg(m_settings.driver));
+    if (m_settings.isSqlite()) {
+        openSqlite(db);
+        return;
+    }
+    db.setDatabaseName(m_settings.database);
+    db.setUserName(m_settings.user);
+    if (!m_settings.host.isEmpty())
+        db.setHostName(m_settings.host);
+    if (m_settings.port > 0)
+        db.setPort(m_settings.port);
+    db.setPassword(readPassword());
+    const bool opened = db.open();
+    db.setPassword(QString()); // the password is not kept once the connection is made
+    if (!opened)
+        throw DatabaseError(QStringLiteral("No se puede conectar con la base de datos (%1): %2")
+                                .arg(m_settings.describe(), sql::errorText(db.lastError())));
+}
+
+void ConexionBD::openSqlite(QSqlDatabase &db)
+{
+    const QString path = m_settings.database;
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    if (existed && !looksLikeSqlite(path))
+        throw DatabaseError(
+            QStringLiteral("El archivo %1 no es una base de datos SQLite; no se ha modificado")
+                .arg(QDir::toNativeSeparators(path)));
+    if (!existed && !QDir().mkpath(info.absolutePath()))
+        throw DatabaseError(QStringLiteral("No se puede crear la carpeta %1")
+                                .arg(QDir::toNativeSeparators(info.absolutePath())));
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2")
+                                .arg(QDir::toNativeSeparators(path), sql::errorText(db.lastError())));
+    try {
+        // A stored score must survive a power cut.
+        QSqlQuery journal = sql::run(db, QStringLiteral("pragma journal_mode = wal"));
+        journal.finish();
+        sql::run(db, QStringLiteral("pragma synchronous = full"));
+        if (db.tables(QSql::Tables).isEmpty())
+            schema::create(db);
+    } catch (...) {
+        db.close();
+        if (!existed)
+            QFile::remove(path);
+        throw;
+    }
+}
+
+void ConexionBD::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool ConexionBD::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase ConexionBD::database() const { return QSqlDatabase::database(m_name, false); }
+
+} // namespace store

@@ -1,0 +1,80 @@
+// The program's one database connection and the settings it is made from.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSettings;
+
+namespace store {
+
+struct ConnectionSettings {
+    // QSQLITE (the embedded default), QODBC (an ODBC data source) or QPSQL.
+    QString driver = QStringLiteral("QSQLITE");
+    // SQLite: the file; ODBC: the data source name; PostgreSQL: the database name.
+    QString database;
+    QString user = QStringLiteral("sysdba");
+    QString host;
+    int port = 0;
+    // A file holding the password, readable by its owner only. SABELOT_PASSWORD, when set,
+    // takes its place. There is no built-in password.
+    QString passwordFile;
+
+    // The keys of the [Database] group: Driver, Database, User, Host, Port, PasswordFile.
+    // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data
+    // source "sabelot" for ODBC.
+    [[nodiscard]] static ConnectionSettings load(QSettings &settings);
+    // The embedded default file, in the user's data folder.
+    [[nodiscard]] static QString defaultSqliteFile();
+    [[nodiscard]] bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
+    // A description fit for messages and logs: never the password.
+    [[nodiscard]] QString describe() const;
+};
+
+class ConexionBD final {
+public:
+    static constexpr const char *DefaultName = "asabelot";
+
+    explicit ConexionBD(ConnectionSettings settings,
+        QString connectionName = QString::fromLatin1(DefaultName));
+    ~ConexionBD();
+    ConexionBD(const ConexionBD &) = delete;
+    ConexionBD &operator=(const ConexionBD &) = delete;
+
+    // Throws SettingsError when the driver is not installed (EngineError) or the password file
+    // cannot be used, DatabaseError when the database refuses the connection. An SQLite file
+    // that does not exist yet is created with the schema; one that is not an SQLite database
+    // is left untouched and refused.
+    void open();
+    void close();
+    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
+    [[nodiscard]] QSqlDatabase database() const;
+    [[nodiscard]] const QString &connectionName() const { return m_name; }
+    [[nodiscard]] const ConnectionSettings &settings() const { return m_settings; }
+
+private:
+    [[nodiscard]] QString readPassword() const;
+    void openSqlite(QSqlDatabase &db);
+
+    ConnectionSettings m_settings;
+    QString m_name;
+};
+
+// The Qt SQL driver the settings name is not installed or cannot be loaded.
+class EngineError final : public std::exception {
+public:
+    explicit EngineError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+} // namespace store

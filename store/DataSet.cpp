@@ -1,0 +1,670 @@
+#include "DataSet.h"
+
+#include "StoreError.h"
+
+#include <limits>
+
+namespace store {
+
+namespace {
+
+QString emptyDataSetMessage()
+{
+    return QStringLiteral("Cannot perform this operation on an empty dataset");
+}
+
+QString indexKey(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return value.toString();
+}
+
+} // namespace
+
+DataSet::DataSet(QString name, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+{
+    setObjectName(m_name);
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::setFields(QList<FieldDef> fields)
+{
+    for (const FieldDef &def : std::as_const(m_fields)) {
+        if (def.lookupDataSet)
+            disconnect(def.lookupDataSet, nullptr, this, nullptr);
+    }
+    m_fields = std::move(fields);
+    for (const FieldDef &def : std::as_const(m_fields)) {
+        if (def.kind != FieldKind::Lookup || !def.lookupDataSet)
+            continue;
+        const auto lookupChanged = [this] {
+            forgetIndexes();
+            if (!active())
+                return;
+            Q_EMIT valuesChanged();
+            Q_EMIT recordChanged();
+        };
+        connect(def.lookupDataSet, &DataSet::reset, this, lookupChanged);
+        connect(def.lookupDataSet, &DataSet::rowRemoved, this, lookupChanged);
+        connect(def.lookupDataSet, &DataSet::rowChanged, this, [this, ds = def.lookupDataSet] {
+            if (!ds->editing())
+                Q_EMIT valuesChanged();
+        });
+        connect(def.lookupDataSet, &DataSet::stateChanged, this, [this, ds = def.lookupDataSet] {
+            if (active() && !ds->editing()) {
+                Q_EMIT valuesChanged();
+                Q_EMIT recordChanged();
+            }
+        });
+    }
+    m_indexes.clear();
+}
+
+int DataSet::fieldIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int DataSet::requireField(const QString &fieldName) const
+{
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        throw DataSetError(m_name, QStringLiteral("Field '%1' not found").arg(fieldName));
+    return index;
+}
+
+const FieldDef &DataSet::field(const QString &fieldName) const
+{
+    return m_fields[requireField(fieldName)];
+}
+
+int DataSet::recordCount() const
+{
+    if (!active())
+        return 0;
+    return sourceCount() + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::sourceIndex(int row) const
+{
+    if (m_state == DataSetState::Insert) {
+        if (row == m_insertPosition)
+            return -1;
+        if (row > m_insertPosition)
+            return row - 1;
+    }
+    return row;
+}
+
+void DataSet::requireActive() const
+{
+    if (!active())
+        throw DataSetError(m_name, QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void DataSet::requireEditing() const
+{
+    requireActive();
+    if (!editing())
+        throw DataSetError(m_name, QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void DataSet::setState(DataSetState state)
+{
+    const bool changed = state != m_state;
+    m_state = state;
+    m_modified = false;
+    if (changed)
+        Q_EMIT stateChanged();
+}
+
+void DataSet::forgetIndexes() const { m_indexes.clear(); }
+
+void DataSet::moveCursor(int row, bool bof, bool eof)
+{
+    m_current = row;
+    m_bof = bof;
+    m_eof = eof;
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Open()
+{
+    if (active())
+        return;
+    for (const FieldDef &def : std::as_const(m_fields)) {
+        if (def.kind == FieldKind::Lookup && def.lookupDataSet && !def.lookupDataSet->active())
+            def.lookupDataSet->Open();
+    }
+    Q_EMIT aboutToReset();
+    try {
+        openSource();
+    } catch (...) {
+        Q_EMIT reset();
+        throw;
+    }
+    forgetIndexes();
+    m_buffer.clear();
+    m_written.clear();
+    m_insertPosition = -1;
+    m_state = DataSetState::Browse;
+    m_modified = false;
+    const int count = sourceCount();
+    m_current = count > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = count == 0;
+    Q_EMIT reset();
+    Q_EMIT stateChanged();
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Close()
+{
+    if (!active())
+        return;
+    Q_EMIT aboutToReset();
+    m_buffer.clear();
+    m_written.clear();
+    m_insertPosition = -1;
+    closeSource();
+    forgetIndexes();
+    m_current = -1;
+    m_bof = true;
+    m_eof = true;
+    setState(DataSetState::Inactive);
+    Q_EMIT reset();
+    Q_EMIT recordChanged();
+}
+
+void DataSet::finishPendingEdit()
+{
+    if (!editing())
+        return;
+    Q_EMIT updateRecord();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void DataSet::First()
+{
+    requireActive();
+    finishPendingEdit();
+    const int count = recordCount();
+    moveCursor(count > 0 ? 0 : -1, true, count == 0);
+}
+
+void DataSet::Last()
+{
+    requireActive();
+    finishPendingEdit();
+    const int count = recordCount();
+    moveCursor(count - 1, count == 0, true);
+}
+
+void DataSet::Next()
+{
+    requireActive();
+    finishPendingEdit();
+    const int count = recordCount();
+    if (m_current >= count - 1)
+        moveCursor(count - 1, count == 0, true);
+    else
+        moveCursor(m_current + 1, false, false);
+}
+
+void DataSet::Prior()
+{
+    requireActive();
+    finishPendingEdit();
+    const int count = recordCount();
+    if (m_current <= 0)
+        moveCursor(count > 0 ? 0 : -1, true, count == 0);
+    else
+        moveCursor(m_current - 1, false, false);
+}
+
+void DataSet::moveTo(int row)
+{
+    requireActive();
+    if (row == m_current && !editing())
+        return;
+    if (row == m_current && editing())
+        return; // staying on the row being edited keeps the edit
+    const bool wasInsert = m_state == DataSetState::Insert;
+    const int insertedAt = m_insertPosition;
+    const int countBefore = recordCount();
+    finishPendingEdit();
+    if (wasInsert && recordCount() < countBefore && row > insertedAt)
+        --row; // the unchanged new row was dropped, so the rows below moved up
+    const int count = recordCount();
+    if (count == 0) {
+        moveCursor(-1, true, true);
+        return;
+    }
+    row = std::clamp(row, 0, count - 1);
+    moveCursor(row, false, false);
+}
+
+void DataSet::startInsert(int position)
+{
+    m_rowBeforeInsert = m_current;
+    m_buffer = QVariantList(m_fields.size());
+    m_written = QList<bool>(m_fields.size(), false);
+    Q_EMIT aboutToInsertRow(position);
+    m_insertPosition = position;
+    m_current = position;
+    m_bof = false;
+    m_eof = false;
+    setState(DataSetState::Insert);
+    forgetIndexes();
+    Q_EMIT rowInserted(position);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Insert()
+{
+    requireActive();
+    if (!canModify())
+        throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+    finishPendingEdit();
+    startInsert(std::max(m_current, 0));
+}
+
+void DataSet::Append()
+{
+    requireActive();
+    if (!canModify())
+        throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+    finishPendingEdit();
+    startInsert(sourceCount());
+}
+
+void DataSet::Edit()
+{
+    requireActive();
+    if (editing())
+        return;
+    if (!canModify())
+        throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+    if (isEmpty()) {
+        Insert();
+        return;
+    }
+    m_buffer = sourceRow(m_current);
+    m_written = QList<bool>(m_fields.size(), false);
+    setState(DataSetState::Edit);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::checkRequired() const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const FieldDef &def = m_fields[i];
+        if (def.required && def.stored() && (m_buffer[i].isNull() || !m_buffer[i].isValid()))
+            throw FieldError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+    }
+}
+
+void DataSet::Post()
+{
+    requireEditing();
+    Q_EMIT updateRecord();
+    checkRequired();
+    if (m_state == DataSetState::Insert) {
+        insertSourceRow(m_insertPosition, m_buffer, m_written);
+        m_insertPosition = -1;
+    } else {
+        updateSourceRow(m_current, m_buffer, m_written);
+    }
+    m_buffer.clear();
+    m_written.clear();
+    forgetIndexes();
+    setState(DataSetState::Browse);
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Cancel()
+{
+    if (!editing())
+        return;
+    if (m_state == DataSetState::Insert) {
+        const int position = m_insertPosition;
+        Q_EMIT aboutToRemoveRow(position);
+        m_buffer.clear();
+        m_written.clear();
+        m_insertPosition = -1;
+        m_state = DataSetState::Browse; // the row count drops with the state
+        m_modified = false;
+        const int count = recordCount();
+        int row = m_rowBeforeInsert;
+        if (row < 0 && count > 0)
+            row = 0;
+        m_current = std::min(row, count - 1);
+        Q_EMIT rowRemoved(position);
+        Q_EMIT stateChanged();
+        Q_EMIT recordChanged();
+        return;
+    }
+    m_buffer.clear();
+    m_written.clear();
+    setState(DataSetState::Browse);
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Delete()
+{
+    requireActive();
+    if (m_state == DataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (isEmpty())
+        throw DataSetError(m_name, emptyDataSetMessage());
+    if (!canModify())
+        throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+    const int row = m_current;
+    deleteSourceRow(row);
+    m_buffer.clear();
+    m_written.clear();
+    Q_EMIT aboutToRemoveRow(row);
+    dropSourceRow(row);
+    forgetIndexes();
+    const int count = recordCount();
+    m_current = count == 0 ? -1 : std::min(row, count - 1);
+    m_bof = count == 0;
+    m_eof = count == 0;
+    Q_EMIT rowRemoved(row);
+    setState(DataSetState::Browse);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::Refresh()
+{
+    requireActive();
+    finishPendingEdit();
+    Q_EMIT aboutToReset();
+    int row = m_current;
+    try {
+        row = refreshSource(m_current);
+    } catch (...) {
+        Q_EMIT reset();
+        throw;
+    }
+    forgetIndexes();
+    const int count = recordCount();
+    m_current = count == 0 ? -1 : std::clamp(row, 0, count - 1);
+    m_bof = count == 0;
+    m_eof = count == 0;
+    Q_EMIT reset();
+    Q_EMIT recordChanged();
+}
+
+void DataSet::insertSourceRow(int, const QVariantList &, const QList<bool> &)
+{
+    throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::updateSourceRow(int, const QVariantList &, const QList<bool> &)
+{
+    throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::deleteSourceRow(int)
+{
+    throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::dropSourceRow(int) { }
+
+int DataSet::refreshSource(int currentRow)
+{
+    closeSource();
+    openSource();
+    return currentRow;
+}
+
+QVariant DataSet::bufferedValue(int row, int index) const
+{
+    if (!active() || row < 0 || row >= recordCount())
+        return {};
+    const FieldDef &def = m_fields[index];
+    if (editing() && row == m_current) {
+        if (def.kind == FieldKind::Lookup)
+            return lookupValue(def, m_buffer);
+        return m_buffer.value(index);
+    }
+    const int source = sourceIndex(row);
+    if (source < 0)
+        return {};
+    const QVariantList values = sourceRow(source);
+    if (def.kind == FieldKind::Lookup)
+        return lookupValue(def, values);
+    return values.value(index);
+}
+
+QVariant DataSet::lookupValue(const FieldDef &def, const QVariantList &values) const
+{
+    if (!def.lookupDataSet)
+        return {};
+    const int keyIndex = fieldIndex(def.keyField);
+    if (keyIndex < 0)
+        return {};
+    const QVariant key = values.value(keyIndex);
+    if (key.isNull() || !key.isValid())
+        return {};
+    const QVariant result = def.lookupDataSet->lookup(def.lookupKeyField, key, def.lookupResultField);
+    if (result.isNull() || !result.isValid())
+        return {};
+    QString text = result.toString();
+    if (def.size > 0 && text.size() > def.size)
+        text.truncate(def.size);
+    return text;
+}
+
+QVariant DataSet::value(const QString &fieldName) const
+{
+    return bufferedValue(m_current, requireField(fieldName));
+}
+
+QVariant DataSet::valueAt(int row, const QString &fieldName) const
+{
+    return bufferedValue(row, requireField(fieldName));
+}
+
+QString DataSet::textAt(int row, const QString &fieldName) const
+{
+    const int index = requireField(fieldName);
+    const QVariant v = bufferedValue(row, index);
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (m_fields[index].kind == FieldKind::Boolean)
+        return booleanText(v);
+    return v.toString();
+}
+
+QString DataSet::asText(const QString &fieldName) const { return textAt(m_current, fieldName); }
+
+qint64 DataSet::asInteger(const QString &fieldName) const
+{
+    const QVariant v = value(fieldName);
+    if (v.isNull() || !v.isValid())
+        return 0;
+    if (m_fields[requireField(fieldName)].kind == FieldKind::Boolean)
+        return normaliseBoolean(v).toBool() ? 1 : 0;
+    return v.toLongLong();
+}
+
+bool DataSet::asBoolean(const QString &fieldName) const
+{
+    return normaliseBoolean(value(fieldName)).toBool();
+}
+
+bool DataSet::isNull(const QString &fieldName) const
+{
+    const QVariant v = value(fieldName);
+    return v.isNull() || !v.isValid();
+}
+
+QVariant DataSet::converted(const FieldDef &def, const QVariant &v) const
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (def.kind) {
+    case FieldKind::AutoInc:
+    case FieldKind::Integer: {
+        bool ok = false;
+        const qlonglong number = v.toLongLong(&ok);
+        if (!ok)
+            throw FieldError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                 .arg(v.toString(), def.name));
+        if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+            throw FieldError(QStringLiteral("%1 is not a valid value for field '%2'. "
+                                            "The allowed range is %3 to %4")
+                                 .arg(QString::number(number), def.name,
+                                     QString::number(std::numeric_limits<qint32>::min()),
+                                     QString::number(std::numeric_limits<qint32>::max())));
+        return number;
+    }
+    case FieldKind::Boolean:
+        return normaliseBoolean(v);
+    case FieldKind::Text:
+    case FieldKind::Memo: {
+        const QString text = v.toString();
+        if (def.size > 0 && text.size() > def.size)
+            throw FieldError(QStringLiteral("El campo '%1' admite como máximo %2 caracteres")
+                                 .arg(def.name)
+                                 .arg(def.size));
+        if (text.isEmpty())
+            return {};
+        return text;
+    }
+    case FieldKind::Lookup:
+        break;
+    }
+    return v;
+}
+
+void DataSet::setValue(const QString &fieldName, const QVariant &newValue)
+{
+    requireEditing();
+    const int index = requireField(fieldName);
+    const FieldDef &def = m_fields[index];
+    if (def.kind == FieldKind::AutoInc)
+        throw FieldError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+    if (def.kind == FieldKind::Lookup) {
+        // Choosing a looked-up value stores the key of the first row that holds it.
+        QVariant key;
+        if (!newValue.isNull() && newValue.isValid() && !newValue.toString().isEmpty()) {
+            if (!def.lookupDataSet)
+                throw FieldError(QStringLiteral("Field '%1' cannot be modified").arg(def.name));
+            const int row = def.lookupDataSet->locate(def.lookupResultField, newValue);
+            if (row < 0)
+                throw FieldError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                                     .arg(newValue.toString(), def.name));
+            key = def.lookupDataSet->valueAt(row, def.lookupKeyField);
+        }
+        setValue(def.keyField, key);
+        Q_EMIT fieldChanged(def.name);
+        return;
+    }
+    m_buffer[index] = converted(def, newValue);
+    m_written[index] = true;
+    m_modified = true;
+    Q_EMIT fieldChanged(def.name);
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT recordChanged();
+}
+
+void DataSet::setText(const QString &fieldName, const QString &text)
+{
+    const FieldDef &def = field(fieldName);
+    switch (def.kind) {
+    case FieldKind::Boolean: {
+        const std::optional<bool> parsed = parseBoolean(text, def.name);
+        setValue(fieldName, parsed ? QVariant(*parsed) : QVariant());
+        return;
+    }
+    case FieldKind::Integer:
+    case FieldKind::AutoInc: {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) {
+            setValue(fieldName, QVariant());
+            return;
+        }
+        bool ok = false;
+        const qlonglong number = trimmed.toLongLong(&ok);
+        if (!ok)
+            throw FieldError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                 .arg(text, def.name));
+        setValue(fieldName, number);
+        return;
+    }
+    default:
+        setValue(fieldName, text);
+    }
+}
+
+void DataSet::setInteger(const QString &fieldName, qint64 newValue)
+{
+    setValue(fieldName, static_cast<qlonglong>(newValue));
+}
+
+void DataSet::setBoolean(const QString &fieldName, bool newValue) { setValue(fieldName, newValue); }
+
+int DataSet::locate(const QString &fieldName, const QVariant &wanted) const
+{
+    if (!active())
+        return -1;
+    const int index = requireField(fieldName);
+    auto found = m_indexes.find(index);
+    if (found == m_indexes.end()) {
+        QHash<QString, int> rows;
+        const int count = sourceCount();
+        for (int source = 0; source < count; ++source) {
+            const QVariant v = m_fields[index].kind == FieldKind::Lookup
+                ? lookupValue(m_fields[index], sourceRow(source))
+                : sourceRow(source).value(index);
+            const QString key = indexKey(v);
+            if (!key.isNull() && !rows.contains(key))
+                rows.insert(key, source);
+        }
+        found = m_indexes.insert(index, rows);
+    }
+    const QString key = indexKey(wanted);
+    if (key.isNull())
+        return -1;
+    const auto hit = found->constFind(key);
+    if (hit == found->constEnd())
+        return -1;
+    int row = *hit;
+    if (m_state == DataSetState::Insert && row >= m_insertPosition)
+        ++row;
+    return row;
+}
+
+QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+{
+    const int row = locate(keyField, key);
+    if (row < 0)
+        return {};
+    const int source = sourceIndex(row);
+    if (source < 0)
+        return {};
+    return sourceRow(source).value(requireField(resultField));
+}
+
+} // namespace store

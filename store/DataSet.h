@@ -1,0 +1,162 @@
+// A dataset: rows read from the database behind one cursor shared by every control bound to it,
+// with the four states, the Modified flag, BOF/EOF and the operations every window relies on.
+#pragma once
+
+#include "Field.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace store {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class DataSet : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DataSet(QString name, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // The component name, put in front of state errors ("TJugadores: ...").
+    [[nodiscard]] const QString &name() const { return m_name; }
+
+    void Open();
+    void Close();
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    void Insert(); // a new empty row before the current one
+    void Append(); // a new empty row after the last one
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    void Refresh();
+
+    // Writes any text still being typed in a bound control, then stores the row when it was
+    // changed and drops it otherwise. Nothing happens in browse state.
+    void finishPendingEdit();
+
+    // Moves the cursor to row (0-based) after finishing a pending edit; the grid uses it.
+    void moveTo(int row);
+
+    [[nodiscard]] DataSetState state() const { return m_state; }
+    [[nodiscard]] bool active() const { return m_state != DataSetState::Inactive; }
+    [[nodiscard]] bool editing() const
+    {
+        return m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    }
+    [[nodiscard]] bool Modified() const { return m_modified; }
+    [[nodiscard]] bool bof() const { return m_bof; }
+    [[nodiscard]] bool eof() const { return m_eof; }
+    [[nodiscard]] bool isEmpty() const { return recordCount() == 0; }
+    [[nodiscard]] int recordCount() const;
+    // The current row, 0-based; -1 when there is none.
+    [[nodiscard]] int recNo() const { return m_current; }
+    // Whether rows can be inserted, changed and deleted (false for queries).
+    [[nodiscard]] virtual bool canModify() const { return false; }
+
+    [[nodiscard]] const QList<FieldDef> &fields() const { return m_fields; }
+    // Case-insensitive, since PostgreSQL folds unquoted names to lower case; -1 when unknown.
+    [[nodiscard]] int fieldIndex(const QString &fieldName) const;
+    [[nodiscard]] const FieldDef &field(const QString &fieldName) const;
+
+    // The current row. An empty dataset or an empty value reads as an empty text or 0.
+    [[nodiscard]] QVariant value(const QString &fieldName) const;
+    [[nodiscard]] QString asText(const QString &fieldName) const; // booleans as "Sí"/"No"
+    [[nodiscard]] qint64 asInteger(const QString &fieldName) const;
+    [[nodiscard]] bool asBoolean(const QString &fieldName) const;
+    [[nodiscard]] bool isNull(const QString &fieldName) const;
+
+    // Any row, without moving the cursor; the row being edited shows its pending values.
+    [[nodiscard]] QVariant valueAt(int row, const QString &fieldName) const;
+    [[nodiscard]] QString textAt(int row, const QString &fieldName) const;
+
+    // Writing needs edit or insert state. setText parses the display form of the field's kind
+    // (integers, "Sí"/"No" for booleans; an empty text empties the field).
+    void setValue(const QString &fieldName, const QVariant &value);
+    void setText(const QString &fieldName, const QString &text);
+    void setInteger(const QString &fieldName, qint64 value);
+    void setBoolean(const QString &fieldName, bool value);
+
+    // The first row (in the dataset's order) whose field equals value, compared as a whole
+    // value; -1 when none. Pending edits are not searched.
+    [[nodiscard]] int locate(const QString &fieldName, const QVariant &value) const;
+    // resultField of the first row whose keyField equals key; null when there is none.
+    [[nodiscard]] QVariant lookup(const QString &keyField, const QVariant &key,
+        const QString &resultField) const;
+
+Q_SIGNALS:
+    void stateChanged();
+    // The cursor moved, or the current row's values changed.
+    void recordChanged();
+    void fieldChanged(const QString &fieldName);
+    // Bound controls write into the row what they still hold unwritten.
+    void updateRecord();
+    // Row bookkeeping for item models.
+    void aboutToReset();
+    void reset();
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    // Shown values of any row may have changed (a looked-up dataset changed), rows did not.
+    void valuesChanged();
+
+protected:
+    void setFields(QList<FieldDef> fields);
+
+    // What a concrete dataset supplies: its stored rows, and how to write them.
+    virtual void openSource() = 0;
+    virtual void closeSource() = 0;
+    [[nodiscard]] virtual int sourceCount() const = 0;
+    // Values of stored row i, one per field of fields() (lookup fields hold null).
+    [[nodiscard]] virtual QVariantList sourceRow(int row) const = 0;
+    // Stores a new row and places it at position. assigned[i] tells whether field i was
+    // written since the insert began; fields never written keep the database's default.
+    virtual void insertSourceRow(int position, const QVariantList &values, const QList<bool> &written);
+    // Stores the fields of row that were written since the edit began.
+    virtual void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written);
+    // Deletes row from the database; dropSourceRow then forgets it.
+    virtual void deleteSourceRow(int row);
+    virtual void dropSourceRow(int row);
+    // Reads the rows again; returns where the row that was at currentRow is now.
+    virtual int refreshSource(int currentRow);
+
+private:
+    [[nodiscard]] QVariant bufferedValue(int row, int fieldIndex) const;
+    [[nodiscard]] QVariant lookupValue(const FieldDef &def, const QVariantList &values) const;
+    [[nodiscard]] int requireField(const QString &fieldName) const;
+    void requireActive() const;
+    void requireEditing() const;
+    void setState(DataSetState state);
+    void moveCursor(int row, bool bof, bool eof);
+    void startInsert(int position);
+    void checkRequired() const;
+    [[nodiscard]] QVariant converted(const FieldDef &def, const QVariant &value) const;
+    [[nodiscard]] int sourceIndex(int row) const;
+    void forgetIndexes() const;
+
+    QString m_name;
+    QList<FieldDef> m_fields;
+    DataSetState m_state = DataSetState::Inactive;
+    bool m_modified = false;
+    bool m_bof = true;
+    bool m_eof = true;
+    int m_current = -1;
+    // Pending values of the row in edit or insert, and which of them have been written.
+    QVariantList m_buffer;
+    QList<bool> m_written;
+    int m_insertPosition = -1;
+    int m_rowBeforeInsert = -1;
+    // locate() indexes: field index -> value text -> first row.
+    mutable QHash<int, QHash<QString, int>> m_indexes;
+};
+
+} // namespace store

@@ -1,0 +1,32 @@
+// The connection and the three table datasets with their data links, owned by the main window
+// and shared by every window of the program.
+#pragma once
+
+#include "ConexionBD.h"
+#include "DataLink.h"
+#include "Table.h"
+
+#include <functional>
+#include <memory>
+
+namespace store {
+
+class Database final {
+public:
+    explicit Database(ConnectionSettings settings);
+    ~Database();
+
+    // Connects, then opens TJugadores, then TPreguntas (which opens TTemas). The first failure
+    // stops the sequence and is thrown; what was opened before it stays open.
+    void open();
+
+    ConexionBD connection;
+    Table TJugadores;
+    Table TTemas;
+    Table TPreguntas;
+    DataLink DJugadores;
+    DataLink DTemas;
+    DataLink DPreguntas;
+};
+
+} // namespace store

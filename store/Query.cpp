@@ -1,0 +1,92 @@
+#include "Query.h"
+
+#include "ConexionBD.h"
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QSqlRecord>
+
+namespace store {
+
+Query::Query(QString name, QStringList sqlLines, QList<FieldDef> fields, ConexionBD &connection,
+    QObject *parent)
+    : DataSet(std::move(name), parent)
+    , m_sql(std::move(sqlLines))
+    , m_declared(fields)
+    , m_connection(connection)
+{
+    setFields(std::move(fields));
+}
+
+Query::~Query() = default;
+
+void Query::setParameter(const QString &name, const QVariant &value)
+{
+    m_parameters.insert(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+}
+
+void Query::openSource()
+{
+    if (!m_connection.isOpen())
+        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    QSqlQuery query(m_connection.database());
+    query.setForwardOnly(true);
+    sql::prepare(query, m_sql.join(QLatin1Char('\n')));
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    sql::exec(query);
+
+    // The statement decides the columns; the declared fields give their kinds.
+    const QSqlRecord record = query.record();
+    QList<FieldDef> columns;
+    QList<int> declaredAt;
+    for (int c = 0; c < record.count(); ++c) {
+        const QString column = record.fieldName(c);
+        FieldDef def;
+        def.name = column;
+        def.kind = FieldKind::Text;
+        for (const FieldDef &declared : std::as_const(m_declared)) {
+            if (declared.name.compare(column, Qt::CaseInsensitive) == 0) {
+                def = declared;
+                break;
+            }
+        }
+        columns << def;
+    }
+    setFields(columns);
+
+    m_rows.clear();
+    while (query.next()) {
+        QVariantList values(columns.size());
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant raw = query.value(c);
+            if (raw.isNull() || !raw.isValid())
+                continue;
+            switch (columns[c].kind) {
+            case FieldKind::Boolean:
+                values[c] = normaliseBoolean(raw);
+                break;
+            case FieldKind::Integer:
+            case FieldKind::AutoInc:
+                values[c] = raw.toLongLong();
+                break;
+            default:
+                values[c] = raw.toString();
+            }
+        }
+        m_rows.append(values);
+    }
+}
+
+void Query::closeSource() { m_rows.clear(); }
+
+int Query::sourceCount() const { return static_cast<int>(m_rows.size()); }
+
+QVariantList Query::sourceRow(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return QVariantList(fields().size());
+    return m_rows.at(row);
+}
+
+} // namespace store

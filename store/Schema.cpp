@@ -1,0 +1,111 @@
+#include "Schema.h"
+
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace store {
+
+const QStringList &GrupoPregunta()
+{
+    static const QStringList groups = [] {
+        QStringList list;
+        for (int i = 1; i <= 11; ++i)
+            list << QStringLiteral("Grupo %1").arg(i);
+        return list;
+    }();
+    return groups;
+}
+
+namespace schema {
+
+QStringList missingTables(const QSqlDatabase &db)
+{
+    const QStringList present = db.tables(QSql::Tables);
+    QStringList missing;
+    for (const QString &name : { QStringLiteral("Jugador"), QStringLiteral("Pregunta"), QStringLiteral("Tema") }) {
+        const bool found = std::any_of(present.begin(), present.end(),
+            [&](const QString &table) { return table.compare(name, Qt::CaseInsensitive) == 0; });
+        if (!found)
+            missing << name;
+    }
+    return missing;
+}
+
+void create(QSqlDatabase &db)
+{
+    const QString path = db.driverName() == QLatin1String("QSQLITE")
+        ? QStringLiteral(":/schema/sqlite.sql")
+        : QStringLiteral(":/schema/postgresql.sql");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("No se encuentra el esquema %1").arg(path));
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList statements;
+    for (const QString &statement :
+        text.split(QRegularExpression(QStringLiteral(";\\s*(\\n|$)")), Qt::SkipEmptyParts)) {
+        QStringList lines;
+        for (const QString &line : statement.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString cleaned = lines.join(QLatin1Char('\n')).trimmed();
+        if (!cleaned.isEmpty())
+            statements << cleaned;
+    }
+    if (!db.transaction())
+        throw DatabaseError(sql::errorText(db.lastError()));
+    try {
+        for (const QString &statement : std::as_const(statements))
+            sql::run(db, statement);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw DatabaseError(sql::errorText(db.lastError()));
+}
+
+QList<FieldDef> jugadorFields()
+{
+    return {
+        { .name = QStringLiteral("Id"), .kind = FieldKind::AutoInc },
+        { .name = QStringLiteral("Jugador"), .kind = FieldKind::Text, .size = 200 },
+        { .name = QStringLiteral("Activo"), .kind = FieldKind::Boolean, .required = true },
+        { .name = QStringLiteral("Puntuacion"), .kind = FieldKind::Integer },
+    };
+}
+
+QList<FieldDef> preguntaFields(DataSet *temas)
+{
+    return {
+        { .name = QStringLiteral("Pregunta"), .kind = FieldKind::Memo },
+        { .name = QStringLiteral("RespuestaValida"), .kind = FieldKind::Memo },
+        { .name = QStringLiteral("Respuesta1"), .kind = FieldKind::Memo },
+        { .name = QStringLiteral("Respuesta2"), .kind = FieldKind::Memo },
+        { .name = QStringLiteral("Respuesta3"), .kind = FieldKind::Memo },
+        { .name = QStringLiteral("Tema"), .kind = FieldKind::Text, .size = 20 },
+        { .name = QStringLiteral("Grupo"), .kind = FieldKind::Text, .size = 20 },
+        { .name = QStringLiteral("LTema"),
+            .kind = FieldKind::Lookup,
+            .size = 100,
+            .keyField = QStringLiteral("Tema"),
+            .lookupDataSet = temas,
+            .lookupKeyField = QStringLiteral("ID"),
+            .lookupResultField = QStringLiteral("Nombre") },
+    };
+}
+
+QList<FieldDef> temaFields()
+{
+    return {
+        { .name = QStringLiteral("ID"), .kind = FieldKind::Text, .size = 20 },
+        { .name = QStringLiteral("Nombre"), .kind = FieldKind::Text, .size = 200 },
+        { .name = QStringLiteral("Nota"), .kind = FieldKind::Text, .size = 200 },
+    };
+}
+
+} // namespace schema
+} // namespace store

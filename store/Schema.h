@@ -1,0 +1,30 @@
+// The three tables, their field definitions, and the closed list of question groups.
+#pragma once
+
+#include "Field.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+
+namespace store {
+
+class DataSet;
+
+// "Grupo 1" to "Grupo 11", in that order.
+[[nodiscard]] const QStringList &GrupoPregunta();
+
+namespace schema {
+
+// The tables that the database lacks, by their program names ("Jugador", "Pregunta", "Tema").
+[[nodiscard]] QStringList missingTables(const QSqlDatabase &db);
+// Creates the three tables (the engine's own schema file of the project), in one transaction.
+void create(QSqlDatabase &db);
+
+[[nodiscard]] QList<FieldDef> jugadorFields();
+// LTema looks its name up in temas.
+[[nodiscard]] QList<FieldDef> preguntaFields(DataSet *temas);
+[[nodiscard]] QList<FieldDef> temaFields();
+
+} // namespace schema
+} // namespace store

@@ -1,0 +1,54 @@
+// The exceptions of the store: every failed Qt SQL call and every refused dataset operation
+// becomes one of these, and the windows' error handler shows its text.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace store {
+
+class StoreError : public std::exception {
+public:
+    explicit StoreError(QString message)
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8())
+    {
+    }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// The engine's own text, as the driver gave it.
+class DatabaseError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// An operation the dataset's state does not allow: "TJugadores: <message>".
+class DataSetError : public StoreError {
+public:
+    DataSetError(const QString &dataSetName, const QString &message)
+        : StoreError(dataSetName.isEmpty() ? message : dataSetName + QStringLiteral(": ") + message)
+    {
+    }
+};
+
+// A value a field refuses ("Field 'Activo' must have a value"); carries no dataset name.
+class FieldError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// The settings name something that cannot work (unknown driver, unreadable password file...).
+class SettingsError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+} // namespace store

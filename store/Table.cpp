@@ -1,0 +1,377 @@
+#include "Table.h"
+
+#include "ConexionBD.h"
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QSet>
+
+#include <algorithm>
+
+namespace store {
+
+namespace {
+
+constexpr int CachedRows = 4096;
+
+QVariant storedForm(const FieldDef &def, const QVariant &raw)
+{
+    if (raw.isNull() || !raw.isValid())
+        return {};
+    switch (def.kind) {
+    case FieldKind::Boolean:
+        return normaliseBoolean(raw);
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+        return raw.toLongLong();
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return raw.toString();
+    case FieldKind::Lookup:
+        break;
+    }
+    return {};
+}
+
+// Values as the driver should receive them: booleans as booleans, integers as 64-bit.
+QVariant boundForm(const FieldDef &def, const QVariant &value)
+{
+    if (value.isNull() || !value.isValid()) {
+        switch (def.kind) {
+        case FieldKind::Boolean:
+            return QVariant(QMetaType::fromType<bool>());
+        case FieldKind::AutoInc:
+        case FieldKind::Integer:
+            return QVariant(QMetaType::fromType<int>());
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    if (def.kind == FieldKind::Integer || def.kind == FieldKind::AutoInc)
+        return static_cast<int>(value.toLongLong());
+    return value;
+}
+
+} // namespace
+
+Table::Table(QString name, QString tableName, QList<FieldDef> fields, ConexionBD &connection,
+    QObject *parent)
+    : DataSet(std::move(name), parent)
+    , m_tableName(std::move(tableName))
+    , m_connection(connection)
+    , m_rows(CachedRows)
+{
+    setFields(std::move(fields));
+}
+
+Table::~Table() = default;
+
+QSqlDatabase Table::database() const
+{
+    if (!m_connection.isOpen())
+        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    return m_connection.database();
+}
+
+void Table::chooseKey()
+{
+    QSqlDatabase db = database();
+    QString actualName;
+    const QStringList tables = db.tables(QSql::Tables);
+    for (const QString &candidate : tables) {
+        if (candidate.compare(m_tableName, Qt::CaseInsensitive) == 0) {
+            actualName = candidate;
+            break;
+        }
+    }
+    if (actualName.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("La tabla '%1' no existe en la base de datos").arg(m_tableName));
+
+    m_keyIsTid = false;
+    if (m_connection.isSqlite()) {
+        m_keyExpression = QStringLiteral("rowid");
+        m_integerKeys = true;
+        return;
+    }
+    // A hidden key column, or the table's one-column primary key, or else the row's place.
+    const QSqlRecord record = db.record(actualName);
+    QString keyColumn;
+    if (record.indexOf(QStringLiteral("clave")) >= 0)
+        keyColumn = QStringLiteral("Clave");
+    if (keyColumn.isEmpty()) {
+        const QSqlIndex primary = db.primaryIndex(actualName);
+        if (primary.count() == 1)
+            keyColumn = primary.fieldName(0);
+    }
+    if (keyColumn.isEmpty()) {
+        for (const FieldDef &def : fields()) {
+            if (def.kind == FieldKind::AutoInc)
+                keyColumn = def.name;
+        }
+    }
+    if (keyColumn.isEmpty()) {
+        m_keyExpression = QStringLiteral("ctid");
+        m_keyIsTid = true;
+        m_integerKeys = false;
+        return;
+    }
+    m_keyExpression = keyColumn;
+    const int at = record.indexOf(keyColumn);
+    const QMetaType::Type type = at >= 0 ? static_cast<QMetaType::Type>(record.field(at).metaType().id())
+                                         : QMetaType::QString;
+    m_integerKeys = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::ULongLong || type == QMetaType::Short;
+}
+
+QString Table::keyParameter() const
+{
+    return m_keyIsTid ? QStringLiteral("cast(? as tid)") : QStringLiteral("?");
+}
+
+void Table::openSource()
+{
+    m_rows.clear();
+    chooseKey();
+    QStringList columns;
+    for (const FieldDef &def : fields()) {
+        if (def.stored())
+            columns << def.name;
+    }
+    m_columnList = columns.join(QStringLiteral(", "));
+    readKeys();
+}
+
+void Table::readKeys()
+{
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    QSqlQuery query = sql::run(database(),
+        QStringLiteral("select %1 from %2 order by %3").arg(keySelect, m_tableName, m_keyExpression));
+    m_intKeys.clear();
+    m_otherKeys.clear();
+    if (m_integerKeys) {
+        while (query.next())
+            m_intKeys.push_back(query.value(0).toLongLong());
+        m_intKeys.shrink_to_fit();
+    } else {
+        while (query.next())
+            m_otherKeys.append(query.value(0).toString());
+    }
+}
+
+void Table::closeSource()
+{
+    m_intKeys.clear();
+    m_intKeys.shrink_to_fit();
+    m_otherKeys.clear();
+    m_rows.clear();
+}
+
+int Table::sourceCount() const
+{
+    return m_integerKeys ? static_cast<int>(m_intKeys.size()) : static_cast<int>(m_otherKeys.size());
+}
+
+QVariant Table::keyAt(int row) const
+{
+    if (m_integerKeys)
+        return static_cast<qlonglong>(m_intKeys.at(static_cast<size_t>(row)));
+    return m_otherKeys.at(row);
+}
+
+bool Table::isCached(int row) const
+{
+    return row >= 0 && row < sourceCount() && m_rows.contains(keyAt(row).toString());
+}
+
+int Table::cachedRowCount() const { return static_cast<int>(m_rows.count()); }
+
+void Table::forget(const QVariant &key) const { m_rows.remove(key.toString()); }
+
+QVariantList Table::sourceRow(int row) const
+{
+    if (row < 0 || row >= sourceCount())
+        return QVariantList(fields().size());
+    const QString cacheKey = keyAt(row).toString();
+    if (const QVariantList *cached = m_rows.object(cacheKey))
+        return *cached;
+    fetchAround(row);
+    if (const QVariantList *cached = m_rows.object(cacheKey))
+        return *cached;
+    return QVariantList(fields().size());
+}
+
+void Table::fetchAround(int row) const
+{
+    // Rows are mostly looked at going forwards, so the batch starts a little before row.
+    const int count = sourceCount();
+    const int first = std::clamp(row - BatchSize / 4, 0, std::max(count - BatchSize, 0));
+    const int last = std::min(first + BatchSize, count) - 1;
+
+    QStringList placeholders;
+    QVariantList keys;
+    for (int i = first; i <= last; ++i) {
+        if (i != row && m_rows.contains(keyAt(i).toString()))
+            continue;
+        keys << keyAt(i);
+    }
+    while (keys.size() < BatchSize)
+        keys << keys.constLast(); // one statement text for every batch
+    for (int i = 0; i < keys.size(); ++i)
+        placeholders << keyParameter();
+
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    QSqlQuery query = sql::run(database(),
+        QStringLiteral("select %1, %2 from %3 where %4 in (%5)")
+            .arg(keySelect, m_columnList, m_tableName, m_keyExpression, placeholders.join(QLatin1Char(','))),
+        keys);
+    const QList<FieldDef> &defs = fields();
+    QSet<QString> wanted;
+    for (const QVariant &key : std::as_const(keys))
+        wanted.insert(key.toString());
+    while (query.next()) {
+        auto *values = new QVariantList(defs.size());
+        int column = 1;
+        for (int i = 0; i < defs.size(); ++i) {
+            if (!defs[i].stored())
+                continue;
+            (*values)[i] = storedForm(defs[i], query.value(column++));
+        }
+        const QString key = query.value(0).toString();
+        wanted.remove(key);
+        m_rows.insert(key, values);
+    }
+    // A row deleted by someone else since the keys were read shows empty.
+    for (const QString &key : std::as_const(wanted))
+        m_rows.insert(key, new QVariantList(defs.size()));
+}
+
+QVariantList Table::readRow(const QVariant &key) const
+{
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    QSqlQuery query = sql::run(database(),
+        QStringLiteral("select %1, %2 from %3 where %4 = %5")
+            .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
+        { key });
+    const QList<FieldDef> &defs = fields();
+    QVariantList values(defs.size());
+    if (query.next()) {
+        int column = 1;
+        for (int i = 0; i < defs.size(); ++i) {
+            if (defs[i].stored())
+                values[i] = storedForm(defs[i], query.value(column++));
+        }
+    }
+    m_rows.insert(key.toString(), new QVariantList(values));
+    return values;
+}
+
+void Table::replaceKey(int row, const QVariant &key)
+{
+    if (m_integerKeys)
+        m_intKeys[static_cast<size_t>(row)] = key.toLongLong();
+    else
+        m_otherKeys[row] = key.toString();
+}
+
+void Table::insertSourceRow(int position, const QVariantList &values, const QList<bool> &written)
+{
+    const QList<FieldDef> &defs = fields();
+    QStringList columns;
+    QStringList placeholders;
+    QVariantList bound;
+    for (int i = 0; i < defs.size(); ++i) {
+        if (!defs[i].stored() || defs[i].kind == FieldKind::AutoInc || !written.value(i))
+            continue;
+        columns << defs[i].name;
+        placeholders << QStringLiteral("?");
+        bound << boundForm(defs[i], values[i]);
+    }
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    const QString text = columns.isEmpty()
+        ? QStringLiteral("insert into %1 default values returning %2").arg(m_tableName, keySelect)
+        : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+              .arg(m_tableName, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keySelect);
+    QSqlQuery query = sql::run(database(), text, bound);
+    if (!query.next())
+        throw DatabaseError(
+            QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'").arg(m_tableName));
+    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong()) : QVariant(query.value(0).toString());
+    query.finish();
+    if (m_integerKeys)
+        m_intKeys.insert(m_intKeys.begin() + position, key.toLongLong());
+    else
+        m_otherKeys.insert(position, key.toString());
+    (void)readRow(key);
+}
+
+void Table::updateSourceRow(int row, const QVariantList &values, const QList<bool> &written)
+{
+    const QList<FieldDef> &defs = fields();
+    QStringList assignments;
+    QVariantList bound;
+    for (int i = 0; i < defs.size(); ++i) {
+        // Only what was written is stored, so a score stored meanwhile by a game survives.
+        if (!defs[i].stored() || defs[i].kind == FieldKind::AutoInc || !written.value(i))
+            continue;
+        assignments << QStringLiteral("%1 = ?").arg(defs[i].name);
+        bound << boundForm(defs[i], values[i]);
+    }
+    if (assignments.isEmpty())
+        return;
+    const QVariant oldKey = keyAt(row);
+    bound << oldKey;
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    QSqlQuery query = sql::run(database(),
+        QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+            .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression, keyParameter(), keySelect),
+        bound);
+    if (!query.next())
+        throw DatabaseError(
+            QStringLiteral("La fila ya no está en la tabla '%1': otro usuario la ha borrado").arg(m_tableName));
+    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong()) : QVariant(query.value(0).toString());
+    query.finish();
+    forget(oldKey);
+    replaceKey(row, key);
+    (void)readRow(key);
+}
+
+void Table::deleteSourceRow(int row)
+{
+    sql::run(database(),
+        QStringLiteral("delete from %1 where %2 = %3").arg(m_tableName, m_keyExpression, keyParameter()),
+        { keyAt(row) });
+}
+
+void Table::dropSourceRow(int row)
+{
+    forget(keyAt(row));
+    if (m_integerKeys)
+        m_intKeys.erase(m_intKeys.begin() + row);
+    else
+        m_otherKeys.removeAt(row);
+}
+
+int Table::refreshSource(int currentRow)
+{
+    const QVariant current = currentRow >= 0 && currentRow < sourceCount() ? keyAt(currentRow) : QVariant();
+    readKeys();
+    m_rows.clear();
+    if (current.isNull() || !current.isValid())
+        return currentRow;
+    if (m_integerKeys) {
+        const auto found = std::find(m_intKeys.begin(), m_intKeys.end(), current.toLongLong());
+        if (found != m_intKeys.end())
+            return static_cast<int>(found - m_intKeys.begin());
+    } else {
+        const int found = static_cast<int>(m_otherKeys.indexOf(current.toString()));
+        if (found >= 0)
+            return found;
+    }
+    return currentRow;
+}
+
+} // namespace store

@@ -1,0 +1,71 @@
+// A dataset over a whole table: Open reads only the row keys, in order, and rows are fetched
+// from the database in small batches as they are looked at, so a table of a million rows opens
+// quickly and costs little memory.
+#pragma once
+
+#include "DataSet.h"
+
+#include <QCache>
+#include <QHash>
+#include <QSqlDatabase>
+
+#include <vector>
+
+namespace store {
+
+class ConexionBD;
+
+class Table final : public DataSet {
+    Q_OBJECT
+
+public:
+    // tableName is written as the program spells it ("Jugador"); both engines resolve it.
+    Table(QString name, QString tableName, QList<FieldDef> fields, ConexionBD &connection,
+        QObject *parent = nullptr);
+    ~Table() override;
+
+    [[nodiscard]] const QString &tableName() const { return m_tableName; }
+    [[nodiscard]] bool canModify() const override { return !m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // The number of rows a fetch asks for at once.
+    static constexpr int BatchSize = 64;
+    // Whether a row's values are held in memory (for tests and benchmarks).
+    [[nodiscard]] bool isCached(int row) const;
+    [[nodiscard]] int cachedRowCount() const;
+
+protected:
+    void openSource() override;
+    void closeSource() override;
+    [[nodiscard]] int sourceCount() const override;
+    [[nodiscard]] QVariantList sourceRow(int row) const override;
+    void insertSourceRow(int position, const QVariantList &values, const QList<bool> &written) override;
+    void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written) override;
+    void deleteSourceRow(int row) override;
+    void dropSourceRow(int row) override;
+    int refreshSource(int currentRow) override;
+
+private:
+    [[nodiscard]] QSqlDatabase database() const;
+    void chooseKey();
+    void readKeys();
+    void fetchAround(int row) const;
+    [[nodiscard]] QVariant keyAt(int row) const;
+    [[nodiscard]] QString keyParameter() const;
+    void forget(const QVariant &key) const;
+    void replaceKey(int row, const QVariant &key);
+    [[nodiscard]] QVariantList readRow(const QVariant &key) const;
+
+    QString m_tableName;
+    ConexionBD &m_connection;
+    bool m_readOnly = false;
+    // The row identity: SQLite's rowid, or a key column, or PostgreSQL's ctid.
+    QString m_keyExpression;
+    bool m_keyIsTid = false;
+    bool m_integerKeys = true;
+    std::vector<qint64> m_intKeys;
+    QVariantList m_otherKeys;
+    mutable QCache<QString, QVariantList> m_rows;
+    QString m_columnList;
+};
+
+} // namespace store

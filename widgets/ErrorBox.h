@@ -1,0 +1,42 @@
+// The program's one error handler: every event handler's body runs through guarded(), which
+// shows what went wrong in a box captioned with the application title, and carries on.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+class QWidget;
+
+namespace widgets {
+
+// "Norvalex Sabelot"; set once at start-up.
+void setApplicationTitle(const QString &title);
+[[nodiscard]] QString applicationTitle();
+
+// The message as the box shows it: a full stop is added when the last character sorts after ".".
+[[nodiscard]] QString boxText(const QString &message);
+// The text of an exception of the store (Unicode) or of any other std::exception.
+[[nodiscard]] QString messageOf(const std::exception &error);
+
+// Critical icon, OK button, application title as caption, owned by the application.
+void showErrorBox(const std::exception &error);
+void showErrorBox(const QString &message);
+
+template<typename Body>
+bool guarded(Body &&body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (const std::exception &error) {
+        showErrorBox(error);
+    } catch (...) {
+        showErrorBox(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+} // namespace widgets
