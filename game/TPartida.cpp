@@ -147,14 +147,26 @@ void TPartida::Responder(Opcion opcion)
 void TPartida::guardarPuntuacion(qint64 jugadorId)
 {
     // One statement adds to what is stored now, so two games scoring one player lose nothing.
-    QSqlQuery query = store::sql::run(m_connection.database(),
-        QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
-                       "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion"),
-        { static_cast<int>(Premio), static_cast<qlonglong>(jugadorId),
-            static_cast<qlonglong>(std::numeric_limits<qint32>::max() - Premio) });
-    if (query.next())
-        return;
+    if (!m_sumar) {
+        m_sumar.emplace(m_connection.database());
+        store::sql::prepare(*m_sumar,
+            QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
+                           "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion"));
+    }
+    QSqlQuery &query = *m_sumar;
+    query.bindValue(0, static_cast<int>(Premio));
+    query.bindValue(1, static_cast<qlonglong>(jugadorId));
+    query.bindValue(2, static_cast<qlonglong>(std::numeric_limits<qint32>::max() - Premio));
+    try {
+        store::sql::exec(query);
+    } catch (...) {
+        m_sumar.reset(); // prepared again next time, on a connection that may have been re-opened
+        throw;
+    }
+    const bool stored = query.next();
     query.finish();
+    if (stored)
+        return;
     QSqlQuery exists = store::sql::run(m_connection.database(),
         QStringLiteral("select Puntuacion from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
     if (exists.next())
@@ -218,6 +230,7 @@ void TPartida::mostrar()
 
 void TPartida::Terminar()
 {
+    m_sumar.reset();
     QJugadores.Close();
     QGrupo.Close();
 }

@@ -4,7 +4,10 @@
 
 #include "store/Query.h"
 
+#include <QSqlQuery>
 #include <QString>
+
+#include <optional>
 
 namespace store {
 class ConexionBD;
@@ -61,6 +64,8 @@ private:
     void guardarPuntuacion(qint64 jugadorId);
 
     store::ConexionBD &m_connection;
+    // The score statement, prepared once per game.
+    std::optional<QSqlQuery> m_sumar;
     VistaPartida m_vista;
     // The question on the table: its row in QGrupo, or one past the last once all are answered.
     int m_pregunta = 0;

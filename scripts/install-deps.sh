@@ -13,5 +13,6 @@ if [ -n "$missing" ]; then
     sudo_cmd=""
     [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
     $sudo_cmd apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq $missing
+    # sudo would drop DEBIAN_FRONTEND from the environment; env passes it through.
+    $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 fi

@@ -38,10 +38,12 @@ Server side:
   --admin-socket DIR     directory of the server's local socket (default $admin_socket)
   --role NAME            login role of the program (default $role)
   --database NAME        database of the program (default $database)
-  --password-file FILE   file whose first line is the role's password; only its owner may read
+  --password-file FILE   file holding the role's password (one line); only its owner may read
                          it. Without it the password is asked for (when run from a terminal).
   --schema FILE          the tables to create (default resources/schema/postgresql.sql)
-  --with-catalogue FILE  also load this SQL file of topics and questions
+  --with-catalogue PATH  also load topics, questions and players: an SQL file, or a folder
+                         with temas.csv, preguntas.csv and jugadores.csv such as the starter
+                         catalogue resources/catalogue
   --server-only          do not write the ODBC data source
 
 Data source (every computer that plays):
@@ -111,9 +113,11 @@ read_password() {
     if (((8#$mode & 8#077) != 0)); then
         fail "password file '$file' can be read by others (mode $mode); make it owner-only: chmod 600 '$file'"
     fi
-    IFS= read -r password <"$file" || true # a last line without a line break still counts
+    # The same reading as the program's: the whole file, without the line break at its end.
+    password=$(<"$file")
     password=${password%$'\r'}
-    [ -n "$password" ] || fail "password file '$file' is empty: its first line is the password"
+    [ -n "$password" ] || fail "password file '$file' is empty"
+    [[ $password != *$'\n'* ]] || fail "password file '$file' holds more than one line"
 }
 
 ask_password() {
@@ -147,10 +151,10 @@ run_admin_psql() {
             "$psql" "${options[@]}" -d "$admin"
         fi
     elif [ "$(id -un)" = "$admin" ]; then
-        "$psql" "${options[@]}" -h "$admin_socket" -p "$port" -d postgres
+        "$psql" "${options[@]}" -h "$admin_socket" -p "$port" -U "$admin" -d postgres
     elif [ "$(id -u)" -eq 0 ]; then
         # The server's account may not be able to enter the current folder.
-        runuser -u "$admin" -- env -C / "$psql" "${options[@]}" -h "$admin_socket" -p "$port" -d postgres
+        runuser -u "$admin" -- env -C / "$psql" "${options[@]}" -h "$admin_socket" -p "$port" -U "$admin" -d postgres
     else
         fail "run this as root or as the server's account '$admin', or give --admin a connection string"
     fi
@@ -200,28 +204,104 @@ SELECT pg_get_userbyid(datdba) <> :'role_name' AS foreign_owner FROM pg_database
 SET client_min_messages = warning;
 SET ROLE :"role_name";
 SELECT NOT EXISTS (SELECT FROM pg_tables WHERE schemaname = 'public') AS load_tables \\gset
+BEGIN;
 \\if :load_tables
 \\echo Loading the tables into :db_name
-BEGIN;
 EOF
     cat -- "$schema_file"
     echo
-    if [ -n "$catalogue_file" ]; then
+    if [ -f "$catalogue_file" ]; then
         echo '\echo Loading the catalogue'
         cat -- "$catalogue_file"
         echo
     fi
+    echo '\endif'
+    if [ -d "$catalogue_file" ]; then
+        catalogue_csv_script
+    fi
     cat <<'EOF'
 COMMIT;
+\if :load_tables
 \else
 \warn 'The database already holds tables: they are left as they are.'
 \endif
 EOF
 }
 
+# A catalogue folder holds temas.csv, preguntas.csv and jugadores.csv (UTF-8, a header row
+# naming the columns). Each file goes through COPY into a temporary table of texts, then into
+# its table with every value cast to the column's type; "Sí"/"No" become booleans. The CSV rows
+# stay outside any \if block, inside which psql would scan them as SQL text.
+catalogue_csv_file() {
+    case $1 in
+    tema) echo "$catalogue_file/temas.csv" ;;
+    pregunta) echo "$catalogue_file/preguntas.csv" ;;
+    jugador) echo "$catalogue_file/jugadores.csv" ;;
+    esac
+}
+
+# The header row of a catalogue file as the columns of a table of texts: "Id text, Nombre text".
+catalogue_csv_columns() {
+    local file=$1 header column columns=
+    IFS= read -r header <"$file" || true
+    header=${header#$'\xef\xbb\xbf'}
+    header=${header%$'\r'}
+    while IFS= read -r -d , column; do
+        [[ $column =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] ||
+            fail "$file: '$column' in the header row is not a plain column name"
+        columns="${columns:+$columns, }$column text"
+    done <<<"$header,"
+    [ -n "$header" ] || fail "$file has no header row"
+    echo "$columns"
+}
+
+catalogue_csv_script() {
+    local table file columns
+    for table in tema pregunta jugador; do
+        file=$(catalogue_csv_file "$table")
+        [ -f "$file" ] || continue
+        columns=$(catalogue_csv_columns "$file")
+        cat <<EOF
+\\if :load_tables
+\\echo Loading $(basename "$file")
+\\endif
+CREATE TEMPORARY TABLE catalogue_$table ($columns) ON COMMIT DROP;
+COPY catalogue_$table FROM STDIN WITH (FORMAT csv, HEADER true);
+EOF
+        cat -- "$file"
+        [ -z "$(tail -c 1 "$file")" ] || echo
+        cat <<EOF
+\\.
+SELECT format('INSERT INTO %I (%s) SELECT %s FROM %I', '$table',
+    string_agg(quote_ident(c.attname), ', ' ORDER BY c.attnum),
+    string_agg(CASE WHEN t.atttypid = 'boolean'::regtype
+        THEN format('CASE WHEN lower(translate(%1\$I, %2\$L, %3\$L)) IN (%4\$s) THEN true'
+                    ' WHEN lower(%1\$I) IN (%5\$s) THEN false END', c.attname, 'Í', 'í',
+                    \$\$'sí', 'si', 's', 'true', 't', '1'\$\$, \$\$'no', 'n', 'false', 'f', '0'\$\$)
+        ELSE format('CAST(%I AS %s)', c.attname, format_type(t.atttypid, t.atttypmod)) END,
+        ', ' ORDER BY c.attnum),
+    'catalogue_$table')
+FROM pg_attribute c
+JOIN pg_attribute t ON t.attrelid = '$table'::regclass AND t.attname = c.attname AND NOT t.attisdropped
+WHERE c.attrelid = 'catalogue_$table'::regclass AND c.attnum > 0
+HAVING :'load_tables'::boolean \\gexec
+EOF
+    done
+}
+
 setup_server() {
     [ -r "$schema_file" ] || fail "schema file '$schema_file' cannot be read"
-    if [ -n "$catalogue_file" ]; then
+    if [ -d "$catalogue_file" ]; then
+        local table found=0
+        for table in tema pregunta jugador; do
+            if [ -f "$(catalogue_csv_file "$table")" ]; then
+                catalogue_csv_columns "$(catalogue_csv_file "$table")" >/dev/null
+                found=1
+            fi
+        done
+        [ "$found" = 1 ] ||
+            fail "catalogue folder '$catalogue_file' holds none of temas.csv, preguntas.csv, jugadores.csv"
+    elif [ -n "$catalogue_file" ]; then
         [ -r "$catalogue_file" ] || fail "catalogue file '$catalogue_file' cannot be read"
     fi
     password=
@@ -255,6 +335,7 @@ find_driver() {
 # unchanged: text columns are long varchars, sizes are described as the largest the server
 # allows rather than guessed from the rows, line ends are never converted (LFConversion=1 would
 # turn LF into CR LF), and booleans arrive as SQL bits (1/0) rather than as the text "1"/"0".
+# The link is encrypted when the server offers it (psqlODBC would otherwise never ask).
 dsn_section() {
     cat <<EOF
 [$dsn]
@@ -277,6 +358,7 @@ TrueIsMinus1=0
 LFConversion=0
 UseDeclareFetch=0
 UseServerSidePrepare=1
+SSLmode=prefer
 ShowSystemTables=0
 EOF
 }
@@ -335,7 +417,7 @@ quiet_system_driver_logs() {
         }
         { print }
         END {
-            if (trace) print "unixODBC tracing is on in this file ([ODBC] Trace); it logs connection strings" > "/dev/stderr"
+            if (trace) print "Warning: unixODBC tracing is on in " FILENAME " ([ODBC] Trace); it logs what programs send" > "/dev/stderr"
             exit changed ? 0 : 3
         }'
     rewritten=$(mktemp)

@@ -147,19 +147,55 @@ void Table::openSource()
 
 void Table::readKeys()
 {
+    if (m_integerKeys) {
+        readIntegerKeys();
+        return;
+    }
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
     QSqlQuery query = sql::run(database(),
         QStringLiteral("select %1 from %2 order by %3").arg(keySelect, m_tableName, m_keyExpression));
     m_intKeys.clear();
     m_otherKeys.clear();
-    if (m_integerKeys) {
-        while (query.next())
-            m_intKeys.push_back(query.value(0).toLongLong());
-        m_intKeys.shrink_to_fit();
-    } else {
-        while (query.next())
-            m_otherKeys.append(query.value(0).toString());
+    while (query.next())
+        m_otherKeys.append(query.value(0).toString());
+}
+
+void Table::readIntegerKeys()
+{
+    // The engine joins the keys into one text, which costs far less than a row per key.
+    const QString text = m_connection.isSqlite()
+        ? QStringLiteral("select group_concat(k) from (select %1 as k from %2 order by %1)")
+              .arg(m_keyExpression, m_tableName)
+        : QStringLiteral("select string_agg(cast(%1 as text), ',' order by %1) from %2")
+              .arg(m_keyExpression, m_tableName);
+    QSqlQuery query = sql::run(database(), text);
+    m_intKeys.clear();
+    m_otherKeys.clear();
+    if (!query.next())
+        return;
+    const QString joined = query.value(0).toString();
+    query.finish();
+    m_intKeys.reserve(static_cast<size_t>(joined.count(QLatin1Char(',')) + 1));
+    qint64 number = 0;
+    bool negative = false;
+    bool any = false;
+    for (const QChar c : joined) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') {
+            number = number * 10 + (u - u'0');
+            any = true;
+        } else if (u == u'-') {
+            negative = true;
+        } else if (u == u',') {
+            if (any)
+                m_intKeys.push_back(negative ? -number : number);
+            number = 0;
+            negative = false;
+            any = false;
+        }
     }
+    if (any)
+        m_intKeys.push_back(negative ? -number : number);
 }
 
 void Table::closeSource()

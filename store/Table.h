@@ -48,6 +48,7 @@ private:
     [[nodiscard]] QSqlDatabase database() const;
     void chooseKey();
     void readKeys();
+    void readIntegerKeys();
     void fetchAround(int row) const;
     [[nodiscard]] QVariant keyAt(int row) const;
     [[nodiscard]] QString keyParameter() const;

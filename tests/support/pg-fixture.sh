@@ -45,7 +45,7 @@ pick_port() {
 }
 
 start() {
-    local data server_user port attempt started=0
+    local data server_user port started=0
     [ -x "$bindir/postgres" ] || fail "PostgreSQL is not installed in $bindir (Debian package postgresql-15)"
 
     # PostgreSQL refuses to run as root; root runs it as the postgres account.
@@ -68,7 +68,11 @@ start() {
     mkdir -m 0755 "$base/odbc"
     chown "$server_user" "$data" "$base/run" "$base/log"
 
-    (umask 077 && head -c 18 /dev/urandom | base64 | tr '+/' '-_' >"$base/password")
+    # A random password with the characters that break careless quoting: ODBC connection strings
+    # (; { }), SQL (' ") and C-style escapes (\), plus a space and a letter outside ASCII.
+    local random
+    random=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+    (umask 077 && printf '%s\n' "${random:0:12};{ñ}'\" \\${random:12}" >"$base/password")
 
     "${run_as[@]}" "$bindir/initdb" -D "$data" -U "$server_user" -E UTF8 --locale=C.UTF-8 \
         --auth-local=peer --auth-host=scram-sha-256 --no-sync >"$base/log/initdb.log" 2>&1 ||
@@ -76,7 +80,7 @@ start() {
     cp "$data/postgresql.conf" "$base/postgresql.conf.initdb"
 
     local server=$base/server
-    for attempt in 1 2 3 4 5 6 7 8; do
+    for _ in 1 2 3 4 5 6 7 8; do
         port=$(pick_port)
         {
             cat "$base/postgresql.conf.initdb"

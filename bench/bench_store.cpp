@@ -1,0 +1,313 @@
+// The questions table at 1,000, 100,000 and 1,000,000 rows on one SQLite file: our table's
+// Open, Last, Next and Edit+Post beside QSqlTableModel reaching its last row, with the resident
+// memory each adds; then a correct answer beside the bare score statement, on SQLite and (when
+// the test server is up) on PostgreSQL through ODBC.
+#include "game/TPartida.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+double residentMiB()
+{
+    FILE *statm = std::fopen("/proc/self/statm", "r");
+    long pages = 0;
+    long resident = 0;
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+QString dataFolder()
+{
+    QString folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/sabelot-bench");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// One SQLite file per size, made once and kept for later runs.
+QString questionsFile(int rows)
+{
+    const QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
+    if (QFile::exists(path))
+        return path;
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(partial);
+        db.open();
+        store::schema::create(db);
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                                      "Respuesta2, Respuesta3, Tema, Grupo) values (?, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            insert.bindValue(0, QStringLiteral("¿Cuál es la respuesta correcta a la pregunta número %1?").arg(i));
+            insert.bindValue(1, QStringLiteral("Respuesta %1").arg(i));
+            insert.bindValue(2, QStringLiteral("Respuesta %1").arg(i));
+            insert.bindValue(3, QStringLiteral("Otra respuesta %1").arg(i));
+            insert.bindValue(4, QStringLiteral("Tercera respuesta %1").arg(i));
+            insert.bindValue(5, QStringLiteral("T%1").arg(i % 12));
+            insert.bindValue(6, QStringLiteral("Grupo %1").arg(i % 11 + 1));
+            insert.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    QFile::rename(partial, path);
+    return path;
+}
+
+store::ConnectionSettings sqliteSettings(int rows)
+{
+    store::ConnectionSettings settings;
+    settings.database = questionsFile(rows);
+    return settings;
+}
+
+void ourOpenFirst(benchmark::State &state)
+{
+    const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::Database db(settings);
+        db.connection.open();
+        const double before = residentMiB();
+        state.ResumeTiming();
+        db.TPreguntas.Open();
+        db.TPreguntas.First();
+        benchmark::DoNotOptimize(db.TPreguntas.asText(QStringLiteral("Pregunta")));
+        state.PauseTiming();
+        added = std::max(added, residentMiB() - before);
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_MiB"] = added;
+}
+
+void ourOpenLast(benchmark::State &state)
+{
+    const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::Database db(settings);
+        db.connection.open();
+        const double before = residentMiB();
+        state.ResumeTiming();
+        db.TPreguntas.Open();
+        db.TPreguntas.Last();
+        benchmark::DoNotOptimize(db.TPreguntas.asText(QStringLiteral("Pregunta")));
+        state.PauseTiming();
+        added = std::max(added, residentMiB() - before);
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_MiB"] = added;
+}
+
+struct OpenTable {
+    explicit OpenTable(int rows)
+        : db(sqliteSettings(rows))
+    {
+        db.open();
+    }
+    store::Database db;
+};
+
+void ourLast(benchmark::State &state)
+{
+    OpenTable open(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        open.db.TPreguntas.Last();
+        benchmark::DoNotOptimize(open.db.TPreguntas.asText(QStringLiteral("Pregunta")));
+        state.PauseTiming();
+        open.db.TPreguntas.First();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MiB"] = residentMiB();
+}
+
+void ourThousandNext(benchmark::State &state)
+{
+    OpenTable open(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            open.db.TPreguntas.Next();
+            benchmark::DoNotOptimize(open.db.TPreguntas.asText(QStringLiteral("Pregunta")));
+        }
+        state.PauseTiming();
+        open.db.TPreguntas.First();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MiB"] = residentMiB();
+}
+
+void ourEditPost(benchmark::State &state)
+{
+    OpenTable open(static_cast<int>(state.range(0)));
+    open.db.TPreguntas.moveTo(open.db.TPreguntas.recordCount() / 2);
+    int n = 0;
+    for (auto _ : state) {
+        open.db.TPreguntas.Edit();
+        open.db.TPreguntas.setText(QStringLiteral("Respuesta3"), QStringLiteral("Cambiada %1").arg(++n));
+        open.db.TPreguntas.Post();
+    }
+    state.counters["rss_MiB"] = residentMiB();
+}
+
+void peerSelectToLast(benchmark::State &state)
+{
+    const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::ConexionBD connection(settings, QStringLiteral("peer"));
+        connection.open();
+        double before = residentMiB();
+        {
+            QSqlTableModel model(nullptr, connection.database());
+            model.setTable(QStringLiteral("Pregunta"));
+            state.ResumeTiming();
+            model.select();
+            while (model.canFetchMore())
+                model.fetchMore();
+            benchmark::DoNotOptimize(model.data(model.index(model.rowCount() - 1, 0)));
+            state.PauseTiming();
+            added = std::max(added, residentMiB() - before);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rss_added_MiB"] = added;
+}
+
+// A game on a group with many questions, so that every answer is a right one that scores.
+struct Game {
+    explicit Game(store::ConnectionSettings settings)
+        : connection(std::move(settings), QStringLiteral("game"))
+    {
+        connection.open();
+        QSqlDatabase db = connection.database();
+        store::sql::run(db, QStringLiteral("delete from jugador"));
+        store::sql::run(db, QStringLiteral("delete from pregunta where Grupo = 'Grupo 9'"));
+        QSqlQuery id = store::sql::run(db,
+            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) returning Id"),
+            { true });
+        id.next();
+        playerId = id.value(0).toLongLong();
+        id.finish();
+        db.transaction();
+        QSqlQuery insert(db);
+        store::sql::prepare(insert, QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                                                   "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', 'T', 'Grupo 9')"));
+        for (int i = 0; i < 2000; ++i) {
+            insert.bindValue(0, QStringLiteral("Q%1").arg(i));
+            store::sql::exec(insert);
+        }
+        db.commit();
+    }
+    store::ConexionBD connection;
+    qint64 playerId = 0;
+};
+
+std::unique_ptr<Game> &gameFor(const QString &backend)
+{
+    static std::map<QString, std::unique_ptr<Game>> games;
+    auto &game = games[backend];
+    if (!game) {
+        store::ConnectionSettings settings;
+        if (backend == QLatin1String("odbc")) {
+            settings.driver = QStringLiteral("QODBC");
+            settings.database = QStringLiteral("sabelot");
+            settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
+        } else {
+            static QTemporaryDir dir;
+            settings.database = dir.filePath(QStringLiteral("game.db"));
+        }
+        game = std::make_unique<Game>(settings);
+    }
+    return game;
+}
+
+bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
+
+void responder(benchmark::State &state, const QString &backend)
+{
+    if (backend == QLatin1String("odbc") && !haveServer()) {
+        state.SkipWithError("the PostgreSQL test server is not running (scripts/bench.sh starts it)");
+        return;
+    }
+    Game &game = *gameFor(backend);
+    TPartida partida(game.connection);
+    partida.Empezar(QStringLiteral("Grupo 9"));
+    for (auto _ : state) {
+        if (!partida.quedanPreguntas()) {
+            state.PauseTiming();
+            partida.Empezar(QStringLiteral("Grupo 9"));
+            state.ResumeTiming();
+        }
+        partida.Responder(Opcion::A);
+    }
+    partida.Terminar();
+}
+
+void bareUpdate(benchmark::State &state, const QString &backend)
+{
+    if (backend == QLatin1String("odbc") && !haveServer()) {
+        state.SkipWithError("the PostgreSQL test server is not running (scripts/bench.sh starts it)");
+        return;
+    }
+    Game &game = *gameFor(backend);
+    QSqlQuery update(game.connection.database());
+    update.prepare(QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
+    for (auto _ : state) {
+        update.bindValue(0, static_cast<qlonglong>(game.playerId));
+        update.exec();
+    }
+    // Keep the score in range for the next run.
+    store::sql::run(game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
+}
+
+} // namespace
+
+BENCHMARK(ourOpenFirst)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ourOpenLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ourLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ourThousandNext)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ourEditPost)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(peerSelectToLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

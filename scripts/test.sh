@@ -1,0 +1,64 @@
+#!/bin/bash
+# Builds Sabelot with warnings as errors and runs every test: the second command of README.md.
+#   scripts/test.sh [CTEST OPTIONS]      e.g. -L pg, -R TPartida, -j4
+# The PostgreSQL tests run on a throw-away server that this script starts and always removes.
+# SABELOT_JOBS sets the number of parallel compile jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# One compile job per core, as far as memory allows (a Qt translation unit takes about 1.5 GB).
+build_jobs() {
+    local jobs mem_kb by_memory
+    jobs=$(nproc 2>/dev/null || echo 2)
+    mem_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+    by_memory=$((mem_kb / 1500000))
+    if [ "$by_memory" -ge 1 ] && [ "$by_memory" -lt "$jobs" ]; then jobs=$by_memory; fi
+    if [ "$jobs" -gt 16 ]; then jobs=16; fi
+    if [ "$jobs" -lt 1 ]; then jobs=1; fi
+    echo "${SABELOT_JOBS:-$jobs}"
+}
+jobs=$(build_jobs)
+
+sh scripts/install-deps.sh
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
+
+# The server goes away however this script ends: success, failure, Ctrl+C or kill. ctest runs
+# in the background so that a signal reaches this script at once, not when ctest is done.
+ctest_pid=
+stop_server() {
+    if [ -n "$ctest_pid" ]; then
+        kill -TERM "$ctest_pid" 2>/dev/null || true
+        wait "$ctest_pid" 2>/dev/null || true
+    fi
+    if [ -n "${SABELOT_TEST_PG_FIXTURE_DIR:-}" ]; then
+        bash tests/support/pg-fixture.sh stop "$SABELOT_TEST_PG_FIXTURE_DIR" || true
+    fi
+}
+trap stop_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+run_ctest() {
+    local status=0
+    ctest "$@" </dev/null &
+    ctest_pid=$!
+    wait "$ctest_pid" || status=$?
+    ctest_pid=
+    return "$status"
+}
+
+server_env=$(bash tests/support/pg-fixture.sh start) # a server that cannot start fails the run
+eval "$server_env"
+echo "Test server: PostgreSQL on $SABELOT_TEST_PG_HOST:$SABELOT_TEST_PG_PORT, data source sabelot in $ODBCINI"
+
+status=0
+run_ctest --preset ci -j2 --output-on-failure "$@" || status=$?
+
+# AddressSanitizer run, on the same server, once the asan preset is wanted here:
+# cmake --preset asan
+# cmake --build --preset asan -j "$jobs"
+# run_ctest --preset asan -j2 --output-on-failure "$@" || status=$?
+
+exit "$status"

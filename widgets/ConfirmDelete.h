@@ -1,0 +1,11 @@
+// The question asked before a row is deleted, by the grid (Ctrl+Delete) and the navigator.
+#pragma once
+
+class QWidget;
+
+namespace widgets {
+
+// "Delete record?" titled "Confirm", question icon, OK and Cancel; true on OK.
+[[nodiscard]] bool confirmDelete(QWidget *parent);
+
+} // namespace widgets

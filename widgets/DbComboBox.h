@@ -1,0 +1,38 @@
+// A drop-down list without typing, bound to a text field: the item whose text matches the
+// stored value (without regard to case) is shown, blank when none does; a choice is written as
+// the item's exact text when the focus leaves the list or the row is stored.
+#pragma once
+
+#include <QComboBox>
+
+namespace store {
+class DataLink;
+}
+
+namespace widgets {
+
+class DbComboBox final : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit DbComboBox(QWidget *parent = nullptr);
+    ~DbComboBox() override;
+
+    void setDataLink(store::DataLink *link, const QString &field);
+    void setItems(const QStringList &items);
+    void writeData();
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void showData();
+    void chosen(int index);
+
+    store::DataLink *m_link = nullptr;
+    QString m_field;
+    bool m_dirty = false;
+    bool m_showing = false;
+};
+
+} // namespace widgets

@@ -1,0 +1,187 @@
+#include "DbEdit.h"
+
+#include "ErrorBox.h"
+
+#include "store/DataLink.h"
+#include "store/DataSet.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace widgets {
+
+namespace {
+
+// Whether a key would change the text of a line edit.
+bool changesText(QKeyEvent *event)
+{
+    if (event == QKeySequence::Paste || event == QKeySequence::Cut || event == QKeySequence::Undo
+        || event == QKeySequence::Redo || event == QKeySequence::DeleteEndOfWord
+        || event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfLine
+        || event == QKeySequence::DeleteCompleteLine)
+        return true;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+DbEdit::DbEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_showing)
+            return;
+        if (!m_link || !m_link->dataSet().editing()) {
+            // A change that came in by a way the key check does not see (a drop, say).
+            const QString typed = text();
+            if (!startEditing()) {
+                showData();
+                return;
+            }
+            m_showing = true;
+            setText(typed);
+            m_showing = false;
+        }
+        m_dirty = true;
+    });
+    showData();
+}
+
+DbEdit::~DbEdit() = default;
+
+void DbEdit::setDataLink(store::DataLink *link, const QString &field)
+{
+    if (m_link)
+        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
+    m_link = link;
+    m_field = field;
+    m_dirty = false;
+    if (m_link) {
+        store::DataSet *ds = &m_link->dataSet();
+        connect(ds, &store::DataSet::recordChanged, this, &DbEdit::showData);
+        connect(ds, &store::DataSet::stateChanged, this, [this] {
+            if (!m_link->dataSet().editing())
+                m_dirty = false;
+            showData();
+        });
+        connect(ds, &store::DataSet::fieldChanged, this, [this](const QString &name) {
+            if (name.compare(m_field, Qt::CaseInsensitive) == 0 && !m_showing) {
+                m_dirty = false;
+                showData();
+            }
+        });
+        connect(ds, &store::DataSet::updateRecord, this, &DbEdit::writeData);
+        connect(link, &QObject::destroyed, this, [this] {
+            m_link = nullptr;
+            showData();
+        });
+    }
+    showData();
+}
+
+void DbEdit::showData()
+{
+    if (m_showing)
+        return; // the control itself is writing or starting an edit
+    const store::DataSet *ds = m_link ? &m_link->dataSet() : nullptr;
+    const bool active = ds && ds->active() && ds->fieldIndex(m_field) >= 0;
+    if (m_dirty && active && ds->editing())
+        return; // what is being typed stays until it is written
+    m_dirty = false;
+    bool writable = false;
+    QString value;
+    int maxLength = 32767;
+    if (active) {
+        const store::FieldDef &def = ds->field(m_field);
+        writable = def.kind != store::FieldKind::AutoInc && ds->canModify()
+            && (ds->editing() || m_link->autoEdit());
+        if (def.size > 0)
+            maxLength = def.size;
+        try {
+            value = ds->asText(m_field);
+        } catch (const std::exception &) {
+            value.clear();
+        }
+    }
+    m_showing = true;
+    setMaxLength(maxLength);
+    // Refused changes never reach the text: the box is read-only until the row may be written.
+    setReadOnly(!writable);
+    if (text() != value)
+        setText(value);
+    m_showing = false;
+}
+
+bool DbEdit::startEditing()
+{
+    if (!m_link)
+        return false;
+    store::DataSet &ds = m_link->dataSet();
+    if (ds.editing())
+        return true;
+    bool writable = false;
+    m_showing = true;
+    guarded([&] { writable = m_link->edit(); });
+    m_showing = false;
+    return writable;
+}
+
+void DbEdit::writeData()
+{
+    if (!m_dirty || !m_link)
+        return;
+    store::DataSet &ds = m_link->dataSet();
+    if (!ds.editing())
+        return;
+    m_showing = true;
+    try {
+        ds.setText(m_field, text());
+    } catch (...) {
+        m_showing = false;
+        throw;
+    }
+    m_showing = false;
+    m_dirty = false;
+    showData(); // the value as the field now holds it ("s" becomes "Sí")
+}
+
+void DbEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (changesText(event)) {
+        if (isReadOnly() || !startEditing()) {
+            event->accept(); // refused: the stored value stays
+            showData();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DbEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+        && (isReadOnly() || !startEditing())) {
+        event->accept();
+        showData();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void DbEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (!guarded([this] { writeData(); })) {
+        // The text stays, and so does the focus, until it can be written or is undone.
+        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+} // namespace widgets

@@ -1,0 +1,41 @@
+// A one-line text box bound to a field: it shows the current row's value and writes what is
+// typed into the row when the focus leaves it or the dataset stores the row.
+#pragma once
+
+#include <QLineEdit>
+
+namespace store {
+class DataLink;
+}
+
+namespace widgets {
+
+class DbEdit final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit DbEdit(QWidget *parent = nullptr);
+    ~DbEdit() override;
+
+    // The field's width becomes the box's maximum length.
+    void setDataLink(store::DataLink *link, const QString &field);
+    [[nodiscard]] const QString &fieldName() const { return m_field; }
+    // Writes a pending text into the row now (as leaving the box does).
+    void writeData();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    void showData();
+    bool startEditing();
+
+    store::DataLink *m_link = nullptr;
+    QString m_field;
+    bool m_dirty = false;
+    bool m_showing = false;
+};
+
+} // namespace widgets

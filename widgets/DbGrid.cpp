@@ -1,0 +1,410 @@
+#include "DbGrid.h"
+
+#include "ConfirmDelete.h"
+#include "DbGridModel.h"
+#include "ErrorBox.h"
+
+#include "store/DataLink.h"
+#include "store/DataSet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace widgets {
+
+// The cell editors: a line edit bounded by the field's width, or a drop-down list for a column
+// with a pick list, which writes the chosen entry at once.
+class DbGridDelegate final : public QStyledItemDelegate {
+public:
+    DbGridDelegate(DbGridModel *model, std::function<void(QWidget *)> textEdited, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_textEdited(std::move(textEdited))
+    {
+    }
+
+    [[nodiscard]] QWidget *editor() const { return m_editor; }
+    [[nodiscard]] QModelIndex editorIndex() const { return m_editorIndex; }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const DbGridColumn *column = m_model->columnAt(index.column());
+        m_editorIndex = index;
+        if (column && !column->pickList.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setObjectName(QStringLiteral("PickList"));
+            combo->setFrame(false);
+            combo->addItems(column->pickList);
+            connect(combo, &QComboBox::activated, combo, [this, combo] {
+                Q_EMIT const_cast<DbGridDelegate *>(this)->commitData(combo);
+            });
+            m_editor = combo;
+            return combo;
+        }
+        auto *line = new QLineEdit(parent);
+        line->setObjectName(QStringLiteral("CellEditor"));
+        line->setFrame(false);
+        if (store::DataSet *ds = m_model->dataSet(); ds && column) {
+            const int at = ds->fieldIndex(column->field);
+            if (at >= 0 && ds->fields()[at].size > 0)
+                line->setMaxLength(ds->fields()[at].size);
+        }
+        connect(line, &QLineEdit::textEdited, line, [this, line] { m_textEdited(line); });
+        m_editor = line;
+        return line;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && !line->isModified())
+            line->setText(text);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            if (combo->currentIndex() >= 0)
+                model->setData(index, combo->currentText());
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified()) {
+            if (model->setData(index, line->text()))
+                line->setModified(false);
+        }
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor == m_editor)
+            m_editorIndex = {};
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+private:
+    DbGridModel *m_model;
+    std::function<void(QWidget *)> m_textEdited;
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_editorIndex;
+};
+
+namespace {
+
+constexpr int IndicatorWidth = 18;
+
+const QAbstractItemView::EditTriggers editableTriggers = QAbstractItemView::DoubleClicked
+    | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+    | QAbstractItemView::AnyKeyPressed;
+
+bool isTyping(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isNavigation(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DbGrid::DbGrid(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new DbGridModel(this))
+{
+    m_delegate = new DbGridDelegate(m_model, [this](QWidget *editor) { cellTextEdited(editor); }, this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(editableTriggers);
+    setTabKeyNavigation(m_tabs);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &DbGrid::focusMoved);
+}
+
+DbGrid::~DbGrid() = default;
+
+void DbGrid::setDataLink(store::DataLink *link)
+{
+    if (m_link)
+        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
+    m_link = link;
+    m_model->setDataLink(link); // the model hears of every change before the grid does
+    if (m_link) {
+        store::DataSet *ds = &m_link->dataSet();
+        connect(ds, &store::DataSet::recordChanged, this, &DbGrid::followCursor);
+        connect(ds, &store::DataSet::reset, this, &DbGrid::followCursor);
+        connect(ds, &store::DataSet::stateChanged, this, &DbGrid::stateChanged);
+        connect(ds, &store::DataSet::updateRecord, this, &DbGrid::writeEditor);
+    }
+    setColumns(m_model->columns());
+}
+
+void DbGrid::setColumns(const QList<DbGridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    const int first = m_model->firstFieldColumn();
+    if (first > 0) {
+        horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+        setColumnWidth(0, IndicatorWidth);
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(first + i, columns[i].width);
+    followCursor();
+}
+
+const QList<DbGridColumn> &DbGrid::columns() const { return m_model->columns(); }
+
+void DbGrid::setGridReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    m_model->setReadOnly(readOnly);
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : editableTriggers);
+}
+
+void DbGrid::setRowSelect(bool rowSelect)
+{
+    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void DbGrid::setIndicator(bool indicator)
+{
+    m_model->setIndicator(indicator);
+    setColumns(m_model->columns());
+}
+
+void DbGrid::setTabMovesBetweenCells(bool tabs)
+{
+    m_tabs = tabs;
+    setTabKeyNavigation(tabs);
+}
+
+QWidget *DbGrid::cellEditor() const
+{
+    QWidget *editor = m_delegate->editor();
+    return editor && m_delegate->editorIndex().isValid() ? editor : nullptr;
+}
+
+void DbGrid::keyboardSearch(const QString &) { }
+
+bool DbGrid::canChange() const
+{
+    return !m_readOnly && m_link && m_link->dataSet().active() && m_link->dataSet().canModify();
+}
+
+void DbGrid::followCursor()
+{
+    if (m_moving || !m_link)
+        return;
+    const store::DataSet &ds = m_link->dataSet();
+    const int row = ds.recNo();
+    if (!ds.active() || row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() == row)
+        return;
+    int column = current.isValid() ? current.column() : m_model->firstFieldColumn();
+    column = std::max(column, m_model->firstFieldColumn());
+    if (column >= m_model->columnCount())
+        column = 0;
+    const QModelIndex target = m_model->index(row, column);
+    if (!target.isValid())
+        return;
+    m_following = true;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == QAbstractItemView::SelectRows)
+        flags |= QItemSelectionModel::Rows;
+    selectionModel()->setCurrentIndex(target, flags);
+    scrollTo(target);
+    m_following = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The base class first writes an open cell editor into the row it belonged to.
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_link || !current.isValid())
+        return;
+    store::DataSet &ds = m_link->dataSet();
+    if (!ds.active() || current.row() == ds.recNo())
+        return;
+    m_moving = true;
+    guarded([&] { ds.moveTo(current.row()); });
+    m_moving = false;
+    followCursor(); // a refused move puts the grid back on the dataset's row
+}
+
+void DbGrid::stateChanged()
+{
+    // Once the row is stored or dropped, what the cell editor holds is no longer pending.
+    if (!m_link || m_link->dataSet().editing())
+        return;
+    if (QWidget *editor = cellEditor()) {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setModified(false);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void DbGrid::cellTextEdited(QWidget *editor)
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || !m_link)
+        return;
+    bool writable = false;
+    guarded([&] { writable = m_link->edit(); });
+    if (!writable) {
+        line->setText(m_delegate->editorIndex().data(Qt::EditRole).toString());
+        line->setModified(false);
+    }
+}
+
+void DbGrid::writeEditor()
+{
+    auto *line = qobject_cast<QLineEdit *>(cellEditor());
+    if (!line || !line->isModified())
+        return;
+    // Errors go to whoever is storing the row, which then stays as it was.
+    m_model->writeCell(m_delegate->editorIndex(), line->text());
+    line->setModified(false);
+}
+
+bool DbGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != QAbstractItemView::NoEditTriggers) {
+        if (!canChange() || !m_model->cellEditable(index))
+            return false;
+        const store::DataSet &ds = m_link->dataSet();
+        if (index.row() != ds.recNo())
+            return false;
+        if (!ds.editing() && !m_link->autoEdit())
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void DbGrid::deleteRow()
+{
+    if (!canChange())
+        return;
+    if (!confirmDelete(this))
+        return;
+    guarded([&] { m_link->dataSet().Delete(); });
+}
+
+void DbGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        Q_EMIT gridKeyPressed(QLatin1Char('\r'));
+        event->accept();
+        return;
+    }
+    if (canChange()) {
+        store::DataSet &ds = m_link->dataSet();
+        if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+            event->accept();
+            guarded([&] { ds.Insert(); });
+            return;
+        }
+        if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+            event->accept();
+            deleteRow();
+            return;
+        }
+        if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            event->accept();
+            guarded([&] { ds.Cancel(); });
+            return;
+        }
+        if (key == Qt::Key_Down && modifiers == Qt::NoModifier
+            && currentIndex().row() == m_model->rowCount() - 1) {
+            event->accept();
+            // An untouched new row at the end is not followed by another one.
+            if (ds.state() != store::DataSetState::Insert || ds.Modified())
+                guarded([&] { ds.Append(); });
+            return;
+        }
+    }
+    if (isTyping(event)) {
+        Q_EMIT gridKeyPressed(event->text().at(0));
+        event->accept();
+        if (!m_readOnly && currentIndex().isValid())
+            edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event);
+        return;
+    }
+    if (m_readOnly && !isNavigation(key)) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    Q_EMIT gridDoubleClicked();
+}
+
+bool DbGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        Q_EMIT gridDoubleClicked();
+    return QTableView::eventFilter(watched, event);
+}
+
+void DbGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+
+void DbGrid::focusMoved(QWidget *old, QWidget *now)
+{
+    // A new row left untouched is dropped when the focus goes to another control of the
+    // window; not when it goes to the grid's own cell editor, a drop-down or another window.
+    if (!old || !now || !m_link)
+        return;
+    if (old != this && !isAncestorOf(old))
+        return;
+    if (now == this || isAncestorOf(now))
+        return;
+    if (now->window() != window() || (now->window()->windowFlags() & Qt::Popup) == Qt::Popup)
+        return;
+    store::DataSet &ds = m_link->dataSet();
+    if (ds.state() == store::DataSetState::Insert && !ds.Modified())
+        guarded([&] { ds.Cancel(); });
+}
+
+} // namespace widgets

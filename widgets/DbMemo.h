@@ -1,0 +1,39 @@
+// A multi-line text box bound to a field, with the same rules as DbEdit.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace store {
+class DataLink;
+}
+
+namespace widgets {
+
+class DbMemo final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit DbMemo(QWidget *parent = nullptr);
+    ~DbMemo() override;
+
+    void setDataLink(store::DataLink *link, const QString &field);
+    [[nodiscard]] const QString &fieldName() const { return m_field; }
+    void writeData();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void showData();
+    bool startEditing();
+
+    store::DataLink *m_link = nullptr;
+    QString m_field;
+    bool m_dirty = false;
+    bool m_showing = false;
+};
+
+} // namespace widgets
