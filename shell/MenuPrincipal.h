@@ -4,23 +4,94 @@
 
 #include "store/Database.h"
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+class TFormPuntuaciones;
+
+namespace Ui {
+class TFormPrincipal;
+}
 
 class TFormPrincipal final : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Builds a child window of the frame (a widget that implements widgets::MdiChild).
+    using ChildFactory = std::function<QWidget *()>;
+
     explicit TFormPrincipal(store::ConnectionSettings settings, QWidget *parent = nullptr);
     ~TFormPrincipal() override;
 
     // Opens the store: the connection, then the players, then the questions (and topics).
     // A failure is shown and the rest is skipped; the program goes on with those tables closed.
     void FormCreate();
-    // The new-game wizard and the scores window, created hidden.
+    // The new-game wizard and the scores window, created hidden, in that order.
     void createDialogs();
 
+    void ActNuevoJuegoExecute();
+    void ActPuntuacionesExecute();
+    void ActTemasExecute();
+    void ActPreguntasExecute();
+    void ActCerrarExecute();
+
+    // Shows the single child window called nombre (compared without regard to case), making it
+    // with clase when there is none.
+    void AbrirHija(const ChildFactory &clase, const QString &nombre);
+
+    // The child window made for nombre ("formtemas", "formpreguntas"); replacing one is for
+    // tests that need a window the catalogue does not have.
+    void setChildFactory(const QString &nombre, ChildFactory factory);
+
     [[nodiscard]] store::Database &datos() { return m_datos; }
+    // The frame's popup menu, which the child windows show on a right-click too.
+    [[nodiscard]] QMenu *popupMenu() const { return m_popupMenu; }
+    [[nodiscard]] QMdiArea *clientArea() const;
+    [[nodiscard]] QToolBar *toolBar() const;
+    [[nodiscard]] QMenu *menuSabelot() const;
+    [[nodiscard]] QDialog *formJugadores() const { return m_formJugadores; }
+    [[nodiscard]] TFormPuntuaciones *formPuntuaciones() const { return m_formPuntuaciones; }
+
+Q_SIGNALS:
+    // The window has closed: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void connectSignals();
+    void registerChildren();
+    void ClientAreaContextMenu(const QPoint &position);
+    void subWindowActivated(QMdiSubWindow *window);
+    void mergeMenus();
+    // Offers every table with a changed row to be stored; false when storing failed.
+    [[nodiscard]] bool savePendingRows();
+    // The child window activated last, or nullptr when there is none.
+    [[nodiscard]] QWidget *lastChild() const;
+    [[nodiscard]] bool insideChild(const QWidget *widget) const;
+    // The shortcut key of the last child answers when the focus is elsewhere in the program.
+    bool routeChildShortcut(QObject *watched, QEvent *event);
+
+    std::unique_ptr<Ui::TFormPrincipal> m_ui;
     store::Database m_datos;
+    QMenu *m_popupMenu = nullptr;
+    QHash<QString, ChildFactory> m_children;
+    QPointer<QDialog> m_formJugadores;
+    QPointer<TFormPuntuaciones> m_formPuntuaciones;
+    QPointer<QWidget> m_lastChild;
+    QPointer<QMenu> m_mergedMenu;
+    bool m_closing = false;
 };

@@ -1,5 +1,6 @@
 #include "ConexionBD.h"
 
+#include "Catalogo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -165,7 +166,15 @@ void ConexionBD::open()
         db.setHostName(m_settings.host);
     if (m_settings.port > 0)
         db.setPort(m_settings.port);
-    db.setPassword(readPassword());
+    QString password = readPassword();
+    if (m_settings.driver == QLatin1String("QODBC") && !password.isEmpty()) {
+        // Qt puts the password into the ODBC connection string as it is: braces keep a ';'
+        // or a '}' in it from ending the value.
+        password.replace(QLatin1Char('}'), QStringLiteral("}}"));
+        password = QLatin1Char('{') + password + QLatin1Char('}');
+    }
+    db.setPassword(password);
+    password.fill(QLatin1Char(' '));
     const bool opened = db.open();
     db.setPassword(QString()); // the password is not kept once the connection is made
     if (!opened)
@@ -195,8 +204,12 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
         QSqlQuery journal = sql::run(db, QStringLiteral("pragma journal_mode = wal"));
         journal.finish();
         sql::run(db, QStringLiteral("pragma synchronous = full"));
-        if (db.tables(QSql::Tables).isEmpty())
+        // A new database gets the tables and the starter catalogue, so that a game can start at
+        // once; a database that already has tables is never touched.
+        if (db.tables(QSql::Tables).isEmpty()) {
             schema::create(db);
+            catalogo::cargarInicial(db);
+        }
     } catch (...) {
         db.close();
         if (!existed)

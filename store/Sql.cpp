@@ -9,6 +9,13 @@ QString errorText(const QSqlError &error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
+    // psqlODBC closes every message with its own boilerplate.
+    for (const QLatin1String tail : { QLatin1String(";\nError while executing the query"),
+             QLatin1String("\nError while executing the query") }) {
+        if (text.endsWith(tail))
+            text.chop(tail.size());
+    }
+    text = text.trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Error de la base de datos");
     return text;

@@ -88,7 +88,7 @@ public:
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
     {
         if (editor == m_editor)
-            m_editorIndex = {};
+            m_editorIndex = QPersistentModelIndex();
         QStyledItemDelegate::destroyEditor(editor, index);
     }
 

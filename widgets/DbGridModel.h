@@ -4,11 +4,12 @@
 
 #include "DbGrid.h"
 
+#include "store/DataLink.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
 namespace store {
-class DataLink;
 class DataSet;
 } // namespace store
 

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <QComboBox>
-#include <QElapsedTimer>
+
+#include <functional>
 
 namespace store {
 class DataLink;
-}
+class DataSet;
+} // namespace store
 
 namespace widgets {
 
@@ -29,6 +31,9 @@ public:
     [[nodiscard]] const QString &typedText() const { return m_typed; }
     static constexpr int TypeResetMs = 2000;
     static constexpr int TypeMaxLength = 31;
+    // Milliseconds of a steady clock; tests put their own in to step over the 2 seconds.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -37,11 +42,16 @@ private:
     void fillItems();
     void showData();
     void choose(int lookupRow);
+    [[nodiscard]] store::DataSet *lookupDataSet() const;
+    [[nodiscard]] QString keyField() const;
+    [[nodiscard]] int topicRow() const;
 
     store::DataLink *m_link = nullptr;
     QString m_field;
     QString m_typed;
-    QElapsedTimer m_lastKey;
+    Clock m_clock;
+    qint64 m_lastKeyAt = 0;
+    store::DataSet *m_lookup = nullptr;
     bool m_showing = false;
 };
 

@@ -7,6 +7,8 @@
 #include "store/Sql.h"
 #include "store/StoreError.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void startUpFailures();
     void sqliteFileRules();
     void passwordFileMustBePrivate();
+    void noDriverLogIsWritten();
 };
 
 void tst_DataSet::opensOnFirstRow()
@@ -660,6 +663,30 @@ void tst_DataSet::passwordFileMustBePrivate()
     const QString error = errorOf([&] { connection.open(); });
     QVERIFY2(error.contains(path) && error.contains(QLatin1String("chmod 600")), qPrintable(error));
     QVERIFY(!error.contains(QLatin1String("secret-ABC")));
+}
+
+void tst_DataSet::noDriverLogIsWritten()
+{
+    // psqlODBC can log every exchange with the server, the password included, to a file per
+    // process in the temporary folder; the data source keeps that log off.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto logs = [&] {
+        QStringList found;
+        for (const QString &folder : { QDir::tempPath(), QStringLiteral("/tmp"), QDir::homePath() }) {
+            for (const QString &name : QDir(folder).entryList({ QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*") }, QDir::Files)) {
+                if (name.contains(pid))
+                    found << folder + QLatin1Char('/') + name;
+            }
+        }
+        return found;
+    };
+    {
+        TestDatabase test;
+        store::Database db(test.settings());
+        db.open();
+        db.connection.close();
+    }
+    QCOMPARE(logs(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_DataSet)

@@ -28,7 +28,12 @@ QString readPassword()
     QFile file(passwordFile());
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the test server's password file");
-    return QString::fromUtf8(file.readAll()).trimmed();
+    QByteArray content = file.readAll();
+    while (content.endsWith('\n') || content.endsWith('\r'))
+        content.chop(1);
+    QString password = QString::fromUtf8(content);
+    password.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + password + QLatin1Char('}');
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+#include "UnidadNuevoTema.h"
+
+#include "ui_UnidadNuevoTema.h"
+
+#include "ChildHelpers.h"
+
+#include "store/Database.h"
+#include "widgets/DbEdit.h"
+#include "widgets/ErrorBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QScreen>
+
+using widgets::guarded;
+
+TFormNuevoTema::TFormNuevoTema(store::Database &datos, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::TFormNuevoTema>())
+    , m_datos(datos)
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A sizeable border with only the system menu (and its close button) in the title bar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_ui->DBEdit1->setDataLink(&m_datos.DTemas, QStringLiteral("ID"));
+    m_ui->DBEdit2->setDataLink(&m_datos.DTemas, QStringLiteral("Nombre"));
+    m_ui->DBEdit3->setDataLink(&m_datos.DTemas, QStringLiteral("Nota"));
+
+    connectSignals();
+}
+
+TFormNuevoTema::~TFormNuevoTema() = default;
+
+void TFormNuevoTema::connectSignals()
+{
+    connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TFormNuevoTema::SpeedButton1Click);
+    connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TFormNuevoTema::SpeedButton2Click);
+    m_ui->DBEdit3->installEventFilter(this);
+}
+
+void TFormNuevoTema::FormShow()
+{
+    guarded([&] { m_ui->DBEdit1->setFocus(Qt::OtherFocusReason); });
+}
+
+void TFormNuevoTema::SpeedButton1Click()
+{
+    guarded([&] { aceptar(); });
+}
+
+void TFormNuevoTema::SpeedButton2Click()
+{
+    guarded([&] { cancelar(); });
+}
+
+void TFormNuevoTema::DBEdit3Exit()
+{
+    guarded([&] {
+        if (catalogue::confirmar(this, QStringLiteral("Validar datos..."),
+                QStringLiteral("¿Desea guardar los datos?")))
+            aceptar();
+        else
+            cancelar();
+    });
+}
+
+void TFormNuevoTema::FormClose()
+{
+    // A row stored by "Aceptar" is in browse state by now, and Cancel leaves it alone.
+    guarded([&] { m_datos.TTemas.Cancel(); });
+}
+
+void TFormNuevoTema::aceptar()
+{
+    if (auto *edit = qobject_cast<widgets::DbEdit *>(focusWidget()))
+        edit->writeData();
+    if (m_datos.TTemas.Modified())
+        m_datos.TTemas.Post(); // a refused row keeps the dialog open, still being edited
+    close();
+}
+
+void TFormNuevoTema::cancelar()
+{
+    if (!catalogue::confirmar(this, QStringLiteral("Cancelar datos..."),
+            QStringLiteral("¿Desea cancelar las modificaciones?"))) {
+        m_ui->DBEdit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_datos.TTemas.Cancel();
+    close();
+}
+
+void TFormNuevoTema::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_shown) {
+        m_shown = true;
+        if (QScreen *where = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(where->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    FormShow();
+}
+
+void TFormNuevoTema::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+bool TFormNuevoTema::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the user leaving the note for another field of this dialog asks; a box or another
+    // window taking the focus does not.
+    if (watched == m_ui->DBEdit3 && event->type() == QEvent::FocusOut) {
+        const auto *focus = static_cast<QFocusEvent *>(event);
+        QWidget *now = QApplication::focusWidget();
+        if (catalogue::userMovedFocus(focus->reason()) && isActiveWindow() && now
+            && isAncestorOf(now))
+            // Asked once the focus has moved and the note has written its text into the row.
+            QMetaObject::invokeMethod(
+                this, [this] { if (isVisible()) DBEdit3Exit(); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,43 @@
+// The topic dialog: edits the topics table's current row, new or existing, and ends by storing
+// the row or by discarding the changes.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace store {
+class Database;
+}
+
+namespace Ui {
+class TFormNuevoTema;
+}
+
+class TFormNuevoTema final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormNuevoTema(store::Database &datos, QWidget *parent = nullptr);
+    ~TFormNuevoTema() override;
+
+    void FormShow();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void DBEdit3Exit();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectSignals();
+    void aceptar();
+    void cancelar();
+
+    std::unique_ptr<Ui::TFormNuevoTema> m_ui;
+    store::Database &m_datos;
+    bool m_shown = false;
+};

@@ -1,0 +1,136 @@
+#include "UnidadPreguntas.h"
+
+#include "ui_UnidadPreguntas.h"
+
+#include "ChildHelpers.h"
+
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "widgets/DbComboBox.h"
+#include "widgets/DbLookupComboBox.h"
+#include "widgets/DbMemo.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/ErrorBox.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QMenu>
+
+using widgets::guarded;
+using widgets::NavButton;
+
+TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::TFormPreguntas>())
+    , m_datos(datos)
+    , m_popupMenu(popupMenu)
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_ui->BotonNuevo->setDefaultAction(m_ui->ActNuevo);
+    m_ui->BotonModificar->setDefaultAction(m_ui->ActModificar);
+    m_ui->BotonCerrar->setDefaultAction(m_ui->ActCerrar);
+    for (QWidget *button : { m_ui->BotonNuevo, m_ui->BotonModificar, m_ui->BotonCerrar })
+        catalogue::hideToolTip(button);
+
+    m_menu = new QMenu(QStringLiteral("Preguntas"), this);
+    m_menu->setObjectName(QStringLiteral("MenuPreguntas"));
+    m_menu->addAction(m_ui->ActNuevo);
+    m_menu->addAction(m_ui->ActModificar);
+    m_menu->addSeparator();
+    m_menu->addAction(m_ui->ActCerrar);
+
+    m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
+        NavButton::Last, NavButton::Post, NavButton::Cancel, NavButton::Refresh });
+    m_ui->DBNavigator1->setFlat(true);
+    m_ui->DBNavigator1->setDataLink(&m_datos.DPreguntas);
+
+    m_ui->DBMemo1->setDataLink(&m_datos.DPreguntas, QStringLiteral("Pregunta"));
+    m_ui->DBMemo2->setDataLink(&m_datos.DPreguntas, QStringLiteral("RespuestaValida"));
+    m_ui->DBMemo3->setDataLink(&m_datos.DPreguntas, QStringLiteral("Respuesta1"));
+    m_ui->DBMemo4->setDataLink(&m_datos.DPreguntas, QStringLiteral("Respuesta2"));
+    m_ui->DBMemo5->setDataLink(&m_datos.DPreguntas, QStringLiteral("Respuesta3"));
+    m_ui->DBComboBox1->setItems(store::GrupoPregunta());
+    m_ui->DBComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("Grupo"));
+    m_ui->DBLookupComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("LTema"));
+
+    connectSignals();
+}
+
+TFormPreguntas::~TFormPreguntas() = default;
+
+QSize TFormPreguntas::sizeHint() const { return { 564, 316 }; }
+
+void TFormPreguntas::connectSignals()
+{
+    connect(m_ui->ActNuevo, &QAction::triggered, this, &TFormPreguntas::ActNuevoExecute);
+    connect(m_ui->ActModificar, &QAction::triggered, this, &TFormPreguntas::ActModificarExecute);
+    connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormPreguntas::ActCerrarExecute);
+    m_ui->DBLookupComboBox1->installEventFilter(this);
+}
+
+void TFormPreguntas::ActNuevoExecute()
+{
+    guarded([&] {
+        m_datos.TPreguntas.Insert();
+        m_ui->DBMemo1->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFormPreguntas::ActModificarExecute()
+{
+    guarded([&] {
+        m_datos.TPreguntas.Edit(); // on an empty table this starts a new row
+        m_ui->DBMemo1->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFormPreguntas::ActCerrarExecute()
+{
+    guarded([&] { close(); });
+}
+
+void TFormPreguntas::DBLookupComboBox1Exit()
+{
+    guarded([&] {
+        if (!m_datos.TPreguntas.editing())
+            return;
+        if (catalogue::confirmar(this, QStringLiteral("Validar datos..."),
+                QStringLiteral("¿Desea guardar los datos?")))
+            m_datos.TPreguntas.Post(); // a refused row stays in its state
+    });
+}
+
+void TFormPreguntas::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The five text boxes keep their own edit menu and never pass the event on.
+    if (!m_popupMenu) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_popupMenu->popup(event->globalPos());
+}
+
+void TFormPreguntas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_ui->BarraSuperior->resize(width(), m_ui->BarraSuperior->height());
+}
+
+bool TFormPreguntas::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only the user leaving the topic list for another control of this window asks; its own
+    // drop-down, a box or another window taking the focus does not.
+    if (watched == m_ui->DBLookupComboBox1 && event->type() == QEvent::FocusOut) {
+        const auto *focus = static_cast<QFocusEvent *>(event);
+        QWidget *now = QApplication::focusWidget();
+        if (catalogue::userMovedFocus(focus->reason()) && isActiveWindow() && now
+            && isAncestorOf(now))
+            QMetaObject::invokeMethod(
+                this, [this] { if (isVisible()) DBLookupComboBox1Exit(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}

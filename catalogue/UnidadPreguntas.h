@@ -1,0 +1,50 @@
+// The questions window: a child of the main frame showing one question at a time, where
+// questions are added and changed (never deleted).
+#pragma once
+
+#include "widgets/MdiChild.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+
+namespace store {
+class Database;
+}
+
+namespace Ui {
+class TFormPreguntas;
+}
+
+class TFormPreguntas final : public QWidget, public widgets::MdiChild {
+    Q_OBJECT
+
+public:
+    TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget *parent = nullptr);
+    ~TFormPreguntas() override;
+
+    [[nodiscard]] QMenu *mergedMenu() const override { return m_menu; }
+    [[nodiscard]] int menuGroup() const override { return 2; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+    void ActNuevoExecute();
+    void ActModificarExecute();
+    void ActCerrarExecute();
+    void DBLookupComboBox1Exit();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectSignals();
+
+    std::unique_ptr<Ui::TFormPreguntas> m_ui;
+    store::Database &m_datos;
+    QPointer<QMenu> m_popupMenu;
+    QMenu *m_menu = nullptr;
+};
