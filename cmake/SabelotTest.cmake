@@ -4,6 +4,13 @@
 # (name.odbc, label pg), which the test command starts.
 function(sabelot_add_test name)
     cmake_parse_arguments(T "BOTH_BACKENDS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    foreach(source ${T_SOURCES})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source} AND NOT SABELOT_WERROR)
+            # A test being written in a developer's tree; the ci preset still insists on it.
+            message(WARNING "${name}: ${source} does not exist yet; test left out")
+            return()
+        endif()
+    endforeach()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE sabelot_test_support Qt6::Test ${T_LIBS})
     if(NOT T_TIMEOUT)

@@ -43,28 +43,24 @@ const QStringList &columnasExportadas()
 struct Lector {
     QList<Fila> filas;
     Fila actual;
-    int linea = 1;
-    bool empezada = false;
+    int linea = 1; // the line being read
+    int inicio = 1; // the line the row being read started on
+    bool abierta = false;
 };
 
 void campo(void *data, size_t length, void *context)
 {
     auto *lector = static_cast<Lector *>(context);
-    if (!lector->empezada) {
-        lector->actual.linea = lector->linea;
-        lector->empezada = true;
-    }
     lector->actual.campos << QString::fromUtf8(static_cast<const char *>(data), static_cast<qsizetype>(length));
 }
 
 void finDeFila(int, void *context)
 {
     auto *lector = static_cast<Lector *>(context);
-    if (!lector->empezada)
-        lector->actual.linea = lector->linea;
+    lector->actual.linea = lector->inicio;
     lector->filas << lector->actual;
     lector->actual = Fila {};
-    lector->empezada = false;
+    lector->abierta = false;
 }
 
 int sinEspacios(unsigned char) { return 0; }
@@ -128,7 +124,7 @@ ImportError::ImportError(QList<Problema> problemas)
 QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(contenido);
+    const QString decoded = utf8.decode(contenido);
     if (utf8.hasError())
         throw ImportError({ { archivo, 1, QStringLiteral("el archivo no está en UTF-8") } });
     QByteArray data = contenido;
@@ -145,10 +141,19 @@ QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
         qsizetype end = data.indexOf('\n', start);
         end = end < 0 ? data.size() : end + 1;
         const size_t length = static_cast<size_t>(end - start);
+        if (!lector.abierta) {
+            for (qsizetype i = start; i < end; ++i) {
+                if (data[i] != '\n' && data[i] != '\r') {
+                    lector.inicio = lector.linea;
+                    lector.abierta = true;
+                    break;
+                }
+            }
+        }
         if (csv_parse(&parser, data.constData() + start, length, campo, finDeFila, &lector) != length) {
             const QString error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
             csv_free(&parser);
-            throw ImportError({ { archivo, lector.empezada ? lector.actual.linea : lector.linea,
+            throw ImportError({ { archivo, lector.abierta ? lector.inicio : lector.linea,
                 QStringLiteral("el texto CSV no es válido (%1)").arg(error) } });
         }
         ++lector.linea;
@@ -156,7 +161,7 @@ QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
     }
     if (csv_fini(&parser, campo, finDeFila, &lector) != 0) {
         csv_free(&parser);
-        throw ImportError({ { archivo, lector.actual.linea,
+        throw ImportError({ { archivo, lector.inicio,
             QStringLiteral("el texto CSV no es válido: unas comillas no se cierran") } });
     }
     csv_free(&parser);

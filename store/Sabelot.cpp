@@ -1,35 +1,21 @@
 // The program's entry point: title, settings, the main window (which opens the store), the
-// new-game wizard and the scores window, then the event loop.
+// new-game wizard and the scores window, then the event loop until the main window closes.
 #include "shell/Application.h"
 #include "shell/MenuPrincipal.h"
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "shell/StartUp.h"
 #include "widgets/ErrorBox.h"
-
-#include <QCommandLineParser>
-#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
     shell::Application app(argc, argv);
     widgets::setApplicationTitle(QStringLiteral("Norvalex Sabelot"));
 
-    store::ConnectionSettings settings;
-    try {
-        settings = shell::Application::connectionSettings(app.arguments());
-        shell::Application::checkEngine(settings);
-    } catch (const shell::CommandLineDone &done) {
-        return done.status;
-    } catch (const std::exception &error) {
-        // Without a database engine there is nothing to show: the program ends here.
-        QMessageBox::critical(nullptr, QStringLiteral("Application Error"),
-            widgets::boxText(widgets::messageOf(error)));
-        return 1;
-    }
-
-    TFormPrincipal principal(settings);
-    principal.showMaximized();
-    principal.FormCreate();
-    principal.createDialogs();
+    int status = 0;
+    const std::unique_ptr<TFormPrincipal> principal = shell::startUp(app.arguments(), status);
+    if (!principal)
+        return status;
+    // Game windows stand on their own: the program ends with the main window, not the last one.
+    QObject::connect(principal.get(), &TFormPrincipal::closed, &app, &QCoreApplication::quit,
+        Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,0 +1,16 @@
+// The catalogue commands of the command line: "import FILE.csv..." and "export FILE.csv".
+#pragma once
+
+#include "ConexionBD.h"
+
+#include <QStringList>
+
+namespace store {
+
+// True when arguments (the positional ones) name a command.
+[[nodiscard]] bool esOrden(const QStringList &arguments);
+// Runs the command on the database the settings name and returns the exit status; messages go
+// to standard output and standard error.
+int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settings);
+
+} // namespace store
