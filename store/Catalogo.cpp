@@ -58,8 +58,10 @@ void finDeFila(int, void *context)
 {
     auto *lector = static_cast<Lector *>(context);
     lector->actual.linea = lector->inicio;
-    lector->filas << lector->actual;
+    const qsizetype width = lector->actual.campos.size();
+    lector->filas.append(std::move(lector->actual));
     lector->actual = Fila {};
+    lector->actual.campos.reserve(width);
     lector->abierta = false;
 }
 
@@ -241,6 +243,12 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
         if (!cabeceraBien)
             continue;
 
+        // Where each known column is, found once for the whole file.
+        QHash<QString, int> indices;
+        for (const QString &columna : columnasExportadas() + QStringList { QStringLiteral("Jugador"),
+                 QStringLiteral("Activo"), QStringLiteral("Puntuacion") })
+            indices.insert(columna, tabla.columna(columna));
+
         for (const Fila &fila : std::as_const(tabla.filas)) {
             if (filaVacia(fila))
                 continue;
@@ -261,7 +269,7 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
                 continue;
             }
             const auto valor = [&](const QString &columna) {
-                const int at = tabla.columna(columna);
+                const int at = indices.value(columna, -1);
                 return at < 0 ? QString() : fila.campos.value(at);
             };
             QString tipo = mixto ? valor(QStringLiteral("Tipo")).trimmed()
@@ -351,13 +359,33 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
             tema.bindValue(2, t.nota);
             sql::exec(tema);
         }
-        QSqlQuery pregunta(db);
-        sql::prepare(pregunta, QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                                              "Respuesta2, Respuesta3, Tema, Grupo) values (?, ?, ?, ?, ?, ?, ?)"));
-        for (const auto &[donde, p] : std::as_const(preguntas)) {
-            for (int i = 0; i < p.valores.size(); ++i)
-                pregunta.bindValue(i, p.valores[i]);
-            sql::exec(pregunta);
+        // Questions go in many rows a statement, which saves most of the cost of a statement.
+        constexpr int PorSentencia = 64;
+        const QString columnas = QStringLiteral(
+            "insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo) values ");
+        const QString fila = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+        QStringList filas;
+        for (int i = 0; i < PorSentencia; ++i)
+            filas << fila;
+        QSqlQuery varias(db);
+        QSqlQuery una(db);
+        sql::prepare(una, columnas + fila);
+        if (preguntas.size() >= PorSentencia)
+            sql::prepare(varias, columnas + filas.join(QStringLiteral(", ")));
+        qsizetype next = 0;
+        for (; next + PorSentencia <= preguntas.size(); next += PorSentencia) {
+            int at = 0;
+            for (qsizetype r = next; r < next + PorSentencia; ++r) {
+                for (const QString &v : std::as_const(preguntas[r].second.valores))
+                    varias.bindValue(at++, v);
+            }
+            sql::exec(varias);
+        }
+        for (; next < preguntas.size(); ++next) {
+            const QStringList &valores = preguntas[next].second.valores;
+            for (int i = 0; i < valores.size(); ++i)
+                una.bindValue(i, valores[i]);
+            sql::exec(una);
         }
         QSqlQuery jugador(db);
         sql::prepare(jugador, QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
