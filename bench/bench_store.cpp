@@ -178,6 +178,48 @@ void ourEditPost(benchmark::State &state)
     state.counters["rss_MiB"] = residentMiB();
 }
 
+// What a grid asks of the dataset for the next screenful: 30 rows of two columns, page after
+// page, so that rows not yet read are fetched as a user scrolling down would cause.
+void pageStep(benchmark::State &state)
+{
+    OpenTable open(static_cast<int>(state.range(0)));
+    store::Table &table = open.db.TPreguntas;
+    const int count = table.recordCount();
+    const bool cold = state.range(1) != 0;
+    int first = 0;
+    for (auto _ : state) {
+        if (cold) {
+            // Nothing of the next screenful is in memory yet, whatever the table's size.
+            state.PauseTiming();
+            table.forgetRows();
+            state.ResumeTiming();
+        }
+        for (int row = first; row < first + 30; ++row) {
+            benchmark::DoNotOptimize(table.textAt(row % count, QStringLiteral("Pregunta")));
+            benchmark::DoNotOptimize(table.textAt(row % count, QStringLiteral("LTema")));
+        }
+        first = (first + 30) % count;
+    }
+}
+
+// The questions window's "Último" then "Primero": both moves and the shown row's fields.
+void lastThenFirst(benchmark::State &state)
+{
+    OpenTable open(static_cast<int>(state.range(0)));
+    store::Table &table = open.db.TPreguntas;
+    const QStringList shown { QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
+        QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"), QStringLiteral("Respuesta3"),
+        QStringLiteral("Grupo"), QStringLiteral("LTema") };
+    for (auto _ : state) {
+        table.Last();
+        for (const QString &field : shown)
+            benchmark::DoNotOptimize(table.asText(field));
+        table.First();
+        for (const QString &field : shown)
+            benchmark::DoNotOptimize(table.asText(field));
+    }
+}
+
 void peerSelectToLast(benchmark::State &state)
 {
     const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
@@ -297,6 +339,8 @@ BENCHMARK(ourOpenLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(ourLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ourThousandNext)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ourEditPost)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageStep)->Args({ 1000, 0 })->Args({ 1000000, 0 })->Args({ 1000, 1 })->Args({ 1000000, 1 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(lastThenFirst)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(peerSelectToLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -5,6 +5,8 @@
 #include "shell/StartUp.h"
 #include "widgets/ErrorBox.h"
 
+#include <QTimer>
+
 int main(int argc, char *argv[])
 {
     shell::Application app(argc, argv);
@@ -17,5 +19,8 @@ int main(int argc, char *argv[])
     // Game windows stand on their own: the program ends with the main window, not the last one.
     QObject::connect(principal.get(), &TFormPrincipal::closed, &app, &QCoreApplication::quit,
         Qt::QueuedConnection);
+    // For smoke tests of an installed program: start, then close the main window at once.
+    if (qEnvironmentVariable("SABELOT_QUIT_AFTER_START") == QLatin1String("1"))
+        QTimer::singleShot(0, principal.get(), &QWidget::close);
     return app.exec();
 }

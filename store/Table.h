@@ -32,6 +32,8 @@ public:
     // Whether a row's values are held in memory (for tests and benchmarks).
     [[nodiscard]] bool isCached(int row) const;
     [[nodiscard]] int cachedRowCount() const;
+    // Forgets the rows held in memory; they are read again when next looked at.
+    void forgetRows() { m_rows.clear(); }
 
 protected:
     void openSource() override;
