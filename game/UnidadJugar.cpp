@@ -26,8 +26,12 @@ constexpr int DesignedHeight = 298;
 void setText(QLabel *label, const QString &text)
 {
     label->setText(text);
-    // A name longer than the window can show is still readable as a tool tip.
-    label->setToolTip(label->sizeHint().width() > label->width() ? text : QString());
+}
+
+// A name longer than the window can show is still readable as a tool tip.
+void showWholeTextAsTip(QLabel *label)
+{
+    label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
 void setText(QPlainTextEdit *box, const QString &text)
@@ -193,10 +197,12 @@ void TFormJugar::draw()
 
     // The window widens, up to the screen's width, when a name or message needs the room.
     int needed = width();
-    for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador, m_ui->LVeredicto })
+    for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
     if (const QScreen *where = screen(); where && needed > width())
         resize(std::min(needed, where->availableGeometry().width()), height());
+    for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
+        showWholeTextAsTip(label);
 }
 
 void TFormJugar::centre()

@@ -1,0 +1,159 @@
+// The new-game wizard. Its page and group selection outlive each showing, so the next new game
+// starts where the last one left off.
+#include "UnidadJugadores.h"
+
+#include "ui_UnidadJugadores.h"
+
+#include "game/UnidadJugar.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/ErrorBox.h"
+
+#include <QIcon>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+
+#include <utility>
+
+using widgets::NavButton;
+
+TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
+    : QDialog(parent,
+          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+              | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::TFormJugadores>())
+    , m_datos(datos)
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+
+    m_ui->DBNavigator1->setDataLink(&m_datos.DJugadores);
+    m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
+        NavButton::Last, NavButton::Insert, NavButton::Delete, NavButton::Post, NavButton::Cancel,
+        NavButton::Refresh });
+    m_ui->DBNavigator1->setFlat(true);
+
+    m_ui->DBGrid1->setDataLink(&m_datos.DJugadores);
+    m_ui->DBGrid1->setColumns({
+        { .field = QStringLiteral("Jugador"), .title = QStringLiteral("Jugador"), .width = 354 },
+        { .field = QStringLiteral("Activo"), .title = QStringLiteral("Juega"), .width = 49,
+            .pickList = { QStringLiteral("Sí"), QStringLiteral("No") } },
+    });
+    m_ui->DBGrid1->setGridReadOnly(false);
+    m_ui->DBGrid1->setIndicator(true);
+    m_ui->DBGrid1->setTabMovesBetweenCells(true);
+
+    for (const QString &grupo : store::GrupoPregunta()) {
+        auto *item = new QListWidgetItem(grupo, m_ui->LGrupo);
+        item->setSizeHint(QSize(m_ui->LGrupo->viewport()->width(), 19));
+    }
+
+    // Enter must never start a game by accident: no button of the wizard is a default one.
+    connectSignals();
+}
+
+TFormJugadores::~TFormJugadores() = default;
+
+void TFormJugadores::connectSignals()
+{
+    connect(m_ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(m_ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+}
+
+QString TFormJugadores::grupoSeleccionado() const
+{
+    const QList<QListWidgetItem *> selected = m_ui->LGrupo->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void TFormJugadores::cerrarJuegos()
+{
+    const QList<QPointer<QWidget>> juegos = std::exchange(m_juegos, {});
+    for (const QPointer<QWidget> &juego : juegos) {
+        if (juego)
+            juego->close(); // each frees itself
+    }
+}
+
+void TFormJugadores::showEvent(QShowEvent *event)
+{
+    // Centred on the screen the first time; later showings keep the place it was left at.
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        if (const QScreen *where = screen()) {
+            QRect place = geometry();
+            place.moveCenter(where->availableGeometry().center());
+            move(place.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TFormJugadores::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    static const QIcon fondo(QStringLiteral(":/icons/fondo-asistente.svg"));
+    fondo.paint(&painter, rect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+}
+
+void TFormJugadores::SpeedButton1Click()
+{
+    widgets::guarded([&] {
+        if (!m_ui->P1->isHidden())
+            reject();
+        else if (!m_ui->P2->isHidden())
+            mostrarPagina(m_ui->P1);
+        else if (!m_ui->P3->isHidden())
+            mostrarPagina(m_ui->P2);
+    });
+}
+
+void TFormJugadores::SpeedButton2Click()
+{
+    widgets::guarded([&] {
+        if (!m_ui->P1->isHidden()) {
+            mostrarPagina(m_ui->P2);
+        } else if (!m_ui->P2->isHidden()) {
+            mostrarPagina(m_ui->P3);
+        } else if (!m_ui->P3->isHidden()) {
+            if (grupoSeleccionado().isEmpty()) {
+                QMessageBox aviso(QMessageBox::Warning, QStringLiteral("Selección de grupo..."),
+                    QStringLiteral("Debes seleccionar un grupo de preguntas para jugar."),
+                    QMessageBox::Ok, this);
+                aviso.exec();
+                return;
+            }
+            empezarPartida();
+        }
+    });
+}
+
+void TFormJugadores::mostrarPagina(QWidget *pagina)
+{
+    for (QWidget *page : { static_cast<QWidget *>(m_ui->P1), static_cast<QWidget *>(m_ui->P2),
+             static_cast<QWidget *>(m_ui->P3) }) {
+        if (page != pagina)
+            page->hide();
+    }
+    pagina->show();
+}
+
+void TFormJugadores::empezarPartida()
+{
+    // The game reads the players from the database, so a row still being edited in the grid is
+    // stored first; if it cannot be, no game starts and the wizard stays open.
+    m_datos.TJugadores.finishPendingEdit();
+    accept();
+    auto *juego = new TFormJugar(m_datos.connection, grupoSeleccionado());
+    m_juegos.removeAll(nullptr);
+    m_juegos << juego;
+    juego->show();
+    Q_EMIT juegoCreado(juego);
+}

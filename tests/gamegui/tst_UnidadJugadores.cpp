@@ -1,0 +1,412 @@
+// The new-game wizard on a real database, driven by clicks and keys: its pages, the group
+// warning, the state kept between showings, and the games it opens.
+#include "support/Gui.h"
+#include "support/TestDatabase.h"
+
+#include "game/UnidadJugadores.h"
+#include "game/UnidadJugar.h"
+#include "store/Database.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbGridModel.h"
+#include "widgets/DbNavigator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+struct Fixture {
+    TestDatabase db;
+    std::unique_ptr<store::Database> data;
+    std::unique_ptr<TFormJugadores> wizard;
+
+    Fixture()
+    {
+        db.addPlayer(QStringLiteral("Ana"), false, 0);
+        db.addPlayer(QStringLiteral("Bea"), true, 30);
+        db.addPlayer(QStringLiteral("Carlos"), true, 0);
+        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"), QStringLiteral("Roma"),
+            QStringLiteral("París"), QStringLiteral("Lima"), QStringLiteral("T"), QStringLiteral("Grupo 2"));
+        db.addQuestion(QStringLiteral("¿Dos y dos?"), QStringLiteral("cuatro"), QStringLiteral("cuatro"),
+            QStringLiteral("cinco"), QStringLiteral("tres"), QStringLiteral("T"), QStringLiteral("Grupo 5"));
+    }
+    ~Fixture()
+    {
+        // The game windows use the connection, so they go first.
+        for (TFormJugar *game : games())
+            delete game;
+    }
+
+    // Opens the tables and shows the wizard; the tests show it without exec() so that clicks
+    // can be made between its pages (exec() only adds the modal loop).
+    void open()
+    {
+        data = std::make_unique<store::Database>(db.settings());
+        data->open();
+        wizard = std::make_unique<TFormJugadores>(*data);
+        show();
+    }
+    void show()
+    {
+        wizard->show();
+        QApplication::setActiveWindow(wizard.get());
+        QVERIFY(QTest::qWaitForWindowActive(wizard.get()));
+    }
+
+    [[nodiscard]] static QList<TFormJugar *> games()
+    {
+        QList<TFormJugar *> found;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *game = qobject_cast<TFormJugar *>(window))
+                found << game;
+        }
+        return found;
+    }
+
+    template<typename T = QWidget>
+    T *child(const char *name) const
+    {
+        T *found = wizard->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    // The page shown, by name; empty when none or more than one is.
+    [[nodiscard]] QString page() const
+    {
+        QStringList shown;
+        for (const char *name : { "P1", "P2", "P3" }) {
+            if (child(name)->isVisible())
+                shown << QString::fromLatin1(name);
+        }
+        return shown.size() == 1 ? shown.first() : shown.join(QLatin1Char('+'));
+    }
+
+    void back() const { QTest::mouseClick(child("SpeedButton1"), Qt::LeftButton); }
+    void next() const { QTest::mouseClick(child("SpeedButton2"), Qt::LeftButton); }
+
+    void chooseGroup(const QString &grupo) const
+    {
+        auto *list = child<QListWidget>("LGrupo");
+        const QList<QListWidgetItem *> items = list->findItems(grupo, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    }
+};
+
+QString text(QWidget *window, const char *name)
+{
+    return window->findChild<QLabel *>(QString::fromLatin1(name))->text();
+}
+
+} // namespace
+
+class tst_UnidadJugadores : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void looksAsDesigned();
+    void firstUse();
+    void backOnFirstPageClosesWithoutGame();
+    void reopenedWizardStartsAtOnce();
+    void titleBarCloseKeepsPageAndGroup();
+    void execReturnsWhenTheGameStarts();
+    void enterStartsNoGame();
+    void pendingRowIsStoredBeforeTheGame();
+    void refusedPendingRowStartsNoGame();
+    void nextGameRereadsThePlayers();
+    void openGamesCanBeClosedTogether();
+};
+
+void tst_UnidadJugadores::looksAsDesigned()
+{
+    Fixture f;
+    f.open();
+    QCOMPARE(f.wizard->objectName(), QStringLiteral("FormJugadores"));
+    QCOMPARE(f.wizard->windowTitle(), QStringLiteral("Jugadores de la partida..."));
+    QCOMPARE(f.wizard->size(), QSize(536, 348));
+    QCOMPARE(f.wizard->minimumSize(), f.wizard->maximumSize());
+    QVERIFY(!(f.wizard->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                  | Qt::WindowContextHelpButtonHint)));
+    QCOMPARE(f.page(), QStringLiteral("P1"));
+    for (const char *name : { "P1", "P2", "P3" })
+        QCOMPARE(f.child(name)->geometry(), QRect(80, 2, 456, 305));
+    QCOMPARE(f.child("SpeedButton1")->geometry(), QRect(82, 316, 144, 30));
+    QCOMPARE(f.child("SpeedButton2")->geometry(), QRect(390, 316, 144, 30));
+    QCOMPARE(f.child<QToolButton>("SpeedButton1")->text(), QStringLiteral("<< Atrás"));
+    QCOMPARE(f.child<QToolButton>("SpeedButton2")->text(), QStringLiteral("Siguiente >>"));
+    QCOMPARE(f.child("SpeedButton2")->cursor().shape(), Qt::PointingHandCursor);
+
+    auto *list = f.child<QListWidget>("LGrupo");
+    QStringList groups;
+    for (int row = 0; row < list->count(); ++row)
+        groups << list->item(row)->text();
+    QCOMPARE(groups.size(), 11);
+    QCOMPARE(groups.first(), QStringLiteral("Grupo 1"));
+    QCOMPARE(groups.last(), QStringLiteral("Grupo 11"));
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(f.wizard->grupoSeleccionado(), QString());
+    QCOMPARE(list->visualItemRect(list->item(0)).height(), 19);
+
+    auto *navigator = f.child<widgets::DbNavigator>("DBNavigator1");
+    QCOMPARE(navigator->geometry(), QRect(1, 19, 450, 37));
+    QVERIFY(navigator->button(widgets::NavButton::Edit)->isHidden());
+    QVERIFY(!navigator->button(widgets::NavButton::Refresh)->isHidden());
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    QCOMPARE(grid->geometry(), QRect(1, 59, 450, 242));
+    QCOMPARE(grid->columns().size(), 2);
+    QCOMPARE(grid->columns().at(1).title, QStringLiteral("Juega"));
+    QCOMPARE(grid->columns().at(1).pickList, (QStringList { "Sí", "No" }));
+    QCOMPARE(grid->gridModel()->rowCount(), 3);
+}
+
+void tst_UnidadJugadores::firstUse()
+{
+    Fixture f;
+    f.open();
+    testsupport::grabToPng(f.wizard.get(), QStringLiteral("wizard-p1"));
+    f.next();
+    QCOMPARE(f.page(), QStringLiteral("P2"));
+    f.next();
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    testsupport::grabToPng(f.wizard.get(), QStringLiteral("wizard-p3"));
+
+    int buttons = 0;
+    auto warning = testsupport::onNextModal([&buttons](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        buttons = box ? int(box->buttons().size()) : -1;
+        if (box)
+            box->button(QMessageBox::Ok)->click();
+    });
+    f.next();
+    QVERIFY(warning->done());
+    QCOMPARE(warning->last().className, QStringLiteral("QMessageBox"));
+    QCOMPARE(warning->last().title, QStringLiteral("Selección de grupo..."));
+    QCOMPARE(warning->last().text, QStringLiteral("Debes seleccionar un grupo de preguntas para jugar."));
+    QCOMPARE(warning->last().icon, QMessageBox::Warning);
+    QCOMPARE(buttons, 1);
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QVERIFY(f.wizard->isVisible());
+    QVERIFY(Fixture::games().isEmpty());
+
+    f.back();
+    QCOMPARE(f.page(), QStringLiteral("P2"));
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    QCOMPARE(f.wizard->grupoSeleccionado(), QStringLiteral("Grupo 2"));
+    testsupport::grabToPng(f.wizard.get(), QStringLiteral("wizard-p2"));
+    f.back();
+    QCOMPARE(f.page(), QStringLiteral("P1"));
+    f.next();
+    f.next();
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    auto none = testsupport::noModalExpected();
+    f.next();
+    QVERIFY(none->seen().isEmpty());
+    QVERIFY(!f.wizard->isVisible());
+    QCOMPARE(f.wizard->result(), int(QDialog::Accepted));
+    const QList<TFormJugar *> games = Fixture::games();
+    QCOMPARE(games.size(), 1);
+    TFormJugar *game = games.first();
+    QVERIFY(QTest::qWaitForWindowExposed(game));
+    QVERIFY(game->isWindow());
+    QVERIFY(!game->isModal());
+    QCOMPARE(game->grupo(), QStringLiteral("Grupo 2"));
+    QCOMPARE(text(game, "LJugador"), QStringLiteral("Bea"));
+    QCOMPARE(game->findChild<QPlainTextEdit *>(QStringLiteral("TxtPregunta"))->toPlainText(),
+        QStringLiteral("¿Capital de Francia?"));
+}
+
+void tst_UnidadJugadores::backOnFirstPageClosesWithoutGame()
+{
+    Fixture f;
+    f.open();
+    f.back();
+    QVERIFY(!f.wizard->isVisible());
+    QCOMPARE(f.wizard->result(), int(QDialog::Rejected));
+    QVERIFY(Fixture::games().isEmpty());
+    f.show();
+    QCOMPARE(f.page(), QStringLiteral("P1"));
+}
+
+void tst_UnidadJugadores::reopenedWizardStartsAtOnce()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 5"));
+    f.next();
+    f.next();
+    QCOMPARE(Fixture::games().size(), 1);
+    f.show();
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QCOMPARE(f.wizard->grupoSeleccionado(), QStringLiteral("Grupo 5"));
+    f.next();
+    QVERIFY(!f.wizard->isVisible());
+    const QList<TFormJugar *> games = Fixture::games();
+    QCOMPARE(games.size(), 2);
+    for (TFormJugar *game : games)
+        QCOMPARE(game->grupo(), QStringLiteral("Grupo 5"));
+    QVERIFY(games.at(0)->partida() != games.at(1)->partida());
+}
+
+void tst_UnidadJugadores::titleBarCloseKeepsPageAndGroup()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 11"));
+    QVERIFY(f.wizard->close());
+    QVERIFY(!f.wizard->isVisible());
+    QVERIFY(Fixture::games().isEmpty());
+    const QPoint place = f.wizard->pos();
+    f.show();
+    QCOMPARE(f.wizard->pos(), place);
+    QCOMPARE(f.page(), QStringLiteral("P2"));
+    QCOMPARE(f.wizard->grupoSeleccionado(), QStringLiteral("Grupo 11"));
+}
+
+void tst_UnidadJugadores::execReturnsWhenTheGameStarts()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    f.wizard->hide();
+    // As the main window does it: exec() blocks until the players press "Siguiente >>".
+    auto driver = testsupport::onNextModal([&f](QWidget *modal) {
+        QCOMPARE(modal, f.wizard.get());
+        f.next();
+    });
+    QCOMPARE(f.wizard->exec(), int(QDialog::Accepted));
+    QVERIFY(driver->done());
+    QCOMPARE(Fixture::games().size(), 1);
+}
+
+void tst_UnidadJugadores::enterStartsNoGame()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    QTest::keyClick(f.wizard.get(), Qt::Key_Return);
+    QTest::keyClick(f.wizard.get(), Qt::Key_Enter);
+    QVERIFY(f.wizard->isVisible());
+    QVERIFY(Fixture::games().isEmpty());
+}
+
+void tst_UnidadJugadores::pendingRowIsStoredBeforeTheGame()
+{
+    Fixture f;
+    f.open();
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(0, 2)).center());
+    QCOMPARE(f.data->TJugadores.asText(QStringLiteral("Jugador")), QStringLiteral("Ana"));
+    // Ana is switched on in the grid; the row is not stored by moving off it.
+    QTest::keyClick(grid, Qt::Key_S);
+    QCOMPARE(f.data->TJugadores.state(), store::DataSetState::Edit);
+    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 0);
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    auto none = testsupport::noModalExpected();
+    f.next();
+    QVERIFY(none->seen().isEmpty());
+    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
+    QCOMPARE(f.data->TJugadores.state(), store::DataSetState::Browse);
+    const QList<TFormJugar *> games = Fixture::games();
+    QCOMPARE(games.size(), 1);
+    QCOMPARE(text(games.first(), "LJugador"), QStringLiteral("Ana"));
+}
+
+void tst_UnidadJugadores::refusedPendingRowStartsNoGame()
+{
+    Fixture f;
+    f.open();
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Insert); // a new row, with no Activo yet
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dani"));
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    auto error = testsupport::answerBox(QMessageBox::Ok);
+    f.next();
+    QVERIFY(error->done());
+    QCOMPARE(error->last().text, QStringLiteral("Field 'Activo' must have a value."));
+    QCOMPARE(error->last().title, QStringLiteral("Norvalex Sabelot"));
+    QVERIFY(f.wizard->isVisible());
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QVERIFY(Fixture::games().isEmpty());
+    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from jugador")).toInt(), 3);
+}
+
+void tst_UnidadJugadores::nextGameRereadsThePlayers()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    f.next();
+    QList<TFormJugar *> games = Fixture::games();
+    QCOMPARE(games.size(), 1);
+    QCOMPARE(text(games.first(), "LJugador"), QStringLiteral("Bea"));
+    QPointer<TFormJugar> first = games.first();
+    QVERIFY(first->close());
+    QTRY_VERIFY(first.isNull());
+
+    // Ana is switched on and her row stored by moving to the next one.
+    f.show();
+    f.back();
+    f.back();
+    QCOMPARE(f.page(), QStringLiteral("P1"));
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(0, 2)).center());
+    QTest::keyClick(grid, Qt::Key_S);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
+    f.next();
+    f.next();
+    f.next();
+    games = Fixture::games();
+    QCOMPARE(games.size(), 1);
+    QCOMPARE(text(games.first(), "LJugador"), QStringLiteral("Ana"));
+}
+
+void tst_UnidadJugadores::openGamesCanBeClosedTogether()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    f.next();
+    f.show();
+    f.next();
+    QList<QPointer<TFormJugar>> games;
+    for (TFormJugar *game : Fixture::games())
+        games << game;
+    QCOMPARE(games.size(), 2);
+    f.wizard->cerrarJuegos();
+    QTRY_VERIFY(games.at(0).isNull() && games.at(1).isNull());
+}
+
+QTEST_MAIN(tst_UnidadJugadores)
+#include "tst_UnidadJugadores.moc"

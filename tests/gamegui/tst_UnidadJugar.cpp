@@ -1,0 +1,437 @@
+// The game window on a real database, driven by clicks and keys: a whole game of three players,
+// read-only question boxes, errors shown without losing the display, two games side by side.
+#include "support/Gui.h"
+#include "support/TestDatabase.h"
+
+#include "game/UnidadJugar.h"
+#include "store/ConexionBD.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+// Three active players (one more sits out) and two questions: Q1 is answered by A, Q2 by C.
+struct Fixture {
+    TestDatabase db;
+    qint64 p1 = db.addPlayer(QStringLiteral("P1"), true, 100);
+    qint64 off = db.addPlayer(QStringLiteral("Fuera"), false, 5);
+    qint64 p2 = db.addPlayer(QStringLiteral("P2"), true, QVariant());
+    qint64 p3 = db.addPlayer(QStringLiteral("P3"), true, 0);
+    store::ConexionBD connection { db.settings() };
+
+    Fixture()
+    {
+        db.addQuestion(QStringLiteral("Q1: ¿cuánto es uno?"), QStringLiteral("uno"), QStringLiteral("uno"),
+            QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("T"), QStringLiteral("Grupo 3"));
+        db.addQuestion(QStringLiteral("Q2: ¿cuánto es seis?"), QStringLiteral("seis"),
+            QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis"), QStringLiteral("T"),
+            QStringLiteral("Grupo 3"));
+        db.addQuestion(QStringLiteral("de otro grupo"), QStringLiteral("x"), QStringLiteral("x"),
+            QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("T"), QStringLiteral("Grupo 4"));
+        connection.open();
+    }
+    ~Fixture()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<TFormJugar *>(window))
+                delete window;
+        }
+    }
+
+    // A game window shown and exposed, as the wizard opens it.
+    TFormJugar *play(const QString &grupo = QStringLiteral("Grupo 3"))
+    {
+        auto *window = new TFormJugar(connection, grupo);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("the game window was not exposed");
+        return window;
+    }
+
+    [[nodiscard]] QList<QVariantList> scores() const
+    {
+        // -1 stands for a score never stored.
+        return db.rows(QStringLiteral("select coalesce(Puntuacion, -1) from jugador order by Id"));
+    }
+};
+
+template<typename T>
+T *child(QWidget *window, const char *name)
+{
+    T *found = window->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+QString label(QWidget *window, const char *name)
+{
+    return child<QLabel>(window, name)->text();
+}
+
+QString box(QWidget *window, const char *name)
+{
+    return child<QPlainTextEdit>(window, name)->toPlainText();
+}
+
+QRadioButton *option(QWidget *window, QChar letter)
+{
+    const QByteArray name = QByteArray("O") + letter.toLatin1();
+    return child<QRadioButton>(window, name.constData());
+}
+
+void clickOption(QWidget *window, QChar letter)
+{
+    QRadioButton *button = option(window, letter);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+bool anyMarked(QWidget *window)
+{
+    return option(window, QLatin1Char('A'))->isChecked() || option(window, QLatin1Char('B'))->isChecked()
+        || option(window, QLatin1Char('C'))->isChecked();
+}
+
+} // namespace
+
+class tst_UnidadJugar : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowIsATopLevelGameWindow();
+    void hashesUntilTheGameStarts();
+    void wholeGame();
+    void boxesCannotBeChanged_data();
+    void boxesCannotBeChanged();
+    void boxesCanBeCopied();
+    void tabSkipsUnmarkedOptions();
+    void altLetterAnswers();
+    void twoGamesScoringOnePlayerAddUp();
+    void failedStoreKeepsTheDisplay();
+    void failedStartKeepsTheWindowOpen();
+    void closingFreesTheWindow();
+    void longTextsAreShownWhole();
+    void screenshot();
+};
+
+void tst_UnidadJugar::windowIsATopLevelGameWindow()
+{
+    Fixture f;
+    QWidget owner;
+    auto *window = new TFormJugar(f.connection, QStringLiteral("Grupo 3"), &owner);
+    QCOMPARE(window->objectName(), QStringLiteral("FormJugar"));
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Juego..."));
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->size(), QSize(538, 298));
+    QVERIFY(!window->isModal());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The designed fonts, or the metric-compatible ones standing in for them.
+    const QFont font = child<QLabel>(window, "LJugador")->font();
+    QCOMPARE(font.pixelSize(), 19);
+    QVERIFY2(QStringList({ "Arial", "Liberation Sans", "DejaVu Sans" }).contains(QFontInfo(font).family()),
+        qPrintable(QFontInfo(font).family()));
+    QCOMPARE(child<QPlainTextEdit>(window, "TxtPregunta")->font().pixelSize(), 16);
+    QVERIFY(child<QPlainTextEdit>(window, "TxtPregunta")->font().bold());
+    QCOMPARE(child<QPlainTextEdit>(window, "MB")->font().pixelSize(), 15);
+    delete window;
+}
+
+void tst_UnidadJugar::hashesUntilTheGameStarts()
+{
+    Fixture f;
+    auto window = std::make_unique<TFormJugar>(f.connection, QStringLiteral("Grupo 3"));
+    for (const char *name : { "LJugador", "LPuntuacion", "LAcertadas" })
+        QCOMPARE(label(window.get(), name), QStringLiteral("#"));
+    QCOMPARE(label(window.get(), "LMensaje"), QString());
+    QVERIFY(!window->partida());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->partida());
+    QCOMPARE(label(window.get(), "LJugador"), QStringLiteral("P1"));
+    // The score shown is the one stored when the game started.
+    QCOMPARE(label(window.get(), "LPuntuacion"), QStringLiteral("100"));
+    QCOMPARE(label(window.get(), "LAcertadas"), QStringLiteral("0"));
+    QCOMPARE(label(window.get(), "LMensaje"), QStringLiteral("P1, Responde a la pregunta:"));
+    QCOMPARE(box(window.get(), "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
+    QCOMPARE(box(window.get(), "MA"), QStringLiteral("uno"));
+    QCOMPARE(box(window.get(), "MB"), QStringLiteral("dos"));
+    QCOMPARE(box(window.get(), "MC"), QStringLiteral("tres"));
+    QCOMPARE(label(window.get(), "LVeredicto"), QString());
+    QVERIFY(!anyMarked(window.get()));
+}
+
+void tst_UnidadJugar::wholeGame()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    struct Step {
+        char click;
+        const char *player;
+        const char *score;
+        const char *right;
+        const char *message;
+        const char *question;
+        const char *verdict;
+        QList<QVariantList> stored;
+    };
+    const Step steps[] = {
+        { 'B', "P2", "0", "0", "P2, Responde a la pregunta:", "Q1: ¿cuánto es uno?", "Respuesta incorrecta.",
+            { { 100 }, { 5 }, { -1 }, { 0 } } },
+        { 'A', "P2", "10", "1", "P2, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta correcta.",
+            { { 100 }, { 5 }, { 10 }, { 0 } } },
+        { 'A', "P3", "0", "0", "P3, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta incorrecta.",
+            { { 100 }, { 5 }, { 10 }, { 0 } } },
+        // After the last player the turn goes back to the first.
+        { 'B', "P1", "100", "0", "P1, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta incorrecta.",
+            { { 100 }, { 5 }, { 10 }, { 0 } } },
+        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
+            { { 110 }, { 5 }, { 10 }, { 0 } } },
+        // Once the group is done nobody scores any more.
+        { 'A', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
+            { { 110 }, { 5 }, { 10 }, { 0 } } },
+        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
+            { { 110 }, { 5 }, { 10 }, { 0 } } },
+    };
+    int n = 0;
+    for (const Step &step : steps) {
+        const QByteArray where = "step " + QByteArray::number(++n);
+        auto none = testsupport::noModalExpected();
+        clickOption(window, QLatin1Char(step.click));
+        QVERIFY2(none->seen().isEmpty(), where);
+        QCOMPARE(f.scores(), step.stored);
+        QCOMPARE(label(window, "LJugador"), QString::fromUtf8(step.player));
+        QCOMPARE(label(window, "LPuntuacion"), QString::fromUtf8(step.score));
+        QCOMPARE(label(window, "LAcertadas"), QString::fromUtf8(step.right));
+        QCOMPARE(label(window, "LMensaje"), QString::fromUtf8(step.message));
+        QCOMPARE(label(window, "LVeredicto"), QString::fromUtf8(step.verdict));
+        QCOMPARE(box(window, "TxtPregunta"), QString::fromUtf8(step.question));
+        QVERIFY2(!anyMarked(window), where);
+    }
+}
+
+void tst_UnidadJugar::boxesCannotBeChanged_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QKeySequence>("keys");
+    const QStringList boxes { "TxtPregunta", "MA", "MB", "MC" };
+    for (const QString &name : boxes) {
+        const QByteArray n = name.toLatin1();
+        QTest::newRow(n + " typing") << name << QKeySequence(Qt::Key_X);
+        QTest::newRow(n + " delete") << name << QKeySequence(Qt::Key_Delete);
+        QTest::newRow(n + " backspace") << name << QKeySequence(Qt::Key_Backspace);
+        QTest::newRow(n + " return") << name << QKeySequence(Qt::Key_Return);
+        QTest::newRow(n + " paste") << name << QKeySequence(Qt::CTRL | Qt::Key_V);
+        QTest::newRow(n + " cut") << name << QKeySequence(Qt::CTRL | Qt::Key_X);
+        QTest::newRow(n + " shift+insert") << name << QKeySequence(Qt::SHIFT | Qt::Key_Insert);
+    }
+}
+
+void tst_UnidadJugar::boxesCannotBeChanged()
+{
+    QFETCH(QString, box);
+    QFETCH(QKeySequence, keys);
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QApplication::clipboard()->setText(QStringLiteral("pegado"));
+    auto *edit = child<QPlainTextEdit>(window, box.toLatin1().constData());
+    const QString before = edit->toPlainText();
+    QVERIFY(!before.isEmpty());
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); // everything selected
+    QTest::keySequence(edit, keys);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keySequence(edit, keys);
+    QCOMPARE(edit->toPlainText(), before);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("pegado"));
+    // Nothing else moved either.
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("P1"));
+    QCOMPARE(f.scores(), (QList<QVariantList> { { 100 }, { 5 }, { -1 }, { 0 } }));
+}
+
+void tst_UnidadJugar::boxesCanBeCopied()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *edit = child<QPlainTextEdit>(window, "MB");
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("dos"));
+}
+
+void tst_UnidadJugar::tabSkipsUnmarkedOptions()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
+    QTest::mouseClick(question->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
+    QCOMPARE(QApplication::focusWidget(), question);
+    const char *order[] = { "MA", "MB", "MC", "TxtPregunta", "MA" };
+    for (const char *name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    }
+    // After an answer made with the mouse, Tab still goes round the four boxes only.
+    clickOption(window, QLatin1Char('B'));
+    QTest::mouseClick(question->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
+    for (const char *name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    }
+}
+
+void tst_UnidadJugar::altLetterAnswers()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(label(window, "LAcertadas"), QStringLiteral("1"));
+    QCOMPARE(f.scores().first(), QVariantList { 110 });
+    QVERIFY(!anyMarked(window));
+    // Space on the focused option answers too.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(label(window, "LJugador"), QStringLiteral("P2"));
+    QVERIFY(!anyMarked(window));
+}
+
+void tst_UnidadJugar::twoGamesScoringOnePlayerAddUp()
+{
+    Fixture f;
+    TFormJugar *first = f.play();
+    TFormJugar *second = f.play();
+    QVERIFY(first->partida() != second->partida());
+    clickOption(first, QLatin1Char('A'));
+    clickOption(second, QLatin1Char('A'));
+    clickOption(first, QLatin1Char('C'));
+    QCOMPARE(f.scores().first(), QVariantList { 130 });
+    // Each window shows the score as its own game knows it.
+    QCOMPARE(label(first, "LPuntuacion"), QStringLiteral("120"));
+    QCOMPARE(label(second, "LPuntuacion"), QStringLiteral("110"));
+    QCOMPARE(label(first, "LMensaje"), QStringLiteral("No quedan más preguntas en este grupo."));
+    QCOMPARE(label(second, "LMensaje"), QStringLiteral("P1, Responde a la pregunta:"));
+}
+
+void tst_UnidadJugar::failedStoreKeepsTheDisplay()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    f.db.dropTable(QStringLiteral("jugador"));
+    auto answer = testsupport::answerBox(QMessageBox::Ok);
+    clickOption(window, QLatin1Char('A'));
+    QVERIFY(answer->done());
+    QCOMPARE(answer->last().title, QStringLiteral("Norvalex Sabelot"));
+    QCOMPARE(answer->last().icon, QMessageBox::Critical);
+    QVERIFY(window->isVisible());
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("P1"));
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("100"));
+    QCOMPARE(label(window, "LAcertadas"), QStringLiteral("0"));
+    QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
+    QCOMPARE(label(window, "LVeredicto"), QString());
+    QVERIFY(!anyMarked(window));
+}
+
+void tst_UnidadJugar::failedStartKeepsTheWindowOpen()
+{
+    Fixture f;
+    f.db.dropTable(QStringLiteral("pregunta"));
+    auto answer = testsupport::answerBox(QMessageBox::Ok);
+    TFormJugar *window = f.play();
+    QVERIFY(answer->wait());
+    QCOMPARE(answer->last().icon, QMessageBox::Critical);
+    QVERIFY(window->isVisible());
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("#"));
+    QCOMPARE(label(window, "LMensaje"), QString());
+    auto none = testsupport::noModalExpected();
+    clickOption(window, QLatin1Char('A'));
+    QVERIFY(none->seen().isEmpty());
+    QVERIFY(!anyMarked(window));
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("#"));
+}
+
+void tst_UnidadJugar::closingFreesTheWindow()
+{
+    Fixture f;
+    QPointer<TFormJugar> window = f.play();
+    clickOption(window, QLatin1Char('A'));
+    QVERIFY(window->close());
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(f.scores().first(), QVariantList { 110 });
+    // A new game reads the players and questions again.
+    f.db.exec(QStringLiteral("update jugador set Activo = ? where Jugador = ?"), { true, QStringLiteral("Fuera") });
+    TFormJugar *next = f.play();
+    QCOMPARE(label(next, "LJugador"), QStringLiteral("P1"));
+    QCOMPARE(box(next, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
+    clickOption(next, QLatin1Char('B'));
+    QCOMPARE(label(next, "LJugador"), QStringLiteral("Fuera"));
+    QCOMPARE(label(next, "LPuntuacion"), QStringLiteral("5"));
+}
+
+void tst_UnidadJugar::longTextsAreShownWhole()
+{
+    TestDatabase db;
+    const QString name = QStringLiteral("Maximiliano Bartolomé de la Santísima Trinidad");
+    db.addPlayer(name, true, 0);
+    QString question;
+    for (int line = 1; line <= 12; ++line)
+        question += QStringLiteral("Línea %1 de una pregunta muy larga. ").arg(line);
+    db.addQuestion(question, QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
+        QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+    store::ConexionBD connection(db.settings());
+    connection.open();
+    TFormJugar window(connection, QStringLiteral("Grupo 1"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The message line needs more room than the designed width: the window grows to show it.
+    auto *message = child<QLabel>(&window, "LMensaje");
+    QCOMPARE(message->text(), name + QStringLiteral(", Responde a la pregunta:"));
+    QVERIFY(window.width() > 538);
+    QVERIFY(message->sizeHint().width() <= message->width());
+    QVERIFY(message->geometry().right() < child<QWidget>(&window, "Panel2")->width());
+    // The question scrolls inside its box.
+    auto *box = child<QPlainTextEdit>(&window, "TxtPregunta");
+    QCOMPARE(box->toPlainText(), question);
+    QVERIFY(box->verticalScrollBar()->maximum() > 0);
+    window.resize(window.width(), 400);
+    QCOMPARE(box->parentWidget()->height(), 57 + 400 - 298);
+    QCOMPARE(child<QWidget>(&window, "Panel6")->geometry().bottom(), 257 + 34 - 1 + 400 - 298);
+    window.close();
+}
+
+void tst_UnidadJugar::screenshot()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    clickOption(window, QLatin1Char('B'));
+    QCOMPARE(label(window, "LVeredicto"), QStringLiteral("Respuesta incorrecta."));
+    testsupport::grabToPng(window, QStringLiteral("game"));
+}
+
+QTEST_MAIN(tst_UnidadJugar)
+#include "tst_UnidadJugar.moc"
