@@ -8,6 +8,7 @@
 #include "store/DataSet.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,10 +24,12 @@ namespace widgets {
 // with a pick list, which writes the chosen entry at once.
 class DbGridDelegate final : public QStyledItemDelegate {
 public:
-    DbGridDelegate(DbGridModel *model, std::function<void(QWidget *)> textEdited, QObject *parent)
+    DbGridDelegate(DbGridModel *model, std::function<void(QWidget *)> textEdited,
+        std::function<void(int)> rowKey, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
         , m_textEdited(std::move(textEdited))
+        , m_rowKey(std::move(rowKey))
     {
     }
 
@@ -85,6 +88,24 @@ public:
         }
     }
 
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Up and Down on a closed pick list move between rows, as in the other cells.
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool rowKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
+                || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+            if (rowKey && !(key->modifiers() & Qt::AltModifier) && !combo->view()->isVisible()) {
+                const int pressed = key->key();
+                Q_EMIT closeEditor(combo, QAbstractItemDelegate::NoHint);
+                m_rowKey(pressed);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override
     {
         if (editor == m_editor)
@@ -95,6 +116,7 @@ public:
 private:
     DbGridModel *m_model;
     std::function<void(QWidget *)> m_textEdited;
+    std::function<void(int)> m_rowKey;
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_editorIndex;
 };
@@ -140,7 +162,8 @@ DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent)
     , m_model(new DbGridModel(this))
 {
-    m_delegate = new DbGridDelegate(m_model, [this](QWidget *editor) { cellTextEdited(editor); }, this);
+    m_delegate = new DbGridDelegate(
+        m_model, [this](QWidget *editor) { cellTextEdited(editor); }, [this](int key) { rowKey(key); }, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -317,6 +340,32 @@ bool DbGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     return QTableView::edit(index, trigger, event);
 }
 
+void DbGrid::rowKey(int key)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const int rows = m_model->rowCount();
+    if (key == Qt::Key_Down && current.row() == rows - 1 && canChange()) {
+        store::DataSet &ds = m_link->dataSet();
+        if (ds.state() != store::DataSetState::Insert || ds.Modified())
+            guarded([&] { ds.Append(); });
+        return;
+    }
+    const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(current.row())) - 1);
+    int row = current.row();
+    switch (key) {
+    case Qt::Key_Up: row -= 1; break;
+    case Qt::Key_Down: row += 1; break;
+    case Qt::Key_PageUp: row -= page; break;
+    case Qt::Key_PageDown: row += page; break;
+    default: return;
+    }
+    row = std::clamp(row, 0, rows - 1);
+    if (row != current.row())
+        setCurrentIndex(m_model->index(row, current.column()));
+}
+
 void DbGrid::deleteRow()
 {
     if (!canChange())
@@ -355,9 +404,7 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
         if (key == Qt::Key_Down && modifiers == Qt::NoModifier
             && currentIndex().row() == m_model->rowCount() - 1) {
             event->accept();
-            // An untouched new row at the end is not followed by another one.
-            if (ds.state() != store::DataSetState::Insert || ds.Modified())
-                guarded([&] { ds.Append(); });
+            rowKey(key); // an untouched new row at the end is not followed by another one
             return;
         }
     }
@@ -386,6 +433,36 @@ bool DbGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick)
         Q_EMIT gridDoubleClicked();
     return QTableView::eventFilter(watched, event);
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTableView::moveCursor(cursorAction, modifiers);
+    const QModelIndex current = currentIndex();
+    const int first = m_model->firstFieldColumn();
+    const int last = m_model->columnCount() - 1;
+    const int rows = m_model->rowCount();
+    if (!current.isValid() || last < first || rows == 0)
+        return m_model->index(std::max(m_link ? m_link->dataSet().recNo() : 0, 0), first);
+    int row = current.row();
+    int column = std::max(current.column(), first);
+    if (cursorAction == MoveNext) {
+        if (column < last)
+            ++column;
+        else if (row < rows - 1) {
+            ++row;
+            column = first;
+        }
+    } else {
+        if (column > first)
+            --column;
+        else if (row > 0) {
+            --row;
+            column = last;
+        }
+    }
+    return m_model->index(row, column);
 }
 
 void DbGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }

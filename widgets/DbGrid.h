@@ -67,6 +67,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Backtab go cell by cell, from the end of a row on to the next one.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void followCursor();
@@ -76,6 +78,8 @@ private:
     // Writes what the cell editor holds into the row (as the dataset stores it).
     void writeEditor();
     void deleteRow();
+    // Up, Down, PageUp, PageDown from a cell editor that does not move by itself.
+    void rowKey(int key);
     [[nodiscard]] bool canChange() const;
 
     store::DataLink *m_link = nullptr;

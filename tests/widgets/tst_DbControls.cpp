@@ -1,0 +1,468 @@
+// The bound text boxes and drop-down lists on real tables: what typing does through a link
+// that starts editing and through one that does not, when the text is written, and how the
+// group and topic lists show and choose their values.
+#include "Fixture.h"
+
+#include "widgets/DbComboBox.h"
+#include "widgets/DbEdit.h"
+#include "widgets/DbLookupComboBox.h"
+#include "widgets/DbMemo.h"
+
+#include "store/Schema.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QLineEdit>
+
+using store::DataSetState;
+using testsupport::noModalExpected;
+using widgets::DbComboBox;
+using widgets::DbEdit;
+using widgets::DbLookupComboBox;
+using widgets::DbMemo;
+using widgettests::Fixture;
+
+namespace {
+
+QString shownText(QWidget *control)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    return {};
+}
+
+QWidget *boundControl(bool memo, store::DataLink *link, const QString &field)
+{
+    if (memo) {
+        auto *control = new DbMemo;
+        control->setDataLink(link, field);
+        return control;
+    }
+    auto *control = new DbEdit;
+    control->setDataLink(link, field);
+    return control;
+}
+
+void addTopics(Fixture &f)
+{
+    f.db.addTopic(QStringLiteral("ARTE"), QStringLiteral("Arte"));
+    f.db.addTopic(QStringLiteral("CIEN"), QStringLiteral("Ciencias"));
+    f.db.addTopic(QStringLiteral("CINE"), QStringLiteral("Cine"));
+    f.db.addTopic(QStringLiteral("HIST"), QStringLiteral("Historia"));
+}
+
+void addQuestion(Fixture &f, const QString &topic, const QString &group = QStringLiteral("Grupo 1"))
+{
+    f.db.addQuestion(QStringLiteral("¿Pregunta?"), QStringLiteral("Sí"), QStringLiteral("A"),
+        QStringLiteral("B"), QStringLiteral("C"), topic, group);
+}
+
+} // namespace
+
+class tst_DbControls : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void autoEditTypingStartsEdit_data();
+    void autoEditTypingStartsEdit();
+    void noAutoEditRefusesChanges_data();
+    void noAutoEditRefusesChanges();
+    void editFollowsCursorAndFieldWidth();
+    void badTextKeepsFocusAndText();
+    void inactiveOrUnboundShowsNothing();
+    void comboShowsMatchingGroup_data();
+    void comboShowsMatchingGroup();
+    void comboChoiceWrittenOnLeaving();
+    void comboRefusedWhileBrowsing();
+    void lookupShowsAndLists();
+    void lookupTypedLettersChoose();
+    void lookupTypedTextStartsAfresh();
+    void lookupWhileBrowsingMovesTopicsOnly();
+    void lookupPopupGoesToTopic();
+};
+
+void tst_DbControls::autoEditTypingStartsEdit_data()
+{
+    QTest::addColumn<bool>("memo");
+    QTest::newRow("DbEdit") << false;
+    QTest::newRow("DbMemo") << true;
+}
+
+void tst_DbControls::autoEditTypingStartsEdit()
+{
+    QFETCH(bool, memo);
+    Fixture f;
+    const qint64 ana = f.db.addPlayer(QStringLiteral("Ana"), true);
+    QWidget *control = f.add(boundControl(memo, &f.data->DJugadores, QStringLiteral("Jugador")));
+    auto *other = f.add(new QLineEdit);
+    f.open();
+    store::Table &players = f.data->TJugadores;
+    QCOMPARE(shownText(control), QStringLiteral("Ana"));
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_End);
+    QTest::keyClicks(control, QStringLiteral("bel"));
+    QCOMPARE(players.state(), DataSetState::Edit);
+    QCOMPARE(shownText(control), QStringLiteral("Anabel"));
+    QVERIFY(!players.Modified()); // written only when the focus leaves
+    other->setFocus();
+    QVERIFY(players.Modified());
+    QCOMPARE(players.asText(QStringLiteral("Jugador")), QStringLiteral("Anabel"));
+    players.Post();
+    QCOMPARE(f.playerName(ana), QStringLiteral("Anabel"));
+}
+
+void tst_DbControls::noAutoEditRefusesChanges_data()
+{
+    QTest::addColumn<bool>("memo");
+    QTest::addColumn<QString>("how");
+    for (const bool memo : { false, true }) {
+        const char *kind = memo ? "DbMemo" : "DbEdit";
+        for (const char *how : { "typing", "Backspace", "paste", "cut" })
+            QTest::addRow("%s, %s", kind, how) << memo << QString::fromLatin1(how);
+    }
+}
+
+void tst_DbControls::noAutoEditRefusesChanges()
+{
+    QFETCH(bool, memo);
+    QFETCH(QString, how);
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    QWidget *control = f.add(boundControl(memo, &f.data->DPreguntas, QStringLiteral("Pregunta")));
+    f.open();
+    store::Table &questions = f.data->TPreguntas;
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_End);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pegado"));
+    auto watch = noModalExpected();
+    const auto change = [&] {
+        if (how == QLatin1String("typing"))
+            QTest::keyClicks(control, QStringLiteral("xyz"));
+        else if (how == QLatin1String("Backspace"))
+            QTest::keyClick(control, Qt::Key_Backspace);
+        else if (how == QLatin1String("paste"))
+            QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+        else {
+            QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(control, Qt::Key_X, Qt::ControlModifier);
+        }
+    };
+    change();
+    QCOMPARE(shownText(control), QStringLiteral("¿Pregunta?"));
+    QCOMPARE(questions.state(), DataSetState::Browse);
+    QCOMPARE(watch->count(), 0);
+
+    // Once the row is being edited, the same change goes in.
+    questions.Edit();
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_End);
+    change();
+    QVERIFY(shownText(control) != QStringLiteral("¿Pregunta?"));
+    questions.Post();
+    QCOMPARE(f.db.scalar(QStringLiteral("select Pregunta from pregunta")).toString(), shownText(control));
+}
+
+void tst_DbControls::editFollowsCursorAndFieldWidth()
+{
+    Fixture f;
+    f.db.addPlayer(QStringLiteral("Ana"), true);
+    f.db.addPlayer(QStringLiteral("Bea"), false);
+    auto *edit = f.add(new DbEdit);
+    edit->setDataLink(&f.data->DJugadores, QStringLiteral("Jugador"));
+    auto *active = f.add(new DbEdit);
+    active->setDataLink(&f.data->DJugadores, QStringLiteral("Activo"));
+    f.open();
+    QCOMPARE(edit->maxLength(), 200);
+    QCOMPARE(edit->text(), QStringLiteral("Ana"));
+    QCOMPARE(active->text(), QStringLiteral("Sí"));
+    f.data->TJugadores.Next();
+    QCOMPARE(edit->text(), QStringLiteral("Bea"));
+    QCOMPARE(active->text(), QStringLiteral("No"));
+    f.data->TJugadores.Edit();
+    f.data->TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+    QCOMPARE(edit->text(), QStringLiteral("Berta"));
+    f.data->TJugadores.Cancel();
+    QCOMPARE(edit->text(), QStringLiteral("Bea"));
+}
+
+void tst_DbControls::badTextKeepsFocusAndText()
+{
+    Fixture f;
+    f.db.addPlayer(QStringLiteral("Ana"), true);
+    auto *active = f.add(new DbEdit);
+    active->setDataLink(&f.data->DJugadores, QStringLiteral("Activo"));
+    auto *other = f.add(new QLineEdit);
+    f.open();
+    active->setFocus();
+    active->selectAll();
+    QTest::keyClicks(active, QStringLiteral("tal"));
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    other->setFocus();
+    QVERIFY(box->wait());
+    QCOMPARE(box->last().text, QStringLiteral("'tal' is not a valid boolean value for field 'Activo'"));
+    QTRY_COMPARE(f.window.focusWidget(), active);
+    f.show(); // back in the window once the box has gone
+    QCOMPARE(active->text(), QStringLiteral("tal"));
+    QCOMPARE(f.data->TJugadores.state(), DataSetState::Edit);
+    active->selectAll();
+    QTest::keyClicks(active, QStringLiteral("n"));
+    other->setFocus();
+    QCOMPARE(active->text(), QStringLiteral("No"));
+    QCOMPARE(f.data->TJugadores.asBoolean(QStringLiteral("Activo")), false);
+}
+
+void tst_DbControls::inactiveOrUnboundShowsNothing()
+{
+    Fixture f;
+    f.db.addPlayer(QStringLiteral("Ana"), true);
+    auto *edit = f.add(new DbEdit);
+    edit->setDataLink(&f.data->DJugadores, QStringLiteral("Jugador"));
+    auto *unbound = f.add(new DbEdit);
+    auto *memo = f.add(new DbMemo);
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    auto *lookup = f.add(new DbLookupComboBox);
+    f.show(); // the tables stay closed
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->isReadOnly());
+    QVERIFY(unbound->isReadOnly());
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->count(), 0);
+    auto watch = noModalExpected();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_A);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(watch->count(), 0);
+    f.data->connection.open();
+    f.data->TJugadores.Open();
+    QCOMPARE(edit->text(), QStringLiteral("Ana"));
+    QVERIFY(!edit->isReadOnly());
+}
+
+void tst_DbControls::comboShowsMatchingGroup_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("exact") << "Grupo 3" << 2;
+    QTest::newRow("other case") << "gRUPO 11" << 10;
+    QTest::newRow("unknown") << "Grupo 12" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void tst_DbControls::comboShowsMatchingGroup()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"), stored);
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    combo->setDataLink(&f.data->DPreguntas, QStringLiteral("Grupo"));
+    f.open();
+    QCOMPARE(combo->count(), 11);
+    QVERIFY(!combo->isEditable());
+    QCOMPARE(combo->currentIndex(), shown);
+}
+
+void tst_DbControls::comboChoiceWrittenOnLeaving()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"), QStringLiteral("grupo 2"));
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    combo->setDataLink(&f.data->DPreguntas, QStringLiteral("Grupo"));
+    auto *other = f.add(new QLineEdit);
+    f.open();
+    store::Table &questions = f.data->TPreguntas;
+    questions.Edit();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentText(), QStringLiteral("Grupo 3"));
+    QCOMPARE(questions.asText(QStringLiteral("Grupo")), QStringLiteral("grupo 2")); // not yet
+    other->setFocus();
+    QCOMPARE(questions.asText(QStringLiteral("Grupo")), QStringLiteral("Grupo 3"));
+
+    // The row being stored also takes the choice.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    questions.Post();
+    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(), QStringLiteral("Grupo 4"));
+}
+
+void tst_DbControls::comboRefusedWhileBrowsing()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"), QStringLiteral("Grupo 5"));
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    combo->setDataLink(&f.data->DPreguntas, QStringLiteral("Grupo"));
+    auto *other = f.add(new QLineEdit);
+    f.open();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Up);
+    QCOMPARE(combo->currentText(), QStringLiteral("Grupo 5"));
+    other->setFocus();
+    QCOMPARE(f.data->TPreguntas.state(), DataSetState::Browse);
+    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(), QStringLiteral("Grupo 5"));
+}
+
+void tst_DbControls::lookupShowsAndLists()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("CINE"));
+    addQuestion(f, QStringLiteral("NADA"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    f.open();
+    QCOMPARE(lookup->maxVisibleItems(), 7);
+    QCOMPARE(lookup->count(), 4);
+    QCOMPARE(lookup->itemText(0), QStringLiteral("Arte"));
+    QCOMPARE(lookup->itemText(3), QStringLiteral("Historia"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
+    f.data->TPreguntas.Next();
+    QCOMPARE(lookup->currentIndex(), -1);
+
+    // A topic added to the topics table is listed at once.
+    store::Table &topics = f.data->TTemas;
+    topics.Append();
+    topics.setText(QStringLiteral("ID"), QStringLiteral("MUS"));
+    topics.setText(QStringLiteral("Nombre"), QStringLiteral("Música"));
+    topics.Post();
+    QCOMPARE(lookup->count(), 5);
+    QCOMPARE(lookup->itemText(4), QStringLiteral("Música"));
+}
+
+void tst_DbControls::lookupTypedLettersChoose()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    qint64 now = 1000;
+    lookup->setClock([&now] { return now; });
+    f.open();
+    store::Table &questions = f.data->TPreguntas;
+    questions.Edit();
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_C);
+    QCOMPARE(lookup->currentText(), QStringLiteral("Ciencias"));
+    now += 500;
+    QTest::keyClick(lookup, Qt::Key_I);
+    QCOMPARE(lookup->currentText(), QStringLiteral("Ciencias"));
+    now += 500;
+    QTest::keyClick(lookup, Qt::Key_N);
+    QCOMPARE(lookup->typedText(), QStringLiteral("cin"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
+    QCOMPARE(f.data->TTemas.recNo(), 2);
+    QCOMPARE(questions.asText(QStringLiteral("Tema")), QStringLiteral("CINE")); // written at once
+    now += 500;
+    QTest::keyClick(lookup, Qt::Key_Z); // no topic begins with "cinz": the letter is dropped
+    QCOMPARE(lookup->typedText(), QStringLiteral("cin"));
+    questions.Post();
+    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("CINE"));
+}
+
+void tst_DbControls::lookupTypedTextStartsAfresh()
+{
+    Fixture f;
+    addTopics(f);
+    f.db.addTopic(QStringLiteral("LARGO"), QString(40, QLatin1Char('a')));
+    addQuestion(f, QStringLiteral("ARTE"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    qint64 now = 1000;
+    lookup->setClock([&now] { return now; });
+    f.open();
+    f.data->TPreguntas.Edit();
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_C);
+    now += DbLookupComboBox::TypeResetMs; // exactly 2 s: still the same word
+    QTest::keyClick(lookup, Qt::Key_I);
+    QCOMPARE(lookup->typedText(), QStringLiteral("ci"));
+    now += DbLookupComboBox::TypeResetMs + 1;
+    QTest::keyClick(lookup, Qt::Key_H);
+    QCOMPARE(lookup->typedText(), QStringLiteral("h"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Historia"));
+    QCOMPARE(f.data->TPreguntas.asText(QStringLiteral("Tema")), QStringLiteral("HIST"));
+
+    now += DbLookupComboBox::TypeResetMs + 1;
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(lookup, Qt::Key_A);
+    QCOMPARE(lookup->typedText(), QString(DbLookupComboBox::TypeMaxLength, QLatin1Char('a')));
+    QCOMPARE(f.data->TPreguntas.asText(QStringLiteral("Tema")), QStringLiteral("LARGO"));
+}
+
+void tst_DbControls::lookupWhileBrowsingMovesTopicsOnly()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    f.open();
+    lookup->setFocus();
+    auto watch = noModalExpected();
+    QTest::keyClick(lookup, Qt::Key_H);
+    QCOMPARE(f.data->TTemas.recNo(), 3);
+    QCOMPARE(lookup->currentText(), QStringLiteral("Arte"));
+    QCOMPARE(f.data->TPreguntas.state(), DataSetState::Browse);
+    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("ARTE"));
+    QCOMPARE(watch->count(), 0);
+}
+
+void tst_DbControls::lookupPopupGoesToTopic()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("CINE"));
+    addQuestion(f, QString());
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    f.open();
+    store::Table &topics = f.data->TTemas;
+    topics.Last();
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(lookup->view()->isVisible());
+    QCOMPARE(topics.recNo(), 2);
+    QCOMPARE(lookup->view()->currentIndex().row(), 2);
+    // Choosing from the list writes the topic's ID once the row may be written.
+    f.data->TPreguntas.Edit();
+    QTest::keyClick(lookup->view(), Qt::Key_Down);
+    QTest::keyClick(lookup->view(), Qt::Key_Return);
+    QTRY_VERIFY(!lookup->view()->isVisible());
+    QCOMPARE(topics.recNo(), 3);
+    QCOMPARE(f.data->TPreguntas.asText(QStringLiteral("Tema")), QStringLiteral("HIST"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Historia"));
+    f.data->TPreguntas.Cancel();
+
+    // A question without a topic opens the list on the first one.
+    f.data->TPreguntas.Next();
+    topics.Last();
+    QTest::keyClick(lookup, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(lookup->view()->isVisible());
+    QCOMPARE(topics.recNo(), 0);
+    QCOMPARE(lookup->currentIndex(), -1);
+    QTest::keyClick(lookup->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!lookup->view()->isVisible());
+    QCOMPARE(lookup->currentIndex(), -1);
+}
+
+QTEST_MAIN(tst_DbControls)
+#include "tst_DbControls.moc"
