@@ -5,10 +5,13 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QTranslator>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -23,12 +26,26 @@ Application::Application(int &argc, char **argv)
     setDesktopFileName(QStringLiteral("es.norvalex.Sabelot"));
     // The interface is Spanish whatever the system's language: Qt's own buttons too.
     auto *translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(
+            QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/sabelot.svg")));
+    // The windows were drawn for Windows' fonts; Liberation has the same metrics, DejaVu is the
+    // last resort.
+    for (const char *family : { "MS Sans Serif", "Arial", "Tahoma", "Verdana" })
+        QFont::insertSubstitutions(QString::fromLatin1(family),
+            { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
+    m_automationIds = qEnvironmentVariable("SABELOT_AUTOMATION_IDS") == QLatin1String("1");
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    if (m_automationIds && receiver->isWidgetType()
+        && (event->type() == QEvent::Polish || event->type() == QEvent::Show)) {
+        auto *widget = static_cast<QWidget *>(receiver);
+        if (widget->accessibleDescription().isEmpty() && !widget->objectName().isEmpty())
+            widget->setAccessibleDescription(widget->objectName());
+    }
     bool handled = false;
     widgets::guarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
@@ -37,13 +54,19 @@ bool Application::notify(QObject *receiver, QEvent *event)
 store::ConnectionSettings Application::connectionSettings(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Sabelot: juego de preguntas para jugar en grupo."));
-    parser.addHelpOption();
+    parser.setApplicationDescription(
+        QStringLiteral("Sabelot: juego de preguntas para jugar en grupo."));
+    // Qt's own help option has no Spanish text.
+    const QCommandLineOption help(QStringList { QStringLiteral("help"), QStringLiteral("h") },
+        QStringLiteral("Muestra esta ayuda."));
+    parser.addOption(help);
     parser.addVersionOption();
-    const QCommandLineOption database(QStringList { QStringLiteral("database"), QStringLiteral("d") },
+    const QCommandLineOption database(
+        QStringList { QStringLiteral("database"), QStringLiteral("d") },
         QStringLiteral("Juega con el archivo SQLite <archivo> (se crea si no existe)."),
         QStringLiteral("archivo"));
-    const QCommandLineOption settingsFile(QStringList { QStringLiteral("settings"), QStringLiteral("s") },
+    const QCommandLineOption settingsFile(
+        QStringList { QStringLiteral("settings"), QStringLiteral("s") },
         QStringLiteral("Lee los ajustes de <archivo> en lugar del archivo de ajustes del usuario."),
         QStringLiteral("archivo"));
     parser.addOption(database);
@@ -52,7 +75,7 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         throw CommandLineDone { 2 };
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         throw CommandLineDone { 0 };
     }
@@ -66,9 +89,11 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
         const QString path = parser.value(settingsFile);
         const QFileInfo info(path);
         if (!info.exists())
-            throw store::SettingsError(QStringLiteral("No existe el archivo de ajustes %1").arg(path));
+            throw store::SettingsError(
+                QStringLiteral("No existe el archivo de ajustes %1").arg(path));
         if (!info.isReadable())
-            throw store::SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1").arg(path));
+            throw store::SettingsError(
+                QStringLiteral("No se puede leer el archivo de ajustes %1").arg(path));
         QSettings settings(path, QSettings::IniFormat);
         result = store::ConnectionSettings::load(settings);
     } else {
@@ -91,7 +116,8 @@ void Application::checkEngine(const store::ConnectionSettings &settings)
         throw store::EngineError(QStringLiteral(
             "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
             "instalado o no se puede cargar (disponibles: %2)")
-                                     .arg(settings.driver, QSqlDatabase::drivers().join(QStringLiteral(", "))));
+                                     .arg(settings.driver,
+                                         QSqlDatabase::drivers().join(QStringLiteral(", "))));
 }
 
 } // namespace shell

@@ -22,11 +22,18 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // SABELOT_AUTOMATION_IDS=1: every widget reports its objectName as its accessible
+    // description, so that test robots can find it; without it descriptions are for people.
+    [[nodiscard]] bool automationIds() const { return m_automationIds; }
+
     // --database PATH (or SABELOT_DATABASE) plays on that SQLite file; --settings PATH reads
     // another settings file. Throws CommandLineDone after --help and --version.
     [[nodiscard]] static store::ConnectionSettings connectionSettings(const QStringList &arguments);
     // Throws store::EngineError when the settings name a database driver that cannot load.
     static void checkEngine(const store::ConnectionSettings &settings);
+
+private:
+    bool m_automationIds = false;
 };
 
 } // namespace shell

@@ -2,6 +2,7 @@
 // owns the database connection with the three tables every other window uses.
 #pragma once
 
+#include "UnidadPuntuaciones.h"
 #include "store/Database.h"
 
 #include <QHash>
@@ -17,8 +18,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
-
-class TFormPuntuaciones;
 
 namespace Ui {
 class TFormPrincipal;

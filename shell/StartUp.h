@@ -1,0 +1,19 @@
+// The program's start-up sequence, kept apart from main() so that it can be run in a test.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class TFormPrincipal;
+
+namespace shell {
+
+// Reads the settings named on the command line, checks the database engine, builds the main
+// window (shown maximised), opens the store, and creates the wizard and the scores window.
+// Returns nullptr when the program must end before any window is shown, with the exit status
+// in status: 0 after --help or --version, 2 for a bad command line, 1 when the engine cannot
+// be started (shown in a box captioned "Application Error").
+[[nodiscard]] std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status);
+
+} // namespace shell

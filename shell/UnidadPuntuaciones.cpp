@@ -1,0 +1,81 @@
+#include "UnidadPuntuaciones.h"
+
+#include "store/Database.h"
+#include "ui_UnidadPuntuaciones.h"
+#include "widgets/DbGrid.h"
+#include "widgets/ErrorBox.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSvgRenderer>
+
+TFormPuntuaciones::TFormPuntuaciones(store::Database &datos, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::TFormPuntuaciones>())
+    , m_datos(datos)
+{
+    m_ui->setupUi(this);
+    m_fondo = new QSvgRenderer(QStringLiteral(":/icons/fondo-puntuaciones.svg"), this);
+    m_ui->Image1->setPixmap(QIcon(QStringLiteral(":/icons/trofeo.svg")).pixmap(QSize(32, 32)));
+
+    widgets::DbGrid *grid = m_ui->DBGrid1;
+    grid->setColumns({
+        { QStringLiteral("Jugador"), QStringLiteral("Jugador"), 330 },
+        { QStringLiteral("Puntuacion"), QStringLiteral("Puntuación"), 78 },
+    });
+    grid->setDataLink(&m_datos.DJugadores);
+    grid->setGridReadOnly(true);
+    grid->setRowSelect(true);
+    grid->horizontalHeader()->show();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->setShowGrid(true);
+}
+
+TFormPuntuaciones::~TFormPuntuaciones() = default;
+
+widgets::DbGrid *TFormPuntuaciones::grid() const { return m_ui->DBGrid1; }
+
+void TFormPuntuaciones::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    placeFirstTime();
+    FormShow();
+}
+
+void TFormPuntuaciones::FormShow()
+{
+    widgets::guarded([&] { m_datos.TJugadores.Refresh(); });
+}
+
+void TFormPuntuaciones::placeFirstTime()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The outer size, frame included, is 544 x 375; the place, the middle of the screen. Later
+    // showings leave the window where the user put it.
+    const QSize frame = frameGeometry().size() - size();
+    resize(QSize(544, 375) - frame);
+    const QScreen *screen
+        = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect outer(QPoint(0, 0), QSize(544, 375));
+    outer.moveCenter(screen->availableGeometry().center());
+    move(outer.topLeft());
+}
+
+void TFormPuntuaciones::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    m_fondo->render(&painter, QRectF(rect()));
+    QDialog::paintEvent(event);
+}

@@ -1,0 +1,172 @@
+// The program's start-up sequence, the application object's services, and the program itself
+// run as a user runs it.
+#include "shell/Application.h"
+#include "shell/MenuPrincipal.h"
+#include "shell/StartUp.h"
+#include "shell/UnidadPuntuaciones.h"
+#include "support/Gui.h"
+#include "support/TestDatabase.h"
+#include "widgets/ErrorBox.h"
+
+#include <QDialog>
+#include <QMdiArea>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+class tst_StartUp final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unknownDriverEndsBeforeAnyWindow();
+    void startUpBuildsWindowsInOrder();
+    void closingMainWindowEndsTheProgram();
+    void versionAndHelpEndAtOnce_data();
+    void versionAndHelpEndAtOnce();
+    void accessibleDescriptions();
+};
+
+void tst_StartUp::unknownDriverEndsBeforeAnyWindow()
+{
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("sabelot.conf"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\nDriver=QNOPE\n");
+    }
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--settings"), settings }, status);
+    QVERIFY(box->wait());
+    QVERIFY(!principal);
+    QCOMPARE(status, 1);
+    QCOMPARE(box->last().title, QStringLiteral("Application Error"));
+    QCOMPARE(box->last().icon, QMessageBox::Critical);
+    QVERIFY2(box->last().text.contains(QStringLiteral("QNOPE")), qPrintable(box->last().text));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFormPrincipal *>(window));
+}
+
+void tst_StartUp::startUpBuildsWindowsInOrder()
+{
+    testsupport::TestDatabase db;
+    db.addPlayer(QStringLiteral("Ana"), true, 10);
+    auto none = testsupport::noModalExpected();
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--database"), db.settings().database },
+        status);
+    QVERIFY(principal);
+    QCOMPARE(status, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(principal.get()));
+    QVERIFY(principal->isMaximized());
+    QVERIFY(principal->datos().TJugadores.active());
+    QVERIFY(principal->datos().TPreguntas.active());
+    QVERIFY(principal->datos().TTemas.active());
+    QCOMPARE(principal->datos().TJugadores.recordCount(), 1);
+    // The wizard, then the scores window: both there, both hidden.
+    QDialog *wizard = principal->formJugadores();
+    TFormPuntuaciones *scores = principal->formPuntuaciones();
+    QVERIFY(wizard);
+    QVERIFY(scores);
+    QVERIFY(!wizard->isVisible());
+    QVERIFY(!scores->isVisible());
+    const QList<QDialog *> dialogs = principal->findChildren<QDialog *>(Qt::FindDirectChildrenOnly);
+    QVERIFY(dialogs.indexOf(wizard) >= 0);
+    QVERIFY(dialogs.indexOf(wizard) < dialogs.indexOf(scores));
+    QCOMPARE(none->count(), 0);
+    principal->close();
+}
+
+void tst_StartUp::closingMainWindowEndsTheProgram()
+{
+    // The program itself: it runs until its main window closes, then ends with status 0.
+    testsupport::TestDatabase db;
+    const QString program = QStringLiteral(SABELOT_PROGRAM);
+    QVERIFY2(QFile::exists(program), qPrintable(program));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SABELOT_QUIT_AFTER_START"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(program, { QStringLiteral("--database"), db.settings().database });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void tst_StartUp::versionAndHelpEndAtOnce_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("status");
+    QTest::newRow("version") << "--version" << 0;
+    QTest::newRow("help") << "--help" << 0;
+    QTest::newRow("unknown option") << "--nope" << 2;
+}
+
+void tst_StartUp::versionAndHelpEndAtOnce()
+{
+    QFETCH(QString, option);
+    QFETCH(int, status);
+    auto none = testsupport::noModalExpected();
+    int result = -1;
+    QVERIFY(!shell::startUp({ QStringLiteral("sabelot"), option }, result));
+    QCOMPARE(result, status);
+    QCOMPARE(none->count(), 0);
+}
+
+void tst_StartUp::accessibleDescriptions()
+{
+    // Registered twice: with SABELOT_AUTOMATION_IDS=1 every widget reports its objectName;
+    // without it the descriptions are left to people (empty here).
+    const bool ids = qEnvironmentVariable("SABELOT_AUTOMATION_IDS") == QLatin1String("1");
+    testsupport::TestDatabase db;
+    TFormPrincipal principal(db.settings());
+    principal.show();
+    principal.FormCreate();
+    principal.createDialogs();
+    QVERIFY(QTest::qWaitForWindowExposed(&principal));
+    auto *button = principal.toolBar()->findChild<QToolButton *>(QStringLiteral("ToolButton2"));
+    QVERIFY(button);
+    QCOMPARE(button->accessibleDescription(), ids ? QStringLiteral("ToolButton2") : QString());
+    QCOMPARE(principal.accessibleDescription(), ids ? QStringLiteral("FormPrincipal") : QString());
+    QCOMPARE(principal.clientArea()->accessibleDescription(),
+        ids ? QStringLiteral("ClientArea") : QString());
+
+    // A window shown later, and a description written for people, which is kept.
+    QWidget *grid = nullptr;
+    auto answer = testsupport::onNextModal([&](QWidget *window) {
+        grid = window->findChild<QWidget *>(QStringLiteral("DBGrid1"));
+        QVERIFY(grid);
+        QCOMPARE(grid->accessibleDescription(), ids ? QStringLiteral("DBGrid1") : QString());
+        QCOMPARE(
+            window->accessibleDescription(), ids ? QStringLiteral("FormPuntuaciones") : QString());
+        window->close();
+    });
+    QTest::mouseClick(principal.toolBar()->widgetForAction(
+                          principal.findChild<QAction *>(QStringLiteral("ActPuntuaciones"))),
+        Qt::LeftButton);
+    QVERIFY(answer->wait());
+    QWidget described;
+    described.setObjectName(QStringLiteral("Described"));
+    described.setAccessibleDescription(QStringLiteral("Para personas"));
+    described.show();
+    QCOMPARE(described.accessibleDescription(), QStringLiteral("Para personas"));
+    principal.close();
+}
+
+int main(int argc, char *argv[])
+{
+    shell::Application app(argc, argv);
+    widgets::setApplicationTitle(QStringLiteral("Norvalex Sabelot"));
+    tst_StartUp test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_StartUp.moc"
