@@ -109,6 +109,8 @@ void TPartida::Empezar(const QString &grupo)
     }
     m_jugador = 0;
     m_pregunta = 0;
+    m_versiones.clear();
+    m_pendiente.reset();
     m_vista.Veredicto.clear();
     mostrar();
 }
@@ -123,6 +125,13 @@ void TPartida::Responder(Opcion opcion)
         if (QJugadores.recordCount() == 0 || !quedanPreguntas()) {
             // Nothing to judge: the marks are cleared and nobody scores.
             mostrar();
+            return;
+        }
+        if (m_pendiente && resolverPendiente()) {
+            // The last right answer was stored after all, though its reply was lost: it counts,
+            // once, and this click on the same question adds nothing.
+            m_vista.Veredicto = textoCorrecta();
+            cambio(true, false);
             return;
         }
         const QString valida = QGrupo.asText(QStringLiteral("RespuestaValida"));
@@ -144,26 +153,47 @@ void TPartida::Responder(Opcion opcion)
     }
 }
 
-void TPartida::guardarPuntuacion(qint64 jugadorId)
+QString TPartida::versionFila(qint64 jugadorId)
 {
-    // One statement adds to what is stored now, so two games scoring one player lose nothing.
-    if (!m_sumar) {
+    QSqlQuery query = store::sql::run(m_connection.database(),
+        QStringLiteral("select xmin::text from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool TPartida::resolverPendiente()
+{
+    const Pendiente pendiente = *m_pendiente;
+    m_connection.reopenIfBroken(); // throws while the server is still away
+    const QString ahora = versionFila(pendiente.jugadorId);
+    m_pendiente.reset();
+    if (ahora.isEmpty() || ahora == pendiente.version)
+        return false;
+    m_versiones.insert(pendiente.jugadorId, ahora);
+    return true;
+}
+
+void TPartida::sumar(qint64 jugadorId)
+{
+    const bool sqlite = m_connection.isSqlite();
+    if (!m_sumar || m_sumarGeneracion != m_connection.generation()) {
         m_sumar.emplace(m_connection.database());
+        m_sumarGeneracion = m_connection.generation();
+        // One statement adds to what is stored now, so two games scoring one player lose nothing.
         store::sql::prepare(*m_sumar,
-            QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
-                           "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion"));
+            sqlite ? QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
+                                    "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion")
+                   : QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
+                                    "where Id = ? and coalesce(Puntuacion, 0) <= ? "
+                                    "returning Puntuacion, xmin::text"));
     }
     QSqlQuery &query = *m_sumar;
     query.bindValue(0, static_cast<int>(Premio));
     query.bindValue(1, static_cast<qlonglong>(jugadorId));
     query.bindValue(2, static_cast<qlonglong>(std::numeric_limits<qint32>::max() - Premio));
-    try {
-        store::sql::exec(query);
-    } catch (...) {
-        m_sumar.reset(); // prepared again next time, on a connection that may have been re-opened
-        throw;
-    }
+    store::sql::exec(query);
     const bool stored = query.next();
+    if (stored && !sqlite)
+        m_versiones.insert(jugadorId, query.value(1).toString());
     query.finish();
     if (stored)
         return;
@@ -175,7 +205,47 @@ void TPartida::guardarPuntuacion(qint64 jugadorId)
         QStringLiteral("El jugador ya no está en la base de datos; su puntuación no se ha guardado"));
 }
 
-void TPartida::cambio(bool acierto)
+void TPartida::guardarPuntuacion(qint64 jugadorId)
+{
+    if (m_connection.isReadOnly())
+        throw store::DatabaseError(m_connection.explain(QStringLiteral("attempt to write a readonly database")));
+    // A connection found broken by an earlier failure is made again first; while the server is
+    // away this throws the reason, and nothing moves.
+    m_connection.reopenIfBroken();
+    const bool sqlite = m_connection.isSqlite();
+    if (!sqlite && !m_versiones.contains(jugadorId))
+        m_versiones.insert(jugadorId, versionFila(jugadorId));
+    try {
+        sumar(jugadorId);
+    } catch (const store::DatabaseError &error) {
+        m_sumar.reset();
+        // SQLite answers for itself: a statement that failed changed nothing. A server may have
+        // committed a statement whose reply never came back: that is settled before anything is
+        // stored again for this answer.
+        if (!sqlite)
+            m_pendiente = Pendiente { jugadorId, m_versiones.value(jugadorId) };
+        bool reopened = false;
+        try {
+            reopened = m_connection.reopenIfBroken();
+        } catch (const store::StoreError &) {
+            // still away: the statement's own error says what happened
+        }
+        if (!reopened)
+            throw store::DatabaseError(m_connection.explain(error.message()));
+        // The link came back at once: settle the outcome and store the score at most once more.
+        if (resolverPendiente())
+            return;
+        try {
+            sumar(jugadorId);
+        } catch (const store::DatabaseError &again) {
+            m_sumar.reset();
+            m_pendiente = Pendiente { jugadorId, m_versiones.value(jugadorId) };
+            throw store::DatabaseError(m_connection.explain(again.message()));
+        }
+    }
+}
+
+void TPartida::cambio(bool acierto, bool guardar)
 {
     const int jugadores = QJugadores.recordCount();
     if (acierto) {
@@ -183,7 +253,8 @@ void TPartida::cambio(bool acierto)
         if (nueva > std::numeric_limits<qint32>::max())
             throw store::DatabaseError(QStringLiteral("Integer overflow"));
         // The score is stored first; when that fails nothing moves.
-        guardarPuntuacion(QJugadores.asInteger(QStringLiteral("Id")));
+        if (guardar)
+            guardarPuntuacion(QJugadores.asInteger(QStringLiteral("Id")));
         m_puntuaciones[m_jugador] = nueva;
         ++m_acertadas[m_jugador];
         ++m_pregunta;
@@ -231,6 +302,7 @@ void TPartida::mostrar()
 void TPartida::Terminar()
 {
     m_sumar.reset();
+    m_pendiente.reset();
     QJugadores.Close();
     QGrupo.Close();
 }

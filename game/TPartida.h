@@ -4,6 +4,7 @@
 
 #include "store/Query.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 
@@ -59,13 +60,27 @@ public:
     static const QString &textoIncorrecta();
 
 private:
-    void cambio(bool acierto);
+    void cambio(bool acierto, bool guardar = true);
     void mostrar();
     void guardarPuntuacion(qint64 jugadorId);
+    void sumar(qint64 jugadorId);
+    [[nodiscard]] QString versionFila(qint64 jugadorId);
+    [[nodiscard]] bool resolverPendiente();
 
     store::ConexionBD &m_connection;
-    // The score statement, prepared once per game.
+    // The score statement, prepared once per connection.
     std::optional<QSqlQuery> m_sumar;
+    quint64 m_sumarGeneracion = 0;
+    // PostgreSQL: the version (xmin) of each player's row as this game last stored or read it.
+    // A store whose reply was lost is judged by it: a row still at that version was not
+    // written, so the score is stored again; a newer version means it was.
+    QHash<qint64, QString> m_versiones;
+    struct Pendiente {
+        qint64 jugadorId = 0;
+        QString version;
+    };
+    // A store that failed on PostgreSQL, whose outcome is settled before the next answer.
+    std::optional<Pendiente> m_pendiente;
     VistaPartida m_vista;
     // The question on the table: its row in QGrupo, or one past the last once all are answered.
     int m_pregunta = 0;

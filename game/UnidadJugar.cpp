@@ -8,7 +8,9 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -53,6 +55,7 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    applyLook();
 
     m_opciones = new QButtonGroup(this);
     m_opciones->addButton(m_ui->OA, static_cast<int>(Opcion::A));
@@ -88,6 +91,51 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
 }
 
 TFormJugar::~TFormJugar() = default;
+
+// Fonts and colours are set once here rather than by a style sheet, which would be matched
+// again on every repaint of an answer.
+void TFormJugar::applyLook()
+{
+    const auto font = [](const QString &family, int pixels, bool bold) {
+        QFont f;
+        f.setFamilies({ family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
+        f.setPixelSize(pixels);
+        f.setBold(bold);
+        return f;
+    };
+    const QString arial = QStringLiteral("Arial");
+    const auto colour = [](QWidget *widget, QPalette::ColorRole role, const QColor &value) {
+        QPalette palette = widget->palette();
+        palette.setColor(role, value);
+        widget->setPalette(palette);
+    };
+    for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion, m_ui->LPuntuacion,
+             m_ui->LabelAcertadas, m_ui->LAcertadas }) {
+        label->setFont(font(arial, 19, false));
+        colour(label, QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    }
+    m_ui->LVeredicto->setFont(font(arial, 19, true));
+    colour(m_ui->LVeredicto, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    m_ui->LMensaje->setFont(font(arial, 19, false));
+    colour(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
+        edit->setFont(font(arial, pixels, true));
+        edit->setFrameShape(QFrame::NoFrame);
+        QPalette palette = edit->palette();
+        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            palette.setColor(group, QPalette::Base, QColor(0xff, 0xff, 0xe1));
+            palette.setColor(group, QPalette::Text, text);
+            palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0xa0));
+            palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        }
+        edit->setPalette(palette);
+    };
+    box(m_ui->TxtPregunta, 16, QColor(0x00, 0x00, 0xff));
+    for (QPlainTextEdit *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
+        box(edit, 15, QColor(0x00, 0x00, 0x80));
+    for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
+        option->setFont(font(QStringLiteral("MS Sans Serif"), 19, true));
+}
 
 void TFormJugar::connectSignals()
 {
@@ -172,12 +220,9 @@ void TFormJugar::draw()
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
         const bool acierto = vista.Veredicto == TPartida::textoCorrecta();
-        if (m_ui->LVeredicto->property("acierto").toBool() != acierto
-            || !m_ui->LVeredicto->property("acierto").isValid()) {
-            m_ui->LVeredicto->setProperty("acierto", acierto);
-            m_ui->LVeredicto->style()->unpolish(m_ui->LVeredicto);
-            m_ui->LVeredicto->style()->polish(m_ui->LVeredicto);
-        }
+        QPalette palette = m_ui->LVeredicto->palette();
+        palette.setColor(QPalette::WindowText, acierto ? QColor(0x00, 0x80, 0x00) : QColor(0xc0, 0x00, 0x00));
+        m_ui->LVeredicto->setPalette(palette);
     }
 
     // An exclusive group refuses to clear its marked button, so it stops being exclusive while

@@ -40,6 +40,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void applyLook();
     void connectSignals();
     void FormShow();
     void OCClick(Opcion opcion);

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "store/Ordenes.h"
 #include "store/StoreError.h"
 #include "widgets/ErrorBox.h"
 
@@ -51,6 +52,23 @@ bool Application::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
+bool Application::wantsCommand(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-d" || argument == "-s" || argument == "--database" || argument == "--settings") {
+            ++i; // the option's value
+            continue;
+        }
+        if (argument == "-h" || argument == "--help" || argument == "-v" || argument == "--version")
+            return true; // answered without a window
+        if (argument.startsWith('-'))
+            continue;
+        return argument == "import" || argument == "export";
+    }
+    return false;
+}
+
 store::ConnectionSettings Application::connectionSettings(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -71,6 +89,11 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
         QStringLiteral("archivo"));
     parser.addOption(database);
     parser.addOption(settingsFile);
+    parser.addPositionalArgument(QStringLiteral("orden"),
+        QStringLiteral("import ARCHIVO.csv...: añade al catálogo los temas, preguntas y jugadores "
+                       "de los archivos (nada si alguna fila es incorrecta).\n"
+                       "export ARCHIVO.csv: escribe los temas y las preguntas en un archivo."),
+        QStringLiteral("[import ARCHIVO.csv... | export ARCHIVO.csv]"));
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         throw CommandLineDone { 2 };
@@ -106,6 +129,16 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
     if (!file.isEmpty()) {
         result = store::ConnectionSettings {};
         result.database = QFileInfo(file).absoluteFilePath();
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        if (!store::esOrden(positional)) {
+            std::fprintf(stderr, "%s\n",
+                qPrintable(QStringLiteral("Orden desconocida: %1 (sabelot --help muestra las órdenes)")
+                               .arg(positional.first())));
+            throw CommandLineDone { 2 };
+        }
+        throw CommandLineDone { store::ejecutarOrden(positional, result) };
     }
     return result;
 }

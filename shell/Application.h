@@ -29,6 +29,9 @@ public:
     // --database PATH (or SABELOT_DATABASE) plays on that SQLite file; --settings PATH reads
     // another settings file. Throws CommandLineDone after --help and --version.
     [[nodiscard]] static store::ConnectionSettings connectionSettings(const QStringList &arguments);
+    // Whether the command line asks for a catalogue command (import, export), --help or
+    // --version, which are answered without any window.
+    [[nodiscard]] static bool wantsCommand(int argc, char **argv);
     // Throws store::EngineError when the settings name a database driver that cannot load.
     static void checkEngine(const store::ConnectionSettings &settings);
 

@@ -5,15 +5,9 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
 
-#ifdef SABELOT_HAVE_UNIDADJUGADORES
 #include "game/UnidadJugadores.h"
-#endif
-#ifdef SABELOT_HAVE_UNIDADTEMAS
 #include "catalogue/UnidadTemas.h"
-#endif
-#ifdef SABELOT_HAVE_UNIDADPREGUNTAS
 #include "catalogue/UnidadPreguntas.h"
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -107,12 +101,8 @@ void TFormPrincipal::connectSignals()
 
 void TFormPrincipal::registerChildren()
 {
-#ifdef SABELOT_HAVE_UNIDADTEMAS
     m_children.insert(FormTemas, [this] { return new TFormTemas(m_datos, m_popupMenu); });
-#endif
-#ifdef SABELOT_HAVE_UNIDADPREGUNTAS
     m_children.insert(FormPreguntas, [this] { return new TFormPreguntas(m_datos, m_popupMenu); });
-#endif
 }
 
 void TFormPrincipal::setChildFactory(const QString &nombre, ChildFactory factory)
@@ -134,10 +124,8 @@ void TFormPrincipal::FormCreate()
 void TFormPrincipal::createDialogs()
 {
     widgets::guarded([&] {
-#ifdef SABELOT_HAVE_UNIDADJUGADORES
         m_formJugadores = new TFormJugadores(m_datos, this);
         m_formJugadores->hide();
-#endif
         m_formPuntuaciones = new TFormPuntuaciones(m_datos, this);
         m_formPuntuaciones->hide();
     });
@@ -348,6 +336,9 @@ void TFormPrincipal::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    // Games play on this window's connection, so they end before it does.
+    if (m_formJugadores)
+        static_cast<TFormJugadores *>(m_formJugadores.data())->cerrarJuegos();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
 }

@@ -47,7 +47,23 @@ public:
     // is left untouched and refused.
     void open();
     void close();
+    // Whether the connection can be used. A connection found broken (the server went away) is
+    // re-opened here, once per call, so that the next operation after the server comes back
+    // succeeds without restarting the program.
     [[nodiscard]] bool isOpen() const;
+    // After a failed statement: when the connection turns out to be broken it is re-opened and
+    // true is returned; false when the connection is alive (the failure was the statement's
+    // own). Throws DatabaseError when it is broken and cannot be re-opened yet.
+    bool reopenIfBroken();
+    // Counts the times the connection was made: a statement prepared under another count
+    // belongs to a connection that is gone and must be prepared again.
+    [[nodiscard]] quint64 generation() const { return m_generation; }
+    // An SQLite file its owner may not write is opened read-only: it can be played on, and
+    // every store is refused with a clear message.
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+    // The engine's text of a failure, put in words a user understands when it is one the
+    // program knows (an SQLite file that is busy or read-only); else the text as it is.
+    [[nodiscard]] QString explain(const QString &engineText) const;
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
@@ -56,9 +72,16 @@ public:
 private:
     [[nodiscard]] QString readPassword() const;
     void openSqlite(QSqlDatabase &db);
+    void connectServer(QSqlDatabase &db);
+    [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
+    void reopen();
 
     ConnectionSettings m_settings;
     QString m_name;
+    // The program wants the connection: open() was called and close() was not.
+    bool m_wanted = false;
+    bool m_readOnly = false;
+    quint64 m_generation = 0;
 };
 
 // The Qt SQL driver the settings name is not installed or cannot be loaded.

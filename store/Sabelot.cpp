@@ -5,10 +5,34 @@
 #include "shell/StartUp.h"
 #include "widgets/ErrorBox.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    if (shell::Application::wantsCommand(argc, argv)) {
+        // import and export need no display.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Sabelot"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Norvalex"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.10"));
+        QTranslator translator;
+        if (translator.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&translator);
+        try {
+            (void)shell::Application::connectionSettings(core.arguments());
+        } catch (const shell::CommandLineDone &done) {
+            return done.status;
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", qPrintable(widgets::boxText(widgets::messageOf(error))));
+            return 1;
+        }
+        return 0;
+    }
     shell::Application app(argc, argv);
     widgets::setApplicationTitle(QStringLiteral("Norvalex Sabelot"));
 

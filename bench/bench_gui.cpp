@@ -1,0 +1,107 @@
+// The game window: from a click on an option button to the redrawn window, one stored score
+// included, beside the score statement alone on the same SQLite connection.
+#include "game/UnidadJugar.h"
+#include "store/ConexionBD.h"
+#include "store/Sql.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Setup {
+    QTemporaryDir dir;
+    std::unique_ptr<store::ConexionBD> connection;
+    qint64 playerId = 0;
+    Setup()
+    {
+        store::ConnectionSettings settings;
+        settings.database = dir.filePath(QStringLiteral("gui.db"));
+        connection = std::make_unique<store::ConexionBD>(settings);
+        connection->open();
+        QSqlDatabase db = connection->database();
+        store::sql::run(db, QStringLiteral("delete from jugador"));
+        store::sql::run(db, QStringLiteral("delete from pregunta")); // only right answers on A
+        QSqlQuery id = store::sql::run(db,
+            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) returning Id"), { true });
+        id.next();
+        playerId = id.value(0).toLongLong();
+        id.finish();
+        db.transaction();
+        QSqlQuery insert(db);
+        store::sql::prepare(insert, QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                                                   "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', 'T', 'Grupo 9')"));
+        for (int i = 0; i < 20000; ++i) {
+            insert.bindValue(0, QStringLiteral("¿Pregunta número %1?").arg(i));
+            store::sql::exec(insert);
+        }
+        db.commit();
+    }
+};
+
+Setup &setup()
+{
+    static Setup s;
+    return s;
+}
+
+void clickToRedraw(benchmark::State &state)
+{
+    Setup &s = setup();
+    auto window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+    window->show();
+    QApplication::processEvents();
+    auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+    for (auto _ : state) {
+        if (!window->partida()->quedanPreguntas()) {
+            state.PauseTiming();
+            window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+            window->show();
+            QApplication::processEvents();
+            option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+            state.ResumeTiming();
+        }
+        option->click();
+        if (state.range(0) == 0)
+            QApplication::processEvents(); // paints what the answer changed
+        else {
+            state.PauseTiming();
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+    QSqlQuery check = store::sql::run(s.connection->database(), QStringLiteral("select Puntuacion from jugador"));
+    check.next();
+    state.counters["stored_points"] = check.value(0).toDouble();
+}
+
+void scoreStatement(benchmark::State &state)
+{
+    Setup &s = setup();
+    QSqlQuery update(s.connection->database());
+    update.prepare(QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
+    for (auto _ : state) {
+        update.bindValue(0, static_cast<qlonglong>(s.playerId));
+        update.exec();
+    }
+}
+
+} // namespace
+
+BENCHMARK(clickToRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(scoreStatement)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
