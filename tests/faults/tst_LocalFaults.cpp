@@ -1,0 +1,302 @@
+// The embedded SQLite file under faults: a game killed at any moment, a file another program
+// holds locked, a file nobody may write, and settings that cannot work.
+#include "support/TestDatabase.h"
+
+#include "game/TPartida.h"
+#include "store/Database.h"
+#include "store/StoreError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+using testsupport::TestDatabase;
+
+namespace {
+
+const QString Group = QStringLiteral("Grupo 3");
+
+template<typename Body>
+QString errorOf(Body &&body)
+{
+    try {
+        body();
+    } catch (const store::StoreError &error) {
+        return error.message();
+    } catch (const store::EngineError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+void addQuestions(const TestDatabase &test, int count)
+{
+    QSqlDatabase db = test.checker();
+    QVERIFY(db.transaction());
+    for (int i = 0; i < count; ++i)
+        test.addQuestion(QStringLiteral("Pregunta %1").arg(i), QStringLiteral("sí"), QStringLiteral("sí"),
+            QStringLiteral("no"), QStringLiteral("quizá"), QStringLiteral("T1"), Group);
+    QVERIFY(db.commit());
+}
+
+QString driverPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/faults_driver");
+}
+
+qint64 storedScore(const TestDatabase &test, qint64 id)
+{
+    return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toLongLong();
+}
+
+} // namespace
+
+class tst_LocalFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void killedGameKeepsEveryStoredScore();
+    void lockedFileMakesTheAnswerWait();
+    void lockedFileIsReportedBusy();
+    void readOnlyFileOpensForPlay();
+    void settingsThatCannotWork_data();
+    void settingsThatCannotWork();
+};
+
+void tst_LocalFaults::killedGameKeepsEveryStoredScore()
+{
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test, 2000);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    constexpr int Trials = 50;
+    int survived = 0;
+    int lost = 0;
+    int extra = 0;
+    for (int trial = 0; trial < Trials; ++trial) {
+        const qint64 before = storedScore(test, ana);
+        QProcess game;
+        game.start(driverPath(), { QStringLiteral("play"), test.settings().database, Group });
+        QVERIFY2(game.waitForStarted(), qPrintable(game.errorString()));
+        QVERIFY(game.waitForReadyRead(10000));
+        // Killed anywhere from before its first store to a few dozen stores in.
+        QThread::usleep(random.bounded(30000));
+        ::kill(static_cast<pid_t>(game.processId()), SIGKILL);
+        QVERIFY(game.waitForFinished(10000));
+        int reported = 0;
+        for (const QByteArray &line : game.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("stored "))
+                reported = line.mid(7).toInt();
+        }
+
+        // A new connection, as the next start of the program makes.
+        const QString name = QStringLiteral("after-kill-%1").arg(trial);
+        bool clean = false;
+        qint64 after = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(test.settings().database);
+            QVERIFY(db.open());
+            QSqlQuery check(db);
+            QVERIFY(check.exec(QStringLiteral("pragma integrity_check")) && check.next());
+            clean = check.value(0).toString() == QLatin1String("ok");
+            QSqlQuery score(db);
+            QVERIFY(score.prepare(QStringLiteral("select Puntuacion from jugador where Id = ?")));
+            score.addBindValue(ana);
+            QVERIFY(score.exec() && score.next());
+            after = score.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        // Every reported store is there; at most the one in flight when the kill came is more.
+        const qint64 gained = (after - before) / 10;
+        if (clean && gained >= reported && gained <= reported + 1 && (after - before) % 10 == 0)
+            ++survived;
+        else
+            ++lost;
+        extra += static_cast<int>(gained - reported);
+    }
+    qInfo("crash (SIGKILL mid-game, seed %u): trials %d, survived %d, lost %d (stores committed "
+          "before their line was printed: %d)",
+        seed, Trials, survived, lost, extra);
+    QCOMPARE(lost, 0);
+}
+
+namespace {
+
+// Another program's write transaction on the same file, held until released.
+class Locker final {
+public:
+    explicit Locker(const QString &file)
+        : m_thread([this, file] { run(file); })
+    {
+        while (!m_locked.load())
+            QThread::usleep(1000);
+    }
+    ~Locker() { release(); }
+    void release()
+    {
+        m_release.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run(const QString &file)
+    {
+        const QString name = QStringLiteral("locker");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file);
+            if (!db.open())
+                qFatal("locker cannot open the file");
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("begin immediate")))
+                qFatal("locker cannot lock the file");
+            query.exec(QStringLiteral("update jugador set Activo = Activo"));
+            m_locked.store(true);
+            while (!m_release.load())
+                QThread::usleep(1000);
+            query.exec(QStringLiteral("commit"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::atomic<bool> m_locked { false };
+    std::atomic<bool> m_release { false };
+    std::thread m_thread;
+};
+
+} // namespace
+
+void tst_LocalFaults::lockedFileMakesTheAnswerWait()
+{
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test, 3);
+    store::ConexionBD connection(test.settings(), QStringLiteral("waiting"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(Group);
+    Locker locker(test.settings().database);
+    // The lock goes away while the answer waits for it.
+    std::thread releaser([&locker] {
+        QThread::msleep(300);
+        locker.release();
+    });
+    partida.Responder(Opcion::A);
+    releaser.join();
+    QCOMPARE(storedScore(test, ana), 10);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+}
+
+void tst_LocalFaults::lockedFileIsReportedBusy()
+{
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test, 3);
+    store::ConexionBD connection(test.settings(), QStringLiteral("busy"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(Group);
+    const VistaPartida before = partida.vista();
+    {
+        Locker locker(test.settings().database);
+        const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+        qInfo("busy file: %s", qUtf8Printable(error));
+        QVERIFY2(error.contains(QLatin1String("ocupada"))
+                && error.contains(QDir::toNativeSeparators(test.settings().database)),
+            qPrintable(error));
+        QCOMPARE(partida.vista(), before);
+    }
+    QCOMPARE(storedScore(test, ana), 0);
+    partida.Responder(Opcion::A);
+    QCOMPARE(storedScore(test, ana), 10);
+    qInfo("busy file: trials 1, survived 1, lost 0");
+}
+
+void tst_LocalFaults::readOnlyFileOpensForPlay()
+{
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 40);
+    addQuestions(test, 3);
+    test.checker().close(); // the file is left as a program leaves it when it ends
+    const QString file = test.settings().database;
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+    {
+        store::Database db(test.settings());
+        db.open();
+        QVERIFY(db.connection.isReadOnly());
+        QCOMPARE(db.TJugadores.asText(QStringLiteral("Jugador")), QStringLiteral("Ana"));
+        TPartida partida(db.connection);
+        partida.Empezar(Group);
+        const VistaPartida before = partida.vista();
+        QCOMPARE(before.TxtPregunta, QStringLiteral("Pregunta 0"));
+        const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+        qInfo("read-only file: %s", qUtf8Printable(error));
+        QVERIFY2(error.contains(QLatin1String("solo lectura")) && error.contains(QDir::toNativeSeparators(file)),
+            qPrintable(error));
+        QCOMPARE(partida.vista(), before);
+
+        db.TJugadores.Edit();
+        db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+        QVERIFY(!errorOf([&] { db.TJugadores.Post(); }).isEmpty());
+        QCOMPARE(db.TJugadores.state(), store::DataSetState::Edit);
+        db.TJugadores.Cancel();
+    }
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QVERIFY(test.checker().open());
+    QCOMPARE(storedScore(test, ana), 40);
+    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(), QStringLiteral("Ana"));
+}
+
+void tst_LocalFaults::settingsThatCannotWork_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("expected"); // a word the message must hold
+    QTest::newRow("unknown driver") << QByteArray("[Database]\nDriver=QORACLE\n") << QStringLiteral("QORACLE");
+    QTest::newRow("bad port") << QByteArray("[Database]\nDriver=QPSQL\nPort=seventy\n") << QStringLiteral("Port");
+    QTest::newRow("missing password file")
+        << QByteArray("[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\nPasswordFile=/nonexistent/secret\n")
+        << QStringLiteral("/nonexistent/secret");
+    QTest::newRow("unreachable server, password not shown")
+        << QByteArray("[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\n") << QStringLiteral("127.0.0.1");
+}
+
+void tst_LocalFaults::settingsThatCannotWork()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+    if (!ini.contains("PasswordFile")) // the environment would take the file's place
+        qputenv("SABELOT_PASSWORD", "pw-NEVER-SHOWN-7");
+    const QString error = errorOf([&] {
+        QSettings settings(path, QSettings::IniFormat);
+        store::ConexionBD connection(store::ConnectionSettings::load(settings), QStringLiteral("settings"));
+        connection.open();
+    });
+    qunsetenv("SABELOT_PASSWORD");
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    QVERIFY2(!error.contains(QLatin1String("pw-NEVER-SHOWN-7")), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(tst_LocalFaults)
+#include "tst_LocalFaults.moc"

@@ -1,0 +1,91 @@
+// A new user's first start: no settings and no database yet. The program makes its SQLite file
+// with the starter catalogue, and a game can be played at once through the new-game wizard.
+#include "support/Gui.h"
+
+#include "game/UnidadJugar.h"
+#include "shell/Application.h"
+#include "shell/MenuPrincipal.h"
+#include "shell/StartUp.h"
+#include "store/ConexionBD.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+class tst_FirstStart : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newUserPlaysAtOnce();
+};
+
+void tst_FirstStart::newUserPlaysAtOnce()
+{
+    const QString file = store::ConnectionSettings::defaultSqliteFile();
+    QVERIFY2(file.startsWith(qEnvironmentVariable("XDG_DATA_HOME")), qPrintable(file));
+    QVERIFY(!QFile::exists(file));
+
+    int status = -1;
+    std::unique_ptr<TFormPrincipal> principal = shell::startUp({ QStringLiteral("sabelot") }, status);
+    QVERIFY(principal);
+    QVERIFY(QTest::qWaitForWindowExposed(principal.get()));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(principal->datos().TPreguntas.recordCount() >= 110);
+    QCOMPARE(principal->datos().TJugadores.recordCount(), 2);
+
+    // "Nuevo juego", then "Siguiente >>" to the groups, the first group, and "Siguiente >>" twice.
+    auto wizard = testsupport::onNextModal([](QWidget *dialog) {
+        auto *next = dialog->findChild<QAbstractButton *>(QStringLiteral("SpeedButton2"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        auto *groups = dialog->findChild<QListWidget *>(QStringLiteral("LGrupo"));
+        QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+            groups->visualItemRect(groups->item(0)).center());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton);
+    });
+    QAction *nuevoJuego = principal->findChild<QAction *>(QStringLiteral("ActNuevoJuego"));
+    QTest::mouseClick(principal->toolBar()->widgetForAction(nuevoJuego), Qt::LeftButton);
+    QVERIFY(wizard->wait());
+
+    TFormJugar *game = nullptr;
+    QTRY_VERIFY((game = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TFormJugar *>(widget); found && found->isVisible())
+                return found;
+        return static_cast<TFormJugar *>(nullptr);
+    }()));
+    auto *player = game->findChild<QLabel *>(QStringLiteral("LJugador"));
+    QTRY_COMPARE(player->text(), QStringLiteral("Ana"));
+    // A wrong or right answer: either way the game moves on, and a right one is stored.
+    QTest::mouseClick(game->findChild<QRadioButton *>(QStringLiteral("OB")), Qt::LeftButton);
+    QVERIFY(!game->findChild<QRadioButton *>(QStringLiteral("OB"))->isChecked());
+    QSqlQuery scores(principal->datos().connection.database());
+    QVERIFY(scores.exec(QStringLiteral("select sum(Puntuacion) from jugador")));
+    QVERIFY(scores.next());
+    const int stored = scores.value(0).toInt();
+    QVERIFY(stored == 0 || stored == 10);
+    QCOMPARE(player->text(), stored == 10 ? QStringLiteral("Ana") : QStringLiteral("Luis"));
+    game->close();
+    principal->close();
+}
+
+int main(int argc, char *argv[])
+{
+    // A user with nothing yet: empty data and settings folders.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qunsetenv("SABELOT_DATABASE");
+    shell::Application app(argc, argv);
+    tst_FirstStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FirstStart.moc"
