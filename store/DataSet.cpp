@@ -95,6 +95,13 @@ int DataSet::recordCount() const
     return sourceCount() + (m_state == DataSetState::Insert ? 1 : 0);
 }
 
+bool DataSet::isEmpty() const
+{
+    if (!active())
+        return true;
+    return m_state != DataSetState::Insert && sourceEmpty();
+}
+
 int DataSet::sourceIndex(int row) const
 {
     if (m_state == DataSetState::Insert) {
@@ -159,10 +166,11 @@ void DataSet::Open()
     m_insertPosition = -1;
     m_state = DataSetState::Browse;
     m_modified = false;
-    const int count = sourceCount();
-    m_current = count > 0 ? 0 : -1;
+    // Whether there is a first row is all that opening needs to know.
+    const bool empty = sourceEmpty();
+    m_current = empty ? -1 : 0;
     m_bof = true;
-    m_eof = count == 0;
+    m_eof = empty;
     Q_EMIT reset();
     Q_EMIT stateChanged();
     Q_EMIT recordChanged();

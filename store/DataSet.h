@@ -54,7 +54,7 @@ public:
     [[nodiscard]] bool Modified() const { return m_modified; }
     [[nodiscard]] bool bof() const { return m_bof; }
     [[nodiscard]] bool eof() const { return m_eof; }
-    [[nodiscard]] bool isEmpty() const { return recordCount() == 0; }
+    [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] int recordCount() const;
     // The current row, 0-based; -1 when there is none.
     [[nodiscard]] int recNo() const { return m_current; }
@@ -116,6 +116,8 @@ protected:
     virtual void openSource() = 0;
     virtual void closeSource() = 0;
     [[nodiscard]] virtual int sourceCount() const = 0;
+    // Whether there are no stored rows; may be answered without counting them.
+    [[nodiscard]] virtual bool sourceEmpty() const { return sourceCount() == 0; }
     // Values of stored row i, one per field of fields() (lookup fields hold null).
     [[nodiscard]] virtual QVariantList sourceRow(int row) const = 0;
     // Stores a new row and places it at position. assigned[i] tells whether field i was

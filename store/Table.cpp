@@ -142,7 +142,29 @@ void Table::openSource()
             columns << def.name;
     }
     m_columnList = columns.join(QStringLiteral(", "));
-    readKeys();
+    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+    QSqlQuery first = sql::run(database(),
+        QStringLiteral("select %1 from %2 order by %3 limit 1").arg(keySelect, m_tableName, m_keyExpression));
+    m_firstKey = first.next() ? first.value(0) : QVariant();
+    m_intKeys.clear();
+    m_otherKeys.clear();
+    m_keysRead = false;
+}
+
+void Table::ensureKeys() const
+{
+    if (m_keysRead)
+        return;
+    auto *self = const_cast<Table *>(this);
+    self->readKeys();
+    self->m_keysRead = true;
+}
+
+bool Table::sourceEmpty() const
+{
+    if (!m_keysRead)
+        return m_firstKey.isNull() || !m_firstKey.isValid();
+    return sourceCount() == 0;
 }
 
 void Table::readKeys()
@@ -200,6 +222,8 @@ void Table::readIntegerKeys()
 
 void Table::closeSource()
 {
+    m_keysRead = false;
+    m_firstKey = QVariant();
     m_intKeys.clear();
     m_intKeys.shrink_to_fit();
     m_otherKeys.clear();
@@ -208,11 +232,13 @@ void Table::closeSource()
 
 int Table::sourceCount() const
 {
+    ensureKeys();
     return m_integerKeys ? static_cast<int>(m_intKeys.size()) : static_cast<int>(m_otherKeys.size());
 }
 
 QVariant Table::keyAt(int row) const
 {
+    ensureKeys();
     if (m_integerKeys)
         return static_cast<qlonglong>(m_intKeys.at(static_cast<size_t>(row)));
     return m_otherKeys.at(row);
@@ -315,6 +341,7 @@ void Table::replaceKey(int row, const QVariant &key)
 
 void Table::insertSourceRow(int position, const QVariantList &values, const QList<bool> &written)
 {
+    ensureKeys();
     const QList<FieldDef> &defs = fields();
     QStringList columns;
     QStringList placeholders;
@@ -384,6 +411,7 @@ void Table::deleteSourceRow(int row)
 
 void Table::dropSourceRow(int row)
 {
+    ensureKeys();
     forget(keyAt(row));
     if (m_integerKeys)
         m_intKeys.erase(m_intKeys.begin() + row);
@@ -395,6 +423,7 @@ int Table::refreshSource(int currentRow)
 {
     const QVariant current = currentRow >= 0 && currentRow < sourceCount() ? keyAt(currentRow) : QVariant();
     readKeys();
+    m_keysRead = true;
     m_rows.clear();
     if (current.isNull() || !current.isValid())
         return currentRow;

@@ -1,4 +1,4 @@
-// A dataset over a whole table: Open reads only the row keys, in order, and rows are fetched
+// A dataset over a whole table: it holds only the row keys, in order, and rows are fetched
 // from the database in small batches as they are looked at, so a table of a million rows opens
 // quickly and costs little memory.
 #pragma once
@@ -39,6 +39,7 @@ protected:
     void openSource() override;
     void closeSource() override;
     [[nodiscard]] int sourceCount() const override;
+    [[nodiscard]] bool sourceEmpty() const override;
     [[nodiscard]] QVariantList sourceRow(int row) const override;
     void insertSourceRow(int position, const QVariantList &values, const QList<bool> &written) override;
     void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written) override;
@@ -50,6 +51,8 @@ private:
     [[nodiscard]] QSqlDatabase database() const;
     void chooseKey();
     void readKeys();
+    // The row keys are read when first needed: opening reads only the first one.
+    void ensureKeys() const;
     void readIntegerKeys();
     void fetchAround(int row) const;
     [[nodiscard]] QVariant keyAt(int row) const;
@@ -65,6 +68,8 @@ private:
     QString m_keyExpression;
     bool m_keyIsTid = false;
     bool m_integerKeys = true;
+    bool m_keysRead = false;
+    QVariant m_firstKey;
     std::vector<qint64> m_intKeys;
     QVariantList m_otherKeys;
     mutable QCache<QString, QVariantList> m_rows;
