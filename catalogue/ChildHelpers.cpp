@@ -1,8 +1,12 @@
 #include "ChildHelpers.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace catalogue {
@@ -26,16 +30,54 @@ protected:
 
 bool confirmar(QWidget *parent, const QString &caption, const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No,
-        parent);
+    QMessageBox box(
+        QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("Confirmar"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
-void hideToolTip(QWidget *button)
+void hideToolTip(QWidget *button) { button->installEventFilter(new ToolTipEater(button)); }
+
+bool focusNextWithin(QWidget *window, bool next)
 {
-    button->installEventFilter(new ToolTipEater(button));
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !window->isAncestorOf(start))
+        return false;
+    for (QWidget *w = start;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            return false;
+        if (window->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn)
+{
+    QPointer<QMenu> menu = popup;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *w : widgets) {
+        if (w->isWindow() && w != window)
+            continue; // menus and drop-downs
+        bool own = false;
+        for (const QWidget *keep : keepOwn)
+            own = own || keep == w || keep->isAncestorOf(w);
+        if (own)
+            continue;
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(w, &QWidget::customContextMenuRequested, window, [w, menu](QPoint at) {
+            if (!menu)
+                return;
+            // A scroll area reports the place in its viewport.
+            const auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            menu->popup(area ? area->viewport()->mapToGlobal(at) : w->mapToGlobal(at));
+        });
+    }
 }
 
 bool userMovedFocus(int reason)

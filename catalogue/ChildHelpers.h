@@ -1,9 +1,11 @@
-// What the catalogue windows share: the Yes/No questions they ask, and buttons that carry an
-// action's hint without showing it.
+// What the catalogue windows share: the Yes/No questions they ask, buttons that carry an action's
+// hint without showing it, and the focus and right-click rules of a child window of the frame.
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 namespace catalogue {
@@ -13,6 +15,14 @@ namespace catalogue {
 
 // The button shows no tool tip (the action's hint stays with the action).
 void hideToolTip(QWidget *button);
+
+// Tab and Shift+Tab cycle among the window's own controls, as they would in a window of its own,
+// instead of leaving it for the frame. True when the focus moved.
+bool focusNextWithin(QWidget *window, bool next);
+
+// Right-clicking anywhere in the window shows popup, except on the controls in keepOwn (and
+// their parts), which keep their own menu.
+void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn);
 
 // Whether a focus change with this reason is the user leaving a control for another one of the
 // same window (Tab, Shift+Tab or a click), rather than a box or a drop-down taking the focus.

@@ -1,10 +1,8 @@
 #include "UnidadNuevoTema.h"
 
-#include "ui_UnidadNuevoTema.h"
-
 #include "ChildHelpers.h"
-
 #include "store/Database.h"
+#include "ui_UnidadNuevoTema.h"
 #include "widgets/DbEdit.h"
 #include "widgets/ErrorBox.h"
 
@@ -113,7 +111,13 @@ void TFormNuevoTema::showEvent(QShowEvent *event)
 void TFormNuevoTema::closeEvent(QCloseEvent *event)
 {
     FormClose();
-    QDialog::closeEvent(event);
+    event->accept(); // hiding the dialog ends its exec()
+}
+
+void TFormNuevoTema::reject()
+{
+    // Escape closes the dialog as the title-bar button does.
+    close();
 }
 
 bool TFormNuevoTema::eventFilter(QObject *watched, QEvent *event)
@@ -127,7 +131,12 @@ bool TFormNuevoTema::eventFilter(QObject *watched, QEvent *event)
             && isAncestorOf(now))
             // Asked once the focus has moved and the note has written its text into the row.
             QMetaObject::invokeMethod(
-                this, [this] { if (isVisible()) DBEdit3Exit(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (isVisible())
+                        DBEdit3Exit();
+                },
+                Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -27,6 +27,8 @@ public:
     void DBEdit3Exit();
     void FormClose();
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

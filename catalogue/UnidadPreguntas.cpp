@@ -1,11 +1,9 @@
 #include "UnidadPreguntas.h"
 
-#include "ui_UnidadPreguntas.h"
-
 #include "ChildHelpers.h"
-
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "ui_UnidadPreguntas.h"
 #include "widgets/DbComboBox.h"
 #include "widgets/DbLookupComboBox.h"
 #include "widgets/DbMemo.h"
@@ -13,7 +11,6 @@
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMenu>
 
@@ -65,6 +62,8 @@ QSize TFormPreguntas::sizeHint() const { return { 564, 316 }; }
 
 void TFormPreguntas::connectSignals()
 {
+    catalogue::routeContextMenus(this, m_popupMenu,
+        { m_ui->DBMemo1, m_ui->DBMemo2, m_ui->DBMemo3, m_ui->DBMemo4, m_ui->DBMemo5 });
     connect(m_ui->ActNuevo, &QAction::triggered, this, &TFormPreguntas::ActNuevoExecute);
     connect(m_ui->ActModificar, &QAction::triggered, this, &TFormPreguntas::ActModificarExecute);
     connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormPreguntas::ActCerrarExecute);
@@ -103,17 +102,6 @@ void TFormPreguntas::DBLookupComboBox1Exit()
     });
 }
 
-void TFormPreguntas::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The five text boxes keep their own edit menu and never pass the event on.
-    if (!m_popupMenu) {
-        QWidget::contextMenuEvent(event);
-        return;
-    }
-    event->accept();
-    m_popupMenu->popup(event->globalPos());
-}
-
 void TFormPreguntas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -130,7 +118,17 @@ bool TFormPreguntas::eventFilter(QObject *watched, QEvent *event)
         if (catalogue::userMovedFocus(focus->reason()) && isActiveWindow() && now
             && isAncestorOf(now))
             QMetaObject::invokeMethod(
-                this, [this] { if (isVisible()) DBLookupComboBox1Exit(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (isVisible())
+                        DBLookupComboBox1Exit();
+                },
+                Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TFormPreguntas::focusNextPrevChild(bool next)
+{
+    return catalogue::focusNextWithin(this, next) || QWidget::focusNextPrevChild(next);
 }

@@ -36,7 +36,7 @@ public:
     void DBLookupComboBox1Exit();
 
 protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

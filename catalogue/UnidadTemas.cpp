@@ -1,16 +1,13 @@
 #include "UnidadTemas.h"
 
-#include "ui_UnidadTemas.h"
-
 #include "ChildHelpers.h"
 #include "UnidadNuevoTema.h"
-
 #include "store/Database.h"
+#include "ui_UnidadTemas.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 
 using widgets::guarded;
@@ -38,8 +35,8 @@ TFormTemas::TFormTemas(store::Database &datos, QMenu *popupMenu, QWidget *parent
     m_menu->addSeparator();
     m_menu->addAction(m_ui->ActCerrar);
 
-    m_ui->DBNavigator1->setVisibleButtons(
-        { NavButton::First, NavButton::Prior, NavButton::Next, NavButton::Last, NavButton::Refresh });
+    m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
+        NavButton::Last, NavButton::Refresh });
     m_ui->DBNavigator1->setFlat(true);
     m_ui->DBNavigator1->setDataLink(&m_datos.DTemas);
 
@@ -62,6 +59,7 @@ QSize TFormTemas::sizeHint() const { return { 572, 375 }; }
 
 void TFormTemas::connectSignals()
 {
+    catalogue::routeContextMenus(this, m_popupMenu, {});
     connect(m_ui->ActNuevo, &QAction::triggered, this, &TFormTemas::ActNuevoExecute);
     connect(m_ui->ActModificar, &QAction::triggered, this, &TFormTemas::ActModificarExecute);
     connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormTemas::ActCerrarExecute);
@@ -109,12 +107,7 @@ void TFormTemas::editarTema()
     dialog->exec(); // frees itself on close
 }
 
-void TFormTemas::contextMenuEvent(QContextMenuEvent *event)
+bool TFormTemas::focusNextPrevChild(bool next)
 {
-    if (!m_popupMenu) {
-        QWidget::contextMenuEvent(event);
-        return;
-    }
-    event->accept();
-    m_popupMenu->popup(event->globalPos());
+    return catalogue::focusNextWithin(this, next) || QWidget::focusNextPrevChild(next);
 }

@@ -37,7 +37,7 @@ public:
     void DBGrid1KeyPress(QChar key);
 
 protected:
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void connectSignals();

@@ -186,11 +186,27 @@ void DbGrid::setDataLink(store::DataLink *link)
     if (m_link)
         disconnect(&m_link->dataSet(), nullptr, this, nullptr);
     m_link = link;
+    // While rows come and go the view moves its current index on its own; that is no move of
+    // the user's, so it must not move the dataset (which would store or drop a pending row).
+    if (m_link) {
+        store::DataSet *ds = &m_link->dataSet();
+        for (auto signal : { &store::DataSet::aboutToInsertRow, &store::DataSet::aboutToRemoveRow })
+            connect(ds, signal, this, [this] { m_following = true; });
+        connect(ds, &store::DataSet::aboutToReset, this, [this] { m_following = true; });
+    }
     m_model->setDataLink(link); // the model hears of every change before the grid does
     if (m_link) {
         store::DataSet *ds = &m_link->dataSet();
+        for (auto signal : { &store::DataSet::rowInserted, &store::DataSet::rowRemoved })
+            connect(ds, signal, this, [this] {
+                m_following = false;
+                followCursor();
+            });
         connect(ds, &store::DataSet::recordChanged, this, &DbGrid::followCursor);
-        connect(ds, &store::DataSet::reset, this, &DbGrid::followCursor);
+        connect(ds, &store::DataSet::reset, this, [this] {
+            m_following = false;
+            followCursor();
+        });
         connect(ds, &store::DataSet::stateChanged, this, &DbGrid::stateChanged);
         connect(ds, &store::DataSet::updateRecord, this, &DbGrid::writeEditor);
     }

@@ -2,10 +2,9 @@
 // and a popup menu, into which the catalogue windows are put as the main window puts them.
 #pragma once
 
+#include "store/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-
-#include "store/Database.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,8 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -101,8 +100,7 @@ public:
     }
 
     // Puts a child window into the frame, at its design size, and activates it.
-    template<typename W>
-    W *addChild(W *child)
+    template <typename W> W *addChild(W *child)
     {
         QMdiSubWindow *sub = area->addSubWindow(child);
         sub->resize(sub->sizeHint());

@@ -1,8 +1,6 @@
 // The questions window, driven by keys and clicks on a real database.
 #include "CatalogueFixture.h"
-
 #include "catalogue/UnidadPreguntas.h"
-
 #include "widgets/DbComboBox.h"
 #include "widgets/DbLookupComboBox.h"
 #include "widgets/DbMemo.h"
@@ -51,8 +49,7 @@ private Q_SLOTS:
 
 private:
     void openPreguntas();
-    template<typename W>
-    W *child(const char *name) const
+    template <typename W> W *child(const char *name) const
     {
         return form->findChild<W *>(QLatin1String(name));
     }
@@ -78,8 +75,8 @@ void tst_UnidadPreguntas::init()
     f->db.addTopic(QStringLiteral("T2"), QStringLiteral("Historia"));
     f->db.addTopic(QStringLiteral("T3"), QStringLiteral("Ciencias"));
     f->db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"),
-        QStringLiteral("Roma"), QStringLiteral("París"), QStringLiteral("Berlín"), QStringLiteral("T1"),
-        QStringLiteral("Grupo 3"));
+        QStringLiteral("Roma"), QStringLiteral("París"), QStringLiteral("Berlín"),
+        QStringLiteral("T1"), QStringLiteral("Grupo 3"));
 }
 
 void tst_UnidadPreguntas::cleanup()
@@ -131,13 +128,20 @@ void tst_UnidadPreguntas::controlsAreNamedByTheirLabels_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("question") << "DBMemo1" << "Pregunta";
-    QTest::newRow("valid answer") << "DBMemo2" << "Respuesta Válida";
-    QTest::newRow("option A") << "DBMemo3" << "Opción A";
-    QTest::newRow("option B") << "DBMemo4" << "Opción B";
-    QTest::newRow("option C") << "DBMemo5" << "Opción C";
-    QTest::newRow("group") << "DBComboBox1" << "Grupo";
-    QTest::newRow("topic") << "DBLookupComboBox1" << "Tema";
+    QTest::newRow("question") << "DBMemo1"
+                              << "Pregunta";
+    QTest::newRow("valid answer") << "DBMemo2"
+                                  << "Respuesta Válida";
+    QTest::newRow("option A") << "DBMemo3"
+                              << "Opción A";
+    QTest::newRow("option B") << "DBMemo4"
+                              << "Opción B";
+    QTest::newRow("option C") << "DBMemo5"
+                              << "Opción C";
+    QTest::newRow("group") << "DBComboBox1"
+                           << "Grupo";
+    QTest::newRow("topic") << "DBLookupComboBox1"
+                           << "Tema";
 }
 
 void tst_UnidadPreguntas::controlsAreNamedByTheirLabels()
@@ -343,9 +347,11 @@ void tst_UnidadPreguntas::newQuestionByKeyboard()
     QVERIFY(box->wait());
     QCOMPARE(f->data->TPreguntas.state(), store::DataSetState::Browse);
     QCOMPARE(questions(), 2);
-    const QList<QVariantList> rows = f->db.rows(QStringLiteral(
-        "select RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo from pregunta "
-        "where Pregunta = ?"), { texts[0] });
+    const QList<QVariantList> rows = f->db.rows(
+        QStringLiteral(
+            "select RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo from pregunta "
+            "where Pregunta = ?"),
+        { texts[0] });
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toString(), texts[1]);
     QCOMPARE(rows[0][1].toString(), texts[2]);

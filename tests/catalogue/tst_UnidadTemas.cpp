@@ -1,10 +1,8 @@
 // The topics window and the topic dialog, driven by keys and clicks on a real database.
 #include "CatalogueFixture.h"
-
 #include "catalogue/UnidadNuevoTema.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
-
 #include "widgets/DbEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbLookupComboBox.h"
@@ -116,10 +114,7 @@ private:
     widgets::DbGrid *grid = nullptr;
 };
 
-void tst_UnidadTemas::init()
-{
-    f = std::make_unique<Fixture>();
-}
+void tst_UnidadTemas::init() { f = std::make_unique<Fixture>(); }
 
 void tst_UnidadTemas::cleanup()
 {
@@ -168,8 +163,10 @@ void tst_UnidadTemas::onDialog(Qt::Key key, const std::function<void(TFormNuevoT
 
 void tst_UnidadTemas::windowShape()
 {
-    f->db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"), QStringLiteral("Países, ríos y capitales"));
-    f->db.addTopic(QStringLiteral("HIS"), QStringLiteral("Historia"), QStringLiteral("De la Antigüedad a hoy"));
+    f->db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"),
+        QStringLiteral("Países, ríos y capitales"));
+    f->db.addTopic(QStringLiteral("HIS"), QStringLiteral("Historia"),
+        QStringLiteral("De la Antigüedad a hoy"));
     f->db.addTopic(QStringLiteral("CIE"), QStringLiteral("Ciencias"));
     openTemas();
     QCOMPARE(temas->objectName(), QStringLiteral("FormTemas"));
@@ -366,7 +363,8 @@ void tst_UnidadTemas::nuevoStoresAndShowsEverywhere()
     });
     QCOMPARE(topics(), 2);
     QCOMPARE(nombre(QStringLiteral("GEO")), QStringLiteral("Geografía"));
-    QVERIFY(f->scalar(QStringLiteral("select Nota from tema where ID = 'GEO'")).toString().isEmpty());
+    QVERIFY(
+        f->scalar(QStringLiteral("select Nota from tema where ID = 'GEO'")).toString().isEmpty());
 
     QAbstractItemModel *model = grid->model();
     QCOMPARE(model->rowCount(), 2);
@@ -375,7 +373,8 @@ void tst_UnidadTemas::nuevoStoresAndShowsEverywhere()
         names << model->index(row, 0).data().toString();
     QVERIFY2(names.contains(QStringLiteral("Geografía")), qPrintable(names.join(u',')));
 
-    auto *lookup = preguntas->findChild<widgets::DbLookupComboBox *>(QStringLiteral("DBLookupComboBox1"));
+    auto *lookup
+        = preguntas->findChild<widgets::DbLookupComboBox *>(QStringLiteral("DBLookupComboBox1"));
     QVERIFY(lookup);
     lookup->showPopup();
     QVERIFY(lookup->findText(QStringLiteral("Geografía")) >= 0);
@@ -447,7 +446,8 @@ void tst_UnidadTemas::leavingNota_data()
     QTest::addColumn<QString>("stored");
     using B = QMessageBox::StandardButton;
     QTest::newRow("Tab, Yes stores") << false << QList<B> { B::Yes } << false << "Nota nueva";
-    QTest::newRow("Tab, No, Yes discards") << false << QList<B> { B::No, B::Yes } << false << "vieja";
+    QTest::newRow("Tab, No, Yes discards")
+        << false << QList<B> { B::No, B::Yes } << false << "vieja";
     QTest::newRow("Tab, No, No stays") << false << QList<B> { B::No, B::No } << true << "vieja";
     QTest::newRow("click, Yes stores") << true << QList<B> { B::Yes } << false << "Nota nueva";
 }
@@ -501,9 +501,12 @@ void tst_UnidadTemas::cancelar_data()
     QTest::addColumn<int>("key"); // F4 Nuevo or F5 Modificar
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("Modificar, Yes discards and closes") << int(Qt::Key_F5) << int(QMessageBox::Yes) << false;
-    QTest::newRow("Modificar, No stays, focus in ID") << int(Qt::Key_F5) << int(QMessageBox::No) << true;
-    QTest::newRow("Nuevo, Yes drops the typed row") << int(Qt::Key_F4) << int(QMessageBox::Yes) << false;
+    QTest::newRow("Modificar, Yes discards and closes")
+        << int(Qt::Key_F5) << int(QMessageBox::Yes) << false;
+    QTest::newRow("Modificar, No stays, focus in ID")
+        << int(Qt::Key_F5) << int(QMessageBox::No) << true;
+    QTest::newRow("Nuevo, Yes drops the typed row")
+        << int(Qt::Key_F4) << int(QMessageBox::Yes) << false;
 }
 
 void tst_UnidadTemas::cancelar()
