@@ -1,10 +1,18 @@
-// The game window: from a click on an option button to the redrawn window, one stored score
-// included, beside the score statement alone on the same SQLite connection.
+// The windows at work: the questions window going to its last and first question on a small and
+// a huge table; and from a click on an option button of the game window to the redrawn window,
+// one stored score included, beside the score statement alone on the same SQLite connection.
+#include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
+#include "store/Database.h"
+#include "widgets/DbNavigator.h"
 #include "store/ConexionBD.h"
 #include "store/Sql.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -90,8 +98,37 @@ void scoreStatement(benchmark::State &state)
     }
 }
 
+// The questions window's "Último" then "Primero" on the benchmark files of bench_store (made by
+// its first run): both clicks, with the window redrawn after each.
+void questionsLastFirst(benchmark::State &state)
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/sabelot-bench/preguntas-%1.db").arg(state.range(0));
+    if (!QFile::exists(file)) {
+        state.SkipWithError("run bench_store first: it makes the question files");
+        return;
+    }
+    store::ConnectionSettings settings;
+    settings.database = file;
+    store::Database datos(settings);
+    datos.open();
+    QMenu popup;
+    TFormPreguntas window(datos, &popup);
+    window.show();
+    QApplication::processEvents();
+    auto *navigator = window.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
+    QToolButton *last = navigator->button(widgets::NavButton::Last);
+    QToolButton *first = navigator->button(widgets::NavButton::First);
+    for (auto _ : state) {
+        last->click();
+        QApplication::processEvents();
+        first->click();
+        QApplication::processEvents();
+    }
+}
+
 } // namespace
 
+BENCHMARK(questionsLastFirst)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(clickToRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(scoreStatement)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
