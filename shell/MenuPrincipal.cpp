@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -123,17 +124,37 @@ void TFormPrincipal::FormCreate()
 
 void TFormPrincipal::createDialogs()
 {
+    m_dialogsWhenShown = false;
     widgets::guarded([&] {
-        m_formJugadores = new TFormJugadores(m_datos, this);
-        m_formJugadores->hide();
-        m_formPuntuaciones = new TFormPuntuaciones(m_datos, this);
-        m_formPuntuaciones->hide();
+        if (!m_formJugadores) {
+            m_formJugadores = new TFormJugadores(m_datos, this);
+            m_formJugadores->hide();
+        }
+        if (!m_formPuntuaciones) {
+            m_formPuntuaciones = new TFormPuntuaciones(m_datos, this);
+            m_formPuntuaciones->hide();
+        }
     });
+}
+
+void TFormPrincipal::createDialogsWhenShown() { m_dialogsWhenShown = true; }
+
+bool TFormPrincipal::event(QEvent *event)
+{
+    // The window is on screen before the wizard and the scores window are built; they follow
+    // at once, in the first moment the program is idle.
+    if (m_dialogsWhenShown && event->type() == QEvent::Paint) {
+        m_dialogsWhenShown = false;
+        QTimer::singleShot(0, this, &TFormPrincipal::createDialogs);
+    }
+    return QMainWindow::event(event);
 }
 
 void TFormPrincipal::ActNuevoJuegoExecute()
 {
     widgets::guarded([&] {
+        if (!m_formJugadores)
+            createDialogs();
         if (!m_formJugadores)
             missingWindow(QStringLiteral("FormJugadores"));
         m_formJugadores->exec();
@@ -143,6 +164,8 @@ void TFormPrincipal::ActNuevoJuegoExecute()
 void TFormPrincipal::ActPuntuacionesExecute()
 {
     widgets::guarded([&] {
+        if (!m_formPuntuaciones)
+            createDialogs();
         if (!m_formPuntuaciones)
             missingWindow(QStringLiteral("FormPuntuaciones"));
         m_formPuntuaciones->exec();

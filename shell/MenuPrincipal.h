@@ -38,6 +38,8 @@ public:
     void FormCreate();
     // The new-game wizard and the scores window, created hidden, in that order.
     void createDialogs();
+    // The same, once the main window has first been painted (or when a command needs them).
+    void createDialogsWhenShown();
 
     void ActNuevoJuegoExecute();
     void ActPuntuacionesExecute();
@@ -69,6 +71,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void connectSignals();
@@ -93,4 +96,5 @@ private:
     QPointer<QWidget> m_lastChild;
     QPointer<QMenu> m_mergedMenu;
     bool m_closing = false;
+    bool m_dialogsWhenShown = false;
 };

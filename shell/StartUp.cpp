@@ -32,7 +32,7 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
     auto principal = std::make_unique<TFormPrincipal>(settings);
     principal->showMaximized();
     principal->FormCreate();
-    principal->createDialogs();
+    principal->createDialogsWhenShown();
     return principal;
 }
 

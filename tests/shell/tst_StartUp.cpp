@@ -69,7 +69,8 @@ void tst_StartUp::startUpBuildsWindowsInOrder()
     QVERIFY(principal->datos().TPreguntas.active());
     QVERIFY(principal->datos().TTemas.active());
     QCOMPARE(principal->datos().TJugadores.recordCount(), 1);
-    // The wizard, then the scores window: both there, both hidden.
+    // The wizard, then the scores window: both there once the main window is shown, both hidden.
+    QTRY_VERIFY(principal->formJugadores() && principal->formPuntuaciones());
     QDialog *wizard = principal->formJugadores();
     TFormPuntuaciones *scores = principal->formPuntuaciones();
     QVERIFY(wizard);
