@@ -247,8 +247,8 @@ void peerSelectToLast(benchmark::State &state)
 
 // A game on a group with many questions, so that every answer is a right one that scores.
 struct Game {
-    explicit Game(store::ConnectionSettings settings)
-        : connection(std::move(settings), QStringLiteral("game"))
+    Game(store::ConnectionSettings settings, const QString &name)
+        : connection(std::move(settings), name)
     {
         connection.open();
         QSqlDatabase db = connection.database();
@@ -288,7 +288,7 @@ std::unique_ptr<Game> &gameFor(const QString &backend)
             static QTemporaryDir dir;
             settings.database = dir.filePath(QStringLiteral("game.db"));
         }
-        game = std::make_unique<Game>(settings);
+        game = std::make_unique<Game>(settings, QStringLiteral("game-") + backend);
     }
     return game;
 }
