@@ -153,20 +153,20 @@ void TPartida::Responder(Opcion opcion)
     }
 }
 
-QString TPartida::versionFila(qint64 jugadorId)
+qint64 TPartida::versionFila(qint64 jugadorId)
 {
     QSqlQuery query = store::sql::run(m_connection.database(),
-        QStringLiteral("select xmin::text from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
-    return query.next() ? query.value(0).toString() : QString();
+        QStringLiteral("select xmin::text::bigint from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
+    return query.next() ? query.value(0).toLongLong() : -1;
 }
 
 bool TPartida::resolverPendiente()
 {
     const Pendiente pendiente = *m_pendiente;
     m_connection.reopenIfBroken(); // throws while the server is still away
-    const QString ahora = versionFila(pendiente.jugadorId);
+    const qint64 ahora = versionFila(pendiente.jugadorId);
     m_pendiente.reset();
-    if (ahora.isEmpty() || ahora == pendiente.version)
+    if (ahora < 0 || ahora == pendiente.version)
         return false;
     m_versiones.insert(pendiente.jugadorId, ahora);
     return true;
@@ -177,6 +177,7 @@ void TPartida::sumar(qint64 jugadorId)
     const bool sqlite = m_connection.isSqlite();
     if (!m_sumar || m_sumarGeneracion != m_connection.generation()) {
         m_sumar.emplace(m_connection.database());
+        m_sumar->setForwardOnly(true); // one row read once: no scrollable cursor
         m_sumarGeneracion = m_connection.generation();
         // One statement adds to what is stored now, so two games scoring one player lose nothing.
         store::sql::prepare(*m_sumar,
@@ -184,7 +185,7 @@ void TPartida::sumar(qint64 jugadorId)
                                     "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion")
                    : QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
                                     "where Id = ? and coalesce(Puntuacion, 0) <= ? "
-                                    "returning Puntuacion, xmin::text"));
+                                    "returning xmin::text::bigint"));
     }
     QSqlQuery &query = *m_sumar;
     query.bindValue(0, static_cast<int>(Premio));
@@ -193,7 +194,7 @@ void TPartida::sumar(qint64 jugadorId)
     store::sql::exec(query);
     const bool stored = query.next();
     if (stored && !sqlite)
-        m_versiones.insert(jugadorId, query.value(1).toString());
+        m_versiones.insert(jugadorId, query.value(0).toLongLong());
     query.finish();
     if (stored)
         return;
@@ -209,9 +210,11 @@ void TPartida::guardarPuntuacion(qint64 jugadorId)
 {
     if (m_connection.isReadOnly())
         throw store::DatabaseError(m_connection.explain(QStringLiteral("attempt to write a readonly database")));
-    // A connection found broken by an earlier failure is made again first; while the server is
-    // away this throws the reason, and nothing moves.
-    m_connection.reopenIfBroken();
+    // After a failure the connection is checked first and made again when broken; while the
+    // server is away this throws the reason, and nothing moves. The common path skips it: a
+    // link that broke meanwhile fails the statement, which is handled below.
+    if (!m_sumar || m_sumarGeneracion != m_connection.generation())
+        m_connection.reopenIfBroken();
     const bool sqlite = m_connection.isSqlite();
     if (!sqlite && !m_versiones.contains(jugadorId))
         m_versiones.insert(jugadorId, versionFila(jugadorId));

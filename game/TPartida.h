@@ -64,20 +64,21 @@ private:
     void mostrar();
     void guardarPuntuacion(qint64 jugadorId);
     void sumar(qint64 jugadorId);
-    [[nodiscard]] QString versionFila(qint64 jugadorId);
+    [[nodiscard]] qint64 versionFila(qint64 jugadorId);
     [[nodiscard]] bool resolverPendiente();
 
     store::ConexionBD &m_connection;
     // The score statement, prepared once per connection.
     std::optional<QSqlQuery> m_sumar;
     quint64 m_sumarGeneracion = 0;
-    // PostgreSQL: the version (xmin) of each player's row as this game last stored or read it.
+    // PostgreSQL: the version (xmin; -1 when the row is gone) of each player's row as this
+    // game last stored or read it.
     // A store whose reply was lost is judged by it: a row still at that version was not
     // written, so the score is stored again; a newer version means it was.
-    QHash<qint64, QString> m_versiones;
+    QHash<qint64, qint64> m_versiones;
     struct Pendiente {
         qint64 jugadorId = 0;
-        QString version;
+        qint64 version = -1;
     };
     // A store that failed on PostgreSQL, whose outcome is settled before the next answer.
     std::optional<Pendiente> m_pendiente;

@@ -56,9 +56,17 @@ echo "Test server: PostgreSQL on $SABELOT_TEST_PG_HOST:$SABELOT_TEST_PG_PORT, da
 status=0
 run_ctest --preset ci -j2 --output-on-failure "$@" || status=$?
 
-# AddressSanitizer run, on the same server, once the asan preset is wanted here:
-# cmake --preset asan
-# cmake --build --preset asan -j "$jobs"
-# run_ctest --preset asan -j2 --output-on-failure "$@" || status=$?
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, on the same
+# server. Leaks count, except the few that third-party libraries keep until exit (the asan test
+# preset names the suppressions file).
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+run_ctest --preset asan -j2 --output-on-failure "$@" || status=$?
+
+# The parsers under libFuzzer (clang++), a few seconds per target from fuzz/corpus. A longer run:
+# build/fuzz/fuzz/fuzz_csv -max_total_time=600 -detect_leaks=0 build/fuzz/fuzz/corpus-csv fuzz/corpus/csv
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+run_ctest --test-dir build/fuzz/fuzz --output-on-failure "$@" || status=$?
 
 exit "$status"

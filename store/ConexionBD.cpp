@@ -108,6 +108,9 @@ ConnectionSettings ConnectionSettings::load(QSettings &settings)
     }
     result.passwordFile = settings.value(QStringLiteral("PasswordFile")).toString();
     settings.endGroup();
+    if (settings.status() == QSettings::AccessError)
+        throw SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1")
+                                .arg(QDir::toNativeSeparators(settings.fileName())));
     if (settings.status() == QSettings::FormatError)
         throw SettingsError(QStringLiteral("El archivo de ajustes %1 está mal formado")
                                 .arg(QDir::toNativeSeparators(settings.fileName())));

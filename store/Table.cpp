@@ -127,6 +127,16 @@ void Table::chooseKey()
         || type == QMetaType::ULongLong || type == QMetaType::Short;
 }
 
+QSqlQuery Table::run(const QString &text, const QVariantList &values) const
+{
+    try {
+        return sql::run(database(), text, values);
+    } catch (const DatabaseError &error) {
+        // A busy or read-only SQLite file is said in words a player understands.
+        throw DatabaseError(m_connection.explain(error.message()));
+    }
+}
+
 QString Table::keyParameter() const
 {
     return m_keyIsTid ? QStringLiteral("cast(? as tid)") : QStringLiteral("?");
@@ -143,7 +153,7 @@ void Table::openSource()
     }
     m_columnList = columns.join(QStringLiteral(", "));
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery first = sql::run(database(),
+    QSqlQuery first = run(
         QStringLiteral("select %1 from %2 order by %3 limit 1").arg(keySelect, m_tableName, m_keyExpression));
     m_firstKey = first.next() ? first.value(0) : QVariant();
     m_intKeys.clear();
@@ -174,7 +184,7 @@ void Table::readKeys()
         return;
     }
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = sql::run(database(),
+    QSqlQuery query = run(
         QStringLiteral("select %1 from %2 order by %3").arg(keySelect, m_tableName, m_keyExpression));
     m_intKeys.clear();
     m_otherKeys.clear();
@@ -190,7 +200,7 @@ void Table::readIntegerKeys()
               .arg(m_keyExpression, m_tableName)
         : QStringLiteral("select string_agg(cast(%1 as text), ',' order by %1) from %2")
               .arg(m_keyExpression, m_tableName);
-    QSqlQuery query = sql::run(database(), text);
+    QSqlQuery query = run(text);
     m_intKeys.clear();
     m_otherKeys.clear();
     if (!query.next())
@@ -286,7 +296,7 @@ void Table::fetchAround(int row) const
         placeholders << keyParameter();
 
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = sql::run(database(),
+    QSqlQuery query = run(
         QStringLiteral("select %1, %2 from %3 where %4 in (%5)")
             .arg(keySelect, m_columnList, m_tableName, m_keyExpression, placeholders.join(QLatin1Char(','))),
         keys);
@@ -314,7 +324,7 @@ void Table::fetchAround(int row) const
 QVariantList Table::readRow(const QVariant &key) const
 {
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = sql::run(database(),
+    QSqlQuery query = run(
         QStringLiteral("select %1, %2 from %3 where %4 = %5")
             .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
         { key });
@@ -358,7 +368,7 @@ void Table::insertSourceRow(int position, const QVariantList &values, const QLis
         ? QStringLiteral("insert into %1 default values returning %2").arg(m_tableName, keySelect)
         : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
               .arg(m_tableName, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keySelect);
-    QSqlQuery query = sql::run(database(), text, bound);
+    QSqlQuery query = run(text, bound);
     if (!query.next())
         throw DatabaseError(
             QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'").arg(m_tableName));
@@ -388,7 +398,7 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
     const QVariant oldKey = keyAt(row);
     bound << oldKey;
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = sql::run(database(),
+    QSqlQuery query = run(
         QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
             .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression, keyParameter(), keySelect),
         bound);
@@ -404,7 +414,7 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
 
 void Table::deleteSourceRow(int row)
 {
-    sql::run(database(),
+    run(
         QStringLiteral("delete from %1 where %2 = %3").arg(m_tableName, m_keyExpression, keyParameter()),
         { keyAt(row) });
 }

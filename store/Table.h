@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <vector>
 
@@ -49,6 +50,7 @@ protected:
 
 private:
     [[nodiscard]] QSqlDatabase database() const;
+    QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
     void chooseKey();
     void readKeys();
     // The row keys are read when first needed: opening reads only the first one.

@@ -179,7 +179,11 @@ DbGrid::DbGrid(QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &DbGrid::focusMoved);
 }
 
-DbGrid::~DbGrid() = default;
+DbGrid::~DbGrid()
+{
+    // The application tells of focus moves while this grid's own children are being destroyed.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void DbGrid::setDataLink(store::DataLink *link)
 {

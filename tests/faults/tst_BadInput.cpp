@@ -127,9 +127,11 @@ void tst_BadInput::nulCharacterInAText()
     store::Database db(test.settings());
     db.open();
     db.TJugadores.Append();
-    db.TJugadores.setText(QStringLiteral("Jugador"), withNul);
     db.TJugadores.setBoolean(QStringLiteral("Activo"), true);
-    const QString error = errorOf([&] { db.TJugadores.Post(); });
+    const QString error = errorOf([&] {
+        db.TJugadores.setText(QStringLiteral("Jugador"), withNul);
+        db.TJugadores.Post();
+    });
     const QList<QVariantList> stored = test.rows(QStringLiteral("select Jugador from jugador"));
     if (!error.isEmpty()) {
         // Refused: with a message, and nothing stored.

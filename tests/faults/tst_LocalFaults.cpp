@@ -72,6 +72,7 @@ private Q_SLOTS:
     void lockedFileMakesTheAnswerWait();
     void lockedFileIsReportedBusy();
     void readOnlyFileOpensForPlay();
+    void unreadableSettingsFile();
     void settingsThatCannotWork_data();
     void settingsThatCannotWork();
 };
@@ -261,6 +262,17 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
     QVERIFY(test.checker().open());
     QCOMPARE(storedScore(test, ana), 40);
     QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(), QStringLiteral("Ana"));
+}
+
+void tst_LocalFaults::unreadableSettingsFile()
+{
+    // A folder where the file should be: nothing can be read from it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.ini"));
+    QVERIFY(QDir().mkpath(path));
+    QSettings settings(path, QSettings::IniFormat);
+    const QString error = errorOf([&] { (void)store::ConnectionSettings::load(settings); });
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
 }
 
 void tst_LocalFaults::settingsThatCannotWork_data()

@@ -55,6 +55,16 @@ QString password()
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+// Every message the program logs while the tests run, to check the password is never in one.
+QStringList g_logged;
+QtMessageHandler g_previous = nullptr;
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_logged << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
 struct Tally {
     int trials = 0;
     int survived = 0;
@@ -68,6 +78,7 @@ class tst_ServerAway : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { g_previous = qInstallMessageHandler(keepMessage); }
     void init() { server("status"); }
     void cleanup();
     void cleanupTestCase();
@@ -89,6 +100,13 @@ void tst_ServerAway::cleanup()
 
 void tst_ServerAway::cleanupTestCase()
 {
+    qInstallMessageHandler(g_previous);
+    QVERIFY(!g_logged.isEmpty()); // the re-opened connections were logged
+    for (const QString &message : std::as_const(g_logged))
+        QVERIFY2(!message.contains(password()), "the password must never be logged");
+    QFile commandLine(QStringLiteral("/proc/self/cmdline"));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QVERIFY(!commandLine.readAll().contains(password().toUtf8()));
     qInfo("server away: trials %d, survived %d, lost %d", g_tally.trials, g_tally.survived, g_tally.lost);
 }
 

@@ -1,0 +1,69 @@
+// A catalogue file as the import reads it, then imported into an in-memory database: either
+// it is stored or refused with its problems; never a crash, never a half import.
+#include "FuzzSupport.h"
+
+#include "store/Catalogo.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+#include "store/StoreError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QSqlDatabase &database()
+{
+    static QSqlDatabase db = [] {
+        QSqlDatabase made = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));
+        made.setDatabaseName(QStringLiteral(":memory:"));
+        if (!made.open())
+            __builtin_trap();
+        store::schema::create(made);
+        return made;
+    }();
+    return db;
+}
+
+qint64 rows(QSqlDatabase &db)
+{
+    QSqlQuery query = store::sql::run(db,
+        QStringLiteral("select (select count(*) from tema) + (select count(*) from pregunta) + "
+                       "(select count(*) from jugador)"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    sabelotFuzzInit();
+    (void)database();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray content(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    try {
+        (void)store::catalogo::leerCsv(content, QStringLiteral("fuzz.csv"));
+    } catch (const store::catalogo::ImportError &) {
+    }
+    QSqlDatabase &db = database();
+    try {
+        (void)store::catalogo::importar(db, { { QStringLiteral("fuzz.csv"), content } });
+    } catch (const store::catalogo::ImportError &) {
+        if (rows(db) != 0) // refused: nothing of it was stored
+            __builtin_trap();
+    } catch (const store::StoreError &) {
+        if (rows(db) != 0)
+            __builtin_trap();
+    }
+    store::sql::run(db, QStringLiteral("delete from pregunta"));
+    store::sql::run(db, QStringLiteral("delete from tema"));
+    store::sql::run(db, QStringLiteral("delete from jugador"));
+    return 0;
+}
