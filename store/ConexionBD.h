@@ -1,6 +1,8 @@
 // The program's one database connection and the settings it is made from.
 #pragma once
 
+#include "StoreError.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -85,19 +87,9 @@ private:
 };
 
 // The Qt SQL driver the settings name is not installed or cannot be loaded.
-class EngineError final : public std::exception {
+class EngineError final : public StoreError {
 public:
-    explicit EngineError(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
-    {
-    }
-    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
-    [[nodiscard]] const QString &message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
-    QByteArray m_utf8;
+    using StoreError::StoreError;
 };
 
 } // namespace store

@@ -63,9 +63,6 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
     } catch (const StoreError &error) {
         say(stderr, error.message());
         return 1;
-    } catch (const EngineError &error) {
-        say(stderr, error.message());
-        return 1;
     }
 }
 

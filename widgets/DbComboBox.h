@@ -3,11 +3,9 @@
 // the item's exact text when the focus leaves the list or the row is stored.
 #pragma once
 
-#include <QComboBox>
+#include "FieldBinding.h"
 
-namespace store {
-class DataLink;
-}
+#include <QComboBox>
 
 namespace widgets {
 
@@ -29,10 +27,7 @@ private:
     void showData();
     void chosen(int index);
 
-    store::DataLink *m_link = nullptr;
-    QString m_field;
-    bool m_dirty = false;
-    bool m_showing = false;
+    FieldBinding m_binding;
 };
 
 } // namespace widgets

@@ -34,20 +34,20 @@ DbEdit::DbEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (m_showing)
+        if (m_binding.showing)
             return;
-        if (!m_link || !m_link->dataSet().editing()) {
+        if (!m_binding.link || !m_binding.link->dataSet().editing()) {
             // A change that came in by a way the key check does not see (a drop, say).
             const QString typed = text();
             if (!startEditing()) {
                 showData();
                 return;
             }
-            m_showing = true;
+            m_binding.showing = true;
             setText(typed);
-            m_showing = false;
+            m_binding.showing = false;
         }
-        m_dirty = true;
+        m_binding.dirty = true;
     });
     showData();
 }
@@ -56,97 +56,72 @@ DbEdit::~DbEdit() = default;
 
 void DbEdit::setDataLink(store::DataLink *link, const QString &field)
 {
-    if (m_link)
-        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
-    m_link = link;
-    m_field = field;
-    m_dirty = false;
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        connect(ds, &store::DataSet::recordChanged, this, &DbEdit::showData);
-        connect(ds, &store::DataSet::stateChanged, this, [this] {
-            if (!m_link->dataSet().editing())
-                m_dirty = false;
-            showData();
-        });
-        connect(ds, &store::DataSet::fieldChanged, this, [this](const QString &name) {
-            if (name.compare(m_field, Qt::CaseInsensitive) == 0 && !m_showing) {
-                m_dirty = false;
-                showData();
-            }
-        });
-        connect(ds, &store::DataSet::updateRecord, this, &DbEdit::writeData);
-        connect(link, &QObject::destroyed, this, [this] {
-            m_link = nullptr;
-            showData();
-        });
-    }
-    showData();
+    m_binding.bind(this, link, field, [this] { showData(); }, [this] { writeData(); });
 }
 
 void DbEdit::showData()
 {
-    if (m_showing)
+    if (m_binding.showing)
         return; // the control itself is writing or starting an edit
-    const store::DataSet *ds = m_link ? &m_link->dataSet() : nullptr;
-    const bool active = ds && ds->active() && ds->fieldIndex(m_field) >= 0;
-    if (m_dirty && active && ds->editing())
+    const store::DataSet *ds = m_binding.link ? &m_binding.link->dataSet() : nullptr;
+    const bool active = ds && ds->active() && ds->fieldIndex(m_binding.field) >= 0;
+    if (m_binding.dirty && active && ds->editing())
         return; // what is being typed stays until it is written
-    m_dirty = false;
+    m_binding.dirty = false;
     bool writable = false;
     QString value;
     int maxLength = 32767;
     if (active) {
-        const store::FieldDef &def = ds->field(m_field);
+        const store::FieldDef &def = ds->field(m_binding.field);
         writable = def.kind != store::FieldKind::AutoInc && ds->canModify()
-            && (ds->editing() || m_link->autoEdit());
+            && (ds->editing() || m_binding.link->autoEdit());
         if (def.size > 0)
             maxLength = def.size;
         try {
-            value = ds->asText(m_field);
+            value = ds->asText(m_binding.field);
         } catch (const std::exception &) {
             value.clear();
         }
     }
-    m_showing = true;
+    m_binding.showing = true;
     setMaxLength(maxLength);
     // Refused changes never reach the text: the box is read-only until the row may be written.
     setReadOnly(!writable);
     if (text() != value)
         setText(value);
-    m_showing = false;
+    m_binding.showing = false;
 }
 
 bool DbEdit::startEditing()
 {
-    if (!m_link)
+    if (!m_binding.link)
         return false;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = m_binding.link->dataSet();
     if (ds.editing())
         return true;
     bool writable = false;
-    m_showing = true;
-    guarded([&] { writable = m_link->edit(); });
-    m_showing = false;
+    m_binding.showing = true;
+    guarded([&] { writable = m_binding.link->edit(); });
+    m_binding.showing = false;
     return writable;
 }
 
 void DbEdit::writeData()
 {
-    if (!m_dirty || !m_link)
+    if (!m_binding.dirty || !m_binding.link)
         return;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = m_binding.link->dataSet();
     if (!ds.editing())
         return;
-    m_showing = true;
+    m_binding.showing = true;
     try {
-        ds.setText(m_field, text());
+        ds.setText(m_binding.field, text());
     } catch (...) {
-        m_showing = false;
+        m_binding.showing = false;
         throw;
     }
-    m_showing = false;
-    m_dirty = false;
+    m_binding.showing = false;
+    m_binding.dirty = false;
     showData(); // the value as the field now holds it ("s" becomes "Sí")
 }
 

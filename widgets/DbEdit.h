@@ -2,11 +2,9 @@
 // typed into the row when the focus leaves it or the dataset stores the row.
 #pragma once
 
-#include <QLineEdit>
+#include "FieldBinding.h"
 
-namespace store {
-class DataLink;
-}
+#include <QLineEdit>
 
 namespace widgets {
 
@@ -19,7 +17,7 @@ public:
 
     // The field's width becomes the box's maximum length.
     void setDataLink(store::DataLink *link, const QString &field);
-    [[nodiscard]] const QString &fieldName() const { return m_field; }
+    [[nodiscard]] const QString &fieldName() const { return m_binding.field; }
     // Writes a pending text into the row now (as leaving the box does).
     void writeData();
 
@@ -32,10 +30,7 @@ private:
     void showData();
     bool startEditing();
 
-    store::DataLink *m_link = nullptr;
-    QString m_field;
-    bool m_dirty = false;
-    bool m_showing = false;
+    FieldBinding m_binding;
 };
 
 } // namespace widgets

@@ -43,16 +43,16 @@ DbMemo::DbMemo(QWidget *parent)
 {
     setTabChangesFocus(true); // Tab goes on to the next control, as in the other boxes
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_showing)
+        if (m_binding.showing)
             return;
-        if (!m_link || !m_link->dataSet().editing()) {
+        if (!m_binding.link || !m_binding.link->dataSet().editing()) {
             // A change that came in by a way the key check does not see.
             if (!startEditing()) {
                 QTimer::singleShot(0, this, [this] { showData(); });
                 return;
             }
         }
-        m_dirty = true;
+        m_binding.dirty = true;
     });
     showData();
 }
@@ -61,92 +61,67 @@ DbMemo::~DbMemo() = default;
 
 void DbMemo::setDataLink(store::DataLink *link, const QString &field)
 {
-    if (m_link)
-        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
-    m_link = link;
-    m_field = field;
-    m_dirty = false;
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        connect(ds, &store::DataSet::recordChanged, this, &DbMemo::showData);
-        connect(ds, &store::DataSet::stateChanged, this, [this] {
-            if (!m_link->dataSet().editing())
-                m_dirty = false;
-            showData();
-        });
-        connect(ds, &store::DataSet::fieldChanged, this, [this](const QString &name) {
-            if (name.compare(m_field, Qt::CaseInsensitive) == 0 && !m_showing) {
-                m_dirty = false;
-                showData();
-            }
-        });
-        connect(ds, &store::DataSet::updateRecord, this, &DbMemo::writeData);
-        connect(link, &QObject::destroyed, this, [this] {
-            m_link = nullptr;
-            showData();
-        });
-    }
-    showData();
+    m_binding.bind(this, link, field, [this] { showData(); }, [this] { writeData(); });
 }
 
 void DbMemo::showData()
 {
-    if (m_showing)
+    if (m_binding.showing)
         return; // the control itself is writing or starting an edit
-    const store::DataSet *ds = m_link ? &m_link->dataSet() : nullptr;
-    const bool active = ds && ds->active() && ds->fieldIndex(m_field) >= 0;
-    if (m_dirty && active && ds->editing())
+    const store::DataSet *ds = m_binding.link ? &m_binding.link->dataSet() : nullptr;
+    const bool active = ds && ds->active() && ds->fieldIndex(m_binding.field) >= 0;
+    if (m_binding.dirty && active && ds->editing())
         return;
-    m_dirty = false;
+    m_binding.dirty = false;
     bool writable = false;
     QString value;
     if (active) {
-        const store::FieldDef &def = ds->field(m_field);
+        const store::FieldDef &def = ds->field(m_binding.field);
         writable = def.kind != store::FieldKind::AutoInc && ds->canModify()
-            && (ds->editing() || m_link->autoEdit());
+            && (ds->editing() || m_binding.link->autoEdit());
         try {
-            value = ds->asText(m_field);
+            value = ds->asText(m_binding.field);
         } catch (const std::exception &) {
             value.clear();
         }
     }
-    m_showing = true;
+    m_binding.showing = true;
     setReadOnly(!writable);
     if (toPlainText() != value)
         setPlainText(value);
-    m_showing = false;
+    m_binding.showing = false;
 }
 
 bool DbMemo::startEditing()
 {
-    if (!m_link)
+    if (!m_binding.link)
         return false;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = m_binding.link->dataSet();
     if (ds.editing())
         return true;
     bool writable = false;
-    m_showing = true;
-    guarded([&] { writable = m_link->edit(); });
-    m_showing = false;
+    m_binding.showing = true;
+    guarded([&] { writable = m_binding.link->edit(); });
+    m_binding.showing = false;
     return writable;
 }
 
 void DbMemo::writeData()
 {
-    if (!m_dirty || !m_link)
+    if (!m_binding.dirty || !m_binding.link)
         return;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = m_binding.link->dataSet();
     if (!ds.editing())
         return;
-    m_showing = true;
+    m_binding.showing = true;
     try {
-        ds.setText(m_field, toPlainText());
+        ds.setText(m_binding.field, toPlainText());
     } catch (...) {
-        m_showing = false;
+        m_binding.showing = false;
         throw;
     }
-    m_showing = false;
-    m_dirty = false;
+    m_binding.showing = false;
+    m_binding.dirty = false;
 }
 
 void DbMemo::keyPressEvent(QKeyEvent *event)

@@ -1,11 +1,9 @@
 // A multi-line text box bound to a field, with the same rules as DbEdit.
 #pragma once
 
-#include <QPlainTextEdit>
+#include "FieldBinding.h"
 
-namespace store {
-class DataLink;
-}
+#include <QPlainTextEdit>
 
 namespace widgets {
 
@@ -17,7 +15,7 @@ public:
     ~DbMemo() override;
 
     void setDataLink(store::DataLink *link, const QString &field);
-    [[nodiscard]] const QString &fieldName() const { return m_field; }
+    [[nodiscard]] const QString &fieldName() const { return m_binding.field; }
     void writeData();
 
 protected:
@@ -30,10 +28,7 @@ private:
     void showData();
     bool startEditing();
 
-    store::DataLink *m_link = nullptr;
-    QString m_field;
-    bool m_dirty = false;
-    bool m_showing = false;
+    FieldBinding m_binding;
 };
 
 } // namespace widgets

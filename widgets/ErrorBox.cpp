@@ -31,8 +31,6 @@ QString messageOf(const std::exception &error)
 {
     if (const auto *storeError = dynamic_cast<const store::StoreError *>(&error))
         return storeError->message();
-    if (const auto *engineError = dynamic_cast<const store::EngineError *>(&error))
-        return engineError->message();
     return QString::fromUtf8(error.what());
 }
 

@@ -27,8 +27,6 @@ QString errorOf(Body &&body)
         body();
     } catch (const store::StoreError &error) {
         return error.message();
-    } catch (const store::EngineError &error) {
-        return error.message();
     }
     return {};
 }
