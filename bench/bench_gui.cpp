@@ -3,19 +3,19 @@
 // one stored score included, beside the score statement alone on the same SQLite connection.
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
-#include "store/Database.h"
-#include "widgets/DbNavigator.h"
 #include "store/ConexionBD.h"
+#include "store/Database.h"
 #include "store/Sql.h"
+#include "widgets/DbNavigator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QToolButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -35,14 +35,18 @@ struct Setup {
         store::sql::run(db, QStringLiteral("delete from jugador"));
         store::sql::run(db, QStringLiteral("delete from pregunta")); // only right answers on A
         QSqlQuery id = store::sql::run(db,
-            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) returning Id"), { true });
+            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) "
+                           "returning Id"),
+            { true });
         id.next();
         playerId = id.value(0).toLongLong();
         id.finish();
         db.transaction();
         QSqlQuery insert(db);
-        store::sql::prepare(insert, QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                                                   "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', 'T', 'Grupo 9')"));
+        store::sql::prepare(insert,
+            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                           "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', "
+                           "'T', 'Grupo 9')"));
         for (int i = 0; i < 20000; ++i) {
             insert.bindValue(0, QStringLiteral("¿Pregunta número %1?").arg(i));
             store::sql::exec(insert);
@@ -82,7 +86,8 @@ void clickToRedraw(benchmark::State &state)
             state.ResumeTiming();
         }
     }
-    QSqlQuery check = store::sql::run(s.connection->database(), QStringLiteral("select Puntuacion from jugador"));
+    QSqlQuery check = store::sql::run(
+        s.connection->database(), QStringLiteral("select Puntuacion from jugador"));
     check.next();
     state.counters["stored_points"] = check.value(0).toDouble();
 }
@@ -91,7 +96,8 @@ void scoreStatement(benchmark::State &state)
 {
     Setup &s = setup();
     QSqlQuery update(s.connection->database());
-    update.prepare(QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
+    update.prepare(QStringLiteral(
+        "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
     for (auto _ : state) {
         update.bindValue(0, static_cast<qlonglong>(s.playerId));
         update.exec();
@@ -102,7 +108,8 @@ void scoreStatement(benchmark::State &state)
 // its first run): both clicks, with the window redrawn after each.
 void questionsLastFirst(benchmark::State &state)
 {
-    const QString file = QDir::tempPath() + QStringLiteral("/sabelot-bench/preguntas-%1.db").arg(state.range(0));
+    const QString file
+        = QDir::tempPath() + QStringLiteral("/sabelot-bench/preguntas-%1.db").arg(state.range(0));
     if (!QFile::exists(file)) {
         state.SkipWithError("run bench_store first: it makes the question files");
         return;
@@ -129,8 +136,16 @@ void questionsLastFirst(benchmark::State &state)
 } // namespace
 
 BENCHMARK(questionsLastFirst)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(clickToRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(scoreStatement)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(clickToRedraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(scoreStatement)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {

@@ -23,8 +23,8 @@ QByteArray questionsCsv()
     for (int i = 0; i < Rows; ++i) {
         const QByteArray n = QByteArray::number(i);
         csv += "\"¿Cuál es la respuesta, de verdad, a la pregunta " + n + "?\",Respuesta " + n
-            + ",Respuesta " + n + ",Otra " + n + ",\"Tercera \"\"" + n + "\"\"\",T" + QByteArray::number(i % 12)
-            + ",Grupo " + QByteArray::number(i % 11 + 1) + "\n";
+            + ",Respuesta " + n + ",Otra " + n + ",\"Tercera \"\"" + n + "\"\"\",T"
+            + QByteArray::number(i % 12) + ",Grupo " + QByteArray::number(i % 11 + 1) + "\n";
     }
     return csv;
 }
@@ -37,10 +37,12 @@ QString freshDatabase(const QTemporaryDir &dir, int run)
     store::ConnectionSettings settings;
     settings.database = path;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
         db.setDatabaseName(path);
         db.open();
-        store::sql::run(db, QStringLiteral("pragma journal_mode = wal")).finish(); // as the program keeps it
+        store::sql::run(db, QStringLiteral("pragma journal_mode = wal"))
+            .finish(); // as the program keeps it
         store::schema::create(db);
         for (int t = 0; t < 12; ++t)
             store::sql::run(db, QStringLiteral("insert into tema (ID, Nombre) values (?, ?)"),
@@ -99,7 +101,8 @@ void sqliteShellImport(benchmark::State &state)
         const QString database = freshDatabase(data().dir, ++runs);
         state.ResumeTiming();
         QProcess process;
-        process.start(shell, { database, QStringLiteral(".import --csv --skip 1 %1 pregunta").arg(data().csvPath) });
+        process.start(shell,
+            { database, QStringLiteral(".import --csv --skip 1 %1 pregunta").arg(data().csvPath) });
         process.waitForFinished(-1);
         if (process.exitCode() != 0)
             state.SkipWithError("sqlite3 .import failed");

@@ -15,11 +15,11 @@
 #include <QSqlTableModel>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +34,8 @@ double residentMiB()
             resident = 0;
         std::fclose(statm);
     }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE))
+        / (1024.0 * 1024.0);
 }
 
 QString dataFolder()
@@ -55,16 +56,19 @@ QString questionsFile(int rows)
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
         db.setDatabaseName(partial);
         db.open();
         store::schema::create(db);
         db.transaction();
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                                      "Respuesta2, Respuesta3, Tema, Grupo) values (?, ?, ?, ?, ?, ?, ?)"));
+        insert.prepare(
+            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                           "Respuesta2, Respuesta3, Tema, Grupo) values (?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < rows; ++i) {
-            insert.bindValue(0, QStringLiteral("¿Cuál es la respuesta correcta a la pregunta número %1?").arg(i));
+            insert.bindValue(0,
+                QStringLiteral("¿Cuál es la respuesta correcta a la pregunta número %1?").arg(i));
             insert.bindValue(1, QStringLiteral("Respuesta %1").arg(i));
             insert.bindValue(2, QStringLiteral("Respuesta %1").arg(i));
             insert.bindValue(3, QStringLiteral("Otra respuesta %1").arg(i));
@@ -172,7 +176,8 @@ void ourEditPost(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         open.db.TPreguntas.Edit();
-        open.db.TPreguntas.setText(QStringLiteral("Respuesta3"), QStringLiteral("Cambiada %1").arg(++n));
+        open.db.TPreguntas.setText(
+            QStringLiteral("Respuesta3"), QStringLiteral("Cambiada %1").arg(++n));
         open.db.TPreguntas.Post();
     }
     state.counters["rss_MiB"] = residentMiB();
@@ -255,15 +260,18 @@ struct Game {
         store::sql::run(db, QStringLiteral("delete from jugador"));
         store::sql::run(db, QStringLiteral("delete from pregunta where Grupo = 'Grupo 9'"));
         QSqlQuery id = store::sql::run(db,
-            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) returning Id"),
+            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) "
+                           "returning Id"),
             { true });
         id.next();
         playerId = id.value(0).toLongLong();
         id.finish();
         db.transaction();
         QSqlQuery insert(db);
-        store::sql::prepare(insert, QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                                                   "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', 'T', 'Grupo 9')"));
+        store::sql::prepare(insert,
+            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                           "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', "
+                           "'T', 'Grupo 9')"));
         for (int i = 0; i < 2000; ++i) {
             insert.bindValue(0, QStringLiteral("Q%1").arg(i));
             store::sql::exec(insert);
@@ -298,7 +306,8 @@ bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE"
 void responder(benchmark::State &state, const QString &backend)
 {
     if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError("the PostgreSQL test server is not running (scripts/bench.sh starts it)");
+        state.SkipWithError(
+            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
         return;
     }
     Game &game = *gameFor(backend);
@@ -318,34 +327,69 @@ void responder(benchmark::State &state, const QString &backend)
 void bareUpdate(benchmark::State &state, const QString &backend)
 {
     if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError("the PostgreSQL test server is not running (scripts/bench.sh starts it)");
+        state.SkipWithError(
+            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
         return;
     }
     Game &game = *gameFor(backend);
     QSqlQuery update(game.connection.database());
-    update.prepare(QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
+    update.prepare(QStringLiteral(
+        "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
     for (auto _ : state) {
         update.bindValue(0, static_cast<qlonglong>(game.playerId));
         update.exec();
     }
     // Keep the score in range for the next run.
-    store::sql::run(game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
+    store::sql::run(
+        game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
 }
 
 } // namespace
 
-BENCHMARK(ourOpenFirst)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ourOpenLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ourOpenFirst)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(ourOpenLast)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(ourLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ourThousandNext)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ourEditPost)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(pageStep)->Args({ 1000, 0 })->Args({ 1000000, 0 })->Args({ 1000, 1 })->Args({ 1000000, 1 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(pageStep)
+    ->Args({ 1000, 0 })
+    ->Args({ 1000000, 0 })
+    ->Args({ 1000, 1 })
+    ->Args({ 1000000, 1 })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(lastThenFirst)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(peerSelectToLast)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(peerSelectToLast)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,6 @@
 // A catalogue file as the import reads it, then imported into an in-memory database: either
 // it is stored or refused with its problems; never a crash, never a half import.
 #include "FuzzSupport.h"
-
 #include "store/Catalogo.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -18,7 +17,8 @@ namespace {
 QSqlDatabase &database()
 {
     static QSqlDatabase db = [] {
-        QSqlDatabase made = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));
+        QSqlDatabase made
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fuzz"));
         made.setDatabaseName(QStringLiteral(":memory:"));
         if (!made.open())
             __builtin_trap();

@@ -1,7 +1,6 @@
 // A settings file with any content: the connection settings are read or refused with a
 // SettingsError; never a crash.
 #include "FuzzSupport.h"
-
 #include "store/ConexionBD.h"
 #include "store/StoreError.h"
 

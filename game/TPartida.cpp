@@ -39,10 +39,12 @@ constexpr qint64 Premio = 10;
 
 TPartida::TPartida(store::ConexionBD &connection)
     : QJugadores(QStringLiteral("QJugadores"),
-          { QStringLiteral("select *"), QStringLiteral("from jugador"), QStringLiteral("where Activo = true") },
-          jugadorFields(), connection)
+        { QStringLiteral("select *"), QStringLiteral("from jugador"),
+            QStringLiteral("where Activo = true") },
+        jugadorFields(), connection)
     , QGrupo(QStringLiteral("QGrupo"),
-          { QStringLiteral("select *"), QStringLiteral("from pregunta"), QStringLiteral("where Grupo = :PGrupo") },
+          { QStringLiteral("select *"), QStringLiteral("from pregunta"),
+              QStringLiteral("where Grupo = :PGrupo") },
           preguntaFields(), connection)
     , m_connection(connection)
 {
@@ -137,9 +139,8 @@ void TPartida::Responder(Opcion opcion)
         const QString valida = QGrupo.asText(QStringLiteral("RespuestaValida"));
         bool acierto = false;
         m_vista.Veredicto = textoIncorrecta();
-        const std::pair<bool, const QString *> opciones[] = {
-            { m_vista.OA, &m_vista.MA }, { m_vista.OB, &m_vista.MB }, { m_vista.OC, &m_vista.MC }
-        };
+        const std::pair<bool, const QString *> opciones[] = { { m_vista.OA, &m_vista.MA },
+            { m_vista.OB, &m_vista.MB }, { m_vista.OC, &m_vista.MC } };
         for (const auto &[marcada, texto] : opciones) {
             if (marcada && *texto == valida) {
                 acierto = true;
@@ -156,7 +157,8 @@ void TPartida::Responder(Opcion opcion)
 qint64 TPartida::versionFila(qint64 jugadorId)
 {
     QSqlQuery query = store::sql::run(m_connection.database(),
-        QStringLiteral("select xmin::text::bigint from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
+        QStringLiteral("select xmin::text::bigint from jugador where Id = ?"),
+        { static_cast<qlonglong>(jugadorId) });
     return query.next() ? query.value(0).toLongLong() : -1;
 }
 
@@ -181,8 +183,9 @@ void TPartida::sumar(qint64 jugadorId)
         m_sumarGeneracion = m_connection.generation();
         // One statement adds to what is stored now, so two games scoring one player lose nothing.
         store::sql::prepare(*m_sumar,
-            sqlite ? QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
-                                    "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion")
+            sqlite ? QStringLiteral(
+                "update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
+                "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion")
                    : QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
                                     "where Id = ? and coalesce(Puntuacion, 0) <= ? "
                                     "returning xmin::text::bigint"));
@@ -199,17 +202,19 @@ void TPartida::sumar(qint64 jugadorId)
     if (stored)
         return;
     QSqlQuery exists = store::sql::run(m_connection.database(),
-        QStringLiteral("select Puntuacion from jugador where Id = ?"), { static_cast<qlonglong>(jugadorId) });
+        QStringLiteral("select Puntuacion from jugador where Id = ?"),
+        { static_cast<qlonglong>(jugadorId) });
     if (exists.next())
         throw store::DatabaseError(QStringLiteral("Integer overflow"));
-    throw store::DatabaseError(
-        QStringLiteral("El jugador ya no está en la base de datos; su puntuación no se ha guardado"));
+    throw store::DatabaseError(QStringLiteral(
+        "El jugador ya no está en la base de datos; su puntuación no se ha guardado"));
 }
 
 void TPartida::guardarPuntuacion(qint64 jugadorId)
 {
     if (m_connection.isReadOnly())
-        throw store::DatabaseError(m_connection.explain(QStringLiteral("attempt to write a readonly database")));
+        throw store::DatabaseError(
+            m_connection.explain(QStringLiteral("attempt to write a readonly database")));
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a
     // link that broke meanwhile fails the statement, which is handled below.

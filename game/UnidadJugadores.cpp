@@ -2,11 +2,10 @@
 // starts where the last one left off.
 #include "UnidadJugadores.h"
 
-#include "ui_UnidadJugadores.h"
-
 #include "game/UnidadJugar.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "ui_UnidadJugadores.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
@@ -25,8 +24,8 @@ using widgets::NavButton;
 
 TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     : QDialog(parent,
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TFormJugadores>())
     , m_datos(datos)
 {
@@ -34,15 +33,17 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     setFixedSize(size());
 
     m_ui->DBNavigator1->setDataLink(&m_datos.DJugadores);
-    m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
-        NavButton::Last, NavButton::Insert, NavButton::Delete, NavButton::Post, NavButton::Cancel,
-        NavButton::Refresh });
+    m_ui->DBNavigator1->setVisibleButtons(
+        { NavButton::First, NavButton::Prior, NavButton::Next, NavButton::Last, NavButton::Insert,
+            NavButton::Delete, NavButton::Post, NavButton::Cancel, NavButton::Refresh });
     m_ui->DBNavigator1->setFlat(true);
 
     m_ui->DBGrid1->setDataLink(&m_datos.DJugadores);
     m_ui->DBGrid1->setColumns({
         { .field = QStringLiteral("Jugador"), .title = QStringLiteral("Jugador"), .width = 354 },
-        { .field = QStringLiteral("Activo"), .title = QStringLiteral("Juega"), .width = 49,
+        { .field = QStringLiteral("Activo"),
+            .title = QStringLiteral("Juega"),
+            .width = 49,
             .pickList = { QStringLiteral("Sí"), QStringLiteral("No") } },
     });
     m_ui->DBGrid1->setGridReadOnly(false);

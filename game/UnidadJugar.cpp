@@ -3,7 +3,6 @@
 #include "UnidadJugar.h"
 
 #include "ui_UnidadJugar.h"
-
 #include "widgets/ErrorBox.h"
 
 #include <QButtonGroup>
@@ -25,10 +24,7 @@ namespace {
 constexpr int DesignedWidth = 538;
 constexpr int DesignedHeight = 298;
 
-void setText(QLabel *label, const QString &text)
-{
-    label->setText(text);
-}
+void setText(QLabel *label, const QString &text) { label->setText(text); }
 
 // A name longer than the window can show is still readable as a tool tip.
 void showWholeTextAsTip(QLabel *label)
@@ -47,8 +43,8 @@ void setText(QPlainTextEdit *box, const QString &text)
 
 TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *parent)
     : QWidget(parent,
-          Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TFormJugar>())
     , m_connection(connection)
     , m_grupo(std::move(grupo))
@@ -68,13 +64,15 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         const int needed = label->sizeHint().width();
         if (needed > label->width()) {
             const int right = label->geometry().right();
-            label->setGeometry(std::max(0, right + 1 - needed), label->y(), needed, label->height());
+            label->setGeometry(
+                std::max(0, right + 1 - needed), label->y(), needed, label->height());
         }
     }
 
     const auto anchor = [this](QWidget *widget, bool growsRight, bool growsDown, bool movesDown,
                             bool movesRight) {
-        m_anchored.append({ widget, widget->geometry(), growsRight, growsDown, movesDown, movesRight });
+        m_anchored.append(
+            { widget, widget->geometry(), growsRight, growsDown, movesDown, movesRight });
     };
     anchor(m_ui->Panel1, true, false, false, false);
     anchor(m_ui->LJugador, true, false, false, false);
@@ -109,8 +107,8 @@ void TFormJugar::applyLook()
         palette.setColor(role, value);
         widget->setPalette(palette);
     };
-    for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion, m_ui->LPuntuacion,
-             m_ui->LabelAcertadas, m_ui->LAcertadas }) {
+    for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
+             m_ui->LPuntuacion, m_ui->LabelAcertadas, m_ui->LAcertadas }) {
         label->setFont(font(arial, 19, false));
         colour(label, QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     }
@@ -122,7 +120,8 @@ void TFormJugar::applyLook()
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
         QPalette palette = edit->palette();
-        for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        for (const QPalette::ColorGroup group :
+            { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
             palette.setColor(group, QPalette::Base, QColor(0xff, 0xff, 0xe1));
             palette.setColor(group, QPalette::Text, text);
             palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0xa0));
@@ -221,16 +220,16 @@ void TFormJugar::draw()
         setText(m_ui->LVeredicto, vista.Veredicto);
         const bool acierto = vista.Veredicto == TPartida::textoCorrecta();
         QPalette palette = m_ui->LVeredicto->palette();
-        palette.setColor(QPalette::WindowText, acierto ? QColor(0x00, 0x80, 0x00) : QColor(0xc0, 0x00, 0x00));
+        palette.setColor(
+            QPalette::WindowText, acierto ? QColor(0x00, 0x80, 0x00) : QColor(0xc0, 0x00, 0x00));
         m_ui->LVeredicto->setPalette(palette);
     }
 
     // An exclusive group refuses to clear its marked button, so it stops being exclusive while
     // the marks are drawn; no signal goes out, so no clearing counts as an answer.
     m_opciones->setExclusive(false);
-    const std::pair<QRadioButton *, bool> marks[] = {
-        { m_ui->OA, vista.OA }, { m_ui->OB, vista.OB }, { m_ui->OC, vista.OC }
-    };
+    const std::pair<QRadioButton *, bool> marks[]
+        = { { m_ui->OA, vista.OA }, { m_ui->OB, vista.OB }, { m_ui->OC, vista.OC } };
     for (const auto &[button, marked] : marks) {
         const QSignalBlocker blocker(button);
         button->setChecked(marked);

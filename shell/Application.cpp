@@ -56,7 +56,8 @@ bool Application::wantsCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
-        if (argument == "-d" || argument == "-s" || argument == "--database" || argument == "--settings") {
+        if (argument == "-d" || argument == "-s" || argument == "--database"
+            || argument == "--settings") {
             ++i; // the option's value
             continue;
         }
@@ -134,8 +135,9 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
     if (!positional.isEmpty()) {
         if (!store::esOrden(positional)) {
             std::fprintf(stderr, "%s\n",
-                qPrintable(QStringLiteral("Orden desconocida: %1 (sabelot --help muestra las órdenes)")
-                               .arg(positional.first())));
+                qPrintable(
+                    QStringLiteral("Orden desconocida: %1 (sabelot --help muestra las órdenes)")
+                        .arg(positional.first())));
             throw CommandLineDone { 2 };
         }
         throw CommandLineDone { store::ejecutarOrden(positional, result) };

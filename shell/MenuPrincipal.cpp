@@ -1,17 +1,15 @@
 #include "MenuPrincipal.h"
 
 #include "UnidadPuntuaciones.h"
+#include "catalogue/UnidadPreguntas.h"
+#include "catalogue/UnidadTemas.h"
+#include "game/UnidadJugadores.h"
 #include "ui_MenuPrincipal.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
 
-#include "game/UnidadJugadores.h"
-#include "catalogue/UnidadTemas.h"
-#include "catalogue/UnidadPreguntas.h"
-
 #include <QApplication>
 #include <QCloseEvent>
-#include <QTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -19,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 

@@ -11,10 +11,10 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 
-#include <csv.h>
-
 #include <limits>
 #include <tuple>
+
+#include <csv.h>
 
 namespace store::catalogo {
 
@@ -22,21 +22,24 @@ namespace {
 
 const QStringList &columnasPregunta()
 {
-    static const QStringList columns = { QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
-        QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"), QStringLiteral("Respuesta3"),
-        QStringLiteral("Tema"), QStringLiteral("Grupo") };
+    static const QStringList columns
+        = { QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
+              QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
+              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo") };
     return columns;
 }
 
 const QStringList &columnasTema()
 {
-    static const QStringList columns = { QStringLiteral("ID"), QStringLiteral("Nombre"), QStringLiteral("Nota") };
+    static const QStringList columns
+        = { QStringLiteral("ID"), QStringLiteral("Nombre"), QStringLiteral("Nota") };
     return columns;
 }
 
 const QStringList &columnasExportadas()
 {
-    static const QStringList columns = QStringList { QStringLiteral("Tipo") } + columnasTema() + columnasPregunta();
+    static const QStringList columns
+        = QStringList { QStringLiteral("Tipo") } + columnasTema() + columnasPregunta();
     return columns;
 }
 
@@ -51,7 +54,8 @@ struct Lector {
 void campo(void *data, size_t length, void *context)
 {
     auto *lector = static_cast<Lector *>(context);
-    lector->actual.campos << QString::fromUtf8(static_cast<const char *>(data), static_cast<qsizetype>(length));
+    lector->actual.campos << QString::fromUtf8(
+        static_cast<const char *>(data), static_cast<qsizetype>(length));
 }
 
 void finDeFila(int, void *context)
@@ -95,7 +99,8 @@ struct Jugador {
 
 bool filaVacia(const Fila &fila)
 {
-    return std::all_of(fila.campos.begin(), fila.campos.end(), [](const QString &c) { return c.isEmpty(); });
+    return std::all_of(
+        fila.campos.begin(), fila.campos.end(), [](const QString &c) { return c.isEmpty(); });
 }
 
 QSet<QString> temasGuardados(const QSqlDatabase &db)
@@ -135,7 +140,8 @@ QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
 
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw ImportError({ { archivo, 1, QStringLiteral("no hay memoria para leer el archivo") } });
+        throw ImportError(
+            { { archivo, 1, QStringLiteral("no hay memoria para leer el archivo") } });
     csv_set_space_func(&parser, sinEspacios); // blanks are part of the text
     Lector lector;
     qsizetype start = 0;
@@ -152,7 +158,8 @@ QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
                 }
             }
         }
-        if (csv_parse(&parser, data.constData() + start, length, campo, finDeFila, &lector) != length) {
+        if (csv_parse(&parser, data.constData() + start, length, campo, finDeFila, &lector)
+            != length) {
             const QString error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
             csv_free(&parser);
             throw ImportError({ { archivo, lector.abierta ? lector.inicio : lector.linea,
@@ -215,7 +222,8 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
         Tabla tabla { archivo.nombre, filas.takeFirst().campos, filas };
         const bool mixto = tabla.columna(QStringLiteral("Tipo")) >= 0;
         const bool tienePreguntas = mixto || tabla.columna(QStringLiteral("Pregunta")) >= 0;
-        const bool tieneTemas = mixto || (tabla.columna(QStringLiteral("ID")) >= 0 && !tienePreguntas);
+        const bool tieneTemas
+            = mixto || (tabla.columna(QStringLiteral("ID")) >= 0 && !tienePreguntas);
         const bool tieneJugadores = !mixto && tabla.columna(QStringLiteral("Jugador")) >= 0;
         QStringList requeridas;
         if (mixto)
@@ -228,15 +236,17 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
             requeridas = { QStringLiteral("Jugador"), QStringLiteral("Activo") };
         else {
             problemas << Problema { archivo.nombre, 1,
-                QStringLiteral("la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
-                               "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                               "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)") };
+                QStringLiteral(
+                    "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
+                    "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)") };
             continue;
         }
         bool cabeceraBien = true;
         for (const QString &columna : std::as_const(requeridas)) {
             if (tabla.columna(columna) < 0) {
-                problemas << Problema { archivo.nombre, 1, QStringLiteral("falta la columna %1").arg(columna) };
+                problemas << Problema { archivo.nombre, 1,
+                    QStringLiteral("falta la columna %1").arg(columna) };
                 cabeceraBien = false;
             }
         }
@@ -245,8 +255,9 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
 
         // Where each known column is, found once for the whole file.
         QHash<QString, int> indices;
-        for (const QString &columna : columnasExportadas() + QStringList { QStringLiteral("Jugador"),
-                 QStringLiteral("Activo"), QStringLiteral("Puntuacion") })
+        for (const QString &columna : columnasExportadas()
+                + QStringList { QStringLiteral("Jugador"), QStringLiteral("Activo"),
+                    QStringLiteral("Puntuacion") })
             indices.insert(columna, tabla.columna(columna));
 
         for (const Fila &fila : std::as_const(tabla.filas)) {
@@ -256,10 +267,11 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
                 problemas << Problema { archivo.nombre, fila.linea, motivo };
             };
             if (fila.campos.size() < tabla.cabecera.size()) {
-                problema(QStringLiteral("falta la columna %1 (la fila tiene %2 campos y la cabecera %3)")
-                             .arg(tabla.cabecera.value(fila.campos.size()))
-                             .arg(fila.campos.size())
-                             .arg(tabla.cabecera.size()));
+                problema(
+                    QStringLiteral("falta la columna %1 (la fila tiene %2 campos y la cabecera %3)")
+                        .arg(tabla.cabecera.value(fila.campos.size()))
+                        .arg(fila.campos.size())
+                        .arg(tabla.cabecera.size()));
                 continue;
             }
             if (fila.campos.size() > tabla.cabecera.size()) {
@@ -277,17 +289,24 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
                 : tieneTemas     ? QStringLiteral("Tema")
                                  : QStringLiteral("Jugador");
             if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0) {
-                const Tema tema { valor(QStringLiteral("ID")), valor(QStringLiteral("Nombre")), valor(QStringLiteral("Nota")) };
+                const Tema tema { valor(QStringLiteral("ID")), valor(QStringLiteral("Nombre")),
+                    valor(QStringLiteral("Nota")) };
                 if (tema.id.isEmpty())
                     problema(QStringLiteral("el tema no tiene ID"));
                 else if (tema.id.size() > 20)
-                    problema(QStringLiteral("el ID del tema '%1' tiene más de 20 caracteres").arg(tema.id));
+                    problema(QStringLiteral("el ID del tema '%1' tiene más de 20 caracteres")
+                                 .arg(tema.id));
                 else if (guardados.contains(tema.id))
-                    problema(QStringLiteral("el tema '%1' ya está en la base de datos").arg(tema.id));
+                    problema(
+                        QStringLiteral("el tema '%1' ya está en la base de datos").arg(tema.id));
                 else if (nuevos.contains(tema.id))
-                    problema(QStringLiteral("el tema '%1' ya aparece en la línea %2").arg(tema.id).arg(nuevos[tema.id].linea));
+                    problema(QStringLiteral("el tema '%1' ya aparece en la línea %2")
+                                 .arg(tema.id)
+                                 .arg(nuevos[tema.id].linea));
                 else if (tema.nombre.size() > 200 || tema.nota.size() > 200)
-                    problema(QStringLiteral("el nombre o la nota del tema '%1' tiene más de 200 caracteres").arg(tema.id));
+                    problema(QStringLiteral(
+                        "el nombre o la nota del tema '%1' tiene más de 200 caracteres")
+                                 .arg(tema.id));
                 else {
                     nuevos.insert(tema.id, Problema { archivo.nombre, fila.linea, {} });
                     temas << tema;
@@ -300,17 +319,24 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
                 const QString &grupo = pregunta.valores[6];
                 if (pregunta.valores[0].isEmpty())
                     problema(QStringLiteral("la pregunta está vacía"));
-                else if (valida != pregunta.valores[2] && valida != pregunta.valores[3] && valida != pregunta.valores[4])
-                    problema(QStringLiteral("la respuesta válida '%1' no es igual a ninguna de las tres opciones").arg(valida));
+                else if (valida != pregunta.valores[2] && valida != pregunta.valores[3]
+                    && valida != pregunta.valores[4])
+                    problema(QStringLiteral(
+                        "la respuesta válida '%1' no es igual a ninguna de las tres opciones")
+                                 .arg(valida));
                 else if (!GrupoPregunta().contains(grupo))
-                    problema(QStringLiteral("el grupo '%1' no existe (van de \"Grupo 1\" a \"Grupo 11\")").arg(grupo));
+                    problema(QStringLiteral(
+                        "el grupo '%1' no existe (van de \"Grupo 1\" a \"Grupo 11\")")
+                                 .arg(grupo));
                 else
-                    preguntas << std::pair { Problema { archivo.nombre, fila.linea, {} }, pregunta };
+                    preguntas << std::pair { Problema { archivo.nombre, fila.linea, {} },
+                        pregunta };
             } else if (tipo.compare(QLatin1String("Jugador"), Qt::CaseInsensitive) == 0) {
                 Jugador jugador;
                 jugador.nombre = valor(QStringLiteral("Jugador"));
                 try {
-                    const std::optional<bool> activo = parseBoolean(valor(QStringLiteral("Activo")), QStringLiteral("Activo"));
+                    const std::optional<bool> activo
+                        = parseBoolean(valor(QStringLiteral("Activo")), QStringLiteral("Activo"));
                     if (!activo) {
                         problema(QStringLiteral("Field 'Activo' must have a value"));
                         continue;
@@ -327,7 +353,8 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
                     problema(QStringLiteral("el nombre del jugador tiene más de 200 caracteres"));
                 else if (!ok || jugador.puntuacion < std::numeric_limits<qint32>::min()
                     || jugador.puntuacion > std::numeric_limits<qint32>::max())
-                    problema(QStringLiteral("la puntuación '%1' no es un número entero de 32 bits").arg(puntuacion));
+                    problema(QStringLiteral("la puntuación '%1' no es un número entero de 32 bits")
+                                 .arg(puntuacion));
                 else
                     jugadores << jugador;
             } else {
@@ -339,12 +366,14 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
     for (const auto &[donde, pregunta] : std::as_const(preguntas)) {
         const QString &tema = pregunta.valores[5];
         if (!tema.isEmpty() && !guardados.contains(tema) && !nuevos.contains(tema))
-            problemas << Problema { donde.archivo, donde.linea, QStringLiteral("el tema '%1' no existe").arg(tema) };
+            problemas << Problema { donde.archivo, donde.linea,
+                QStringLiteral("el tema '%1' no existe").arg(tema) };
     }
     if (!problemas.isEmpty()) {
-        std::stable_sort(problemas.begin(), problemas.end(), [](const Problema &a, const Problema &b) {
-            return std::tie(a.archivo, a.linea) < std::tie(b.archivo, b.linea);
-        });
+        std::stable_sort(
+            problemas.begin(), problemas.end(), [](const Problema &a, const Problema &b) {
+                return std::tie(a.archivo, a.linea) < std::tie(b.archivo, b.linea);
+            });
         throw ImportError(problemas);
     }
 
@@ -361,8 +390,9 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
         }
         // Questions go in many rows a statement, which saves most of the cost of a statement.
         constexpr int PorSentencia = 64;
-        const QString columnas = QStringLiteral(
-            "insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo) values ");
+        const QString columnas
+            = QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                             "Respuesta2, Respuesta3, Tema, Grupo) values ");
         const QString fila = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
         QStringList filas;
         for (int i = 0; i < PorSentencia; ++i)
@@ -388,7 +418,8 @@ Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
             sql::exec(una);
         }
         QSqlQuery jugador(db);
-        sql::prepare(jugador, QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
+        sql::prepare(jugador,
+            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
         for (const Jugador &j : std::as_const(jugadores)) {
             jugador.bindValue(0, j.nombre);
             jugador.bindValue(1, j.activo);
@@ -415,7 +446,8 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas)
     for (const QString &ruta : rutas) {
         QFile file(ruta);
         if (!file.open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0, QStringLiteral("no se puede leer: %1").arg(file.errorString()) };
+            problemas << Problema { ruta, 0,
+                QStringLiteral("no se puede leer: %1").arg(file.errorString()) };
             continue;
         }
         archivos << Archivo { ruta, file.readAll() };
@@ -430,11 +462,12 @@ QByteArray exportar(const QSqlDatabase &db)
     QByteArray out = filaCsv(columnasExportadas());
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (temas.next()) {
-        out += filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
-            temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
+        out += filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
+            temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
     }
     QSqlQuery preguntas = sql::run(db,
-        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo from pregunta"));
+        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
+                       "Tema, Grupo from pregunta"));
     while (preguntas.next()) {
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)

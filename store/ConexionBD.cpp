@@ -42,8 +42,7 @@ bool looksLikeSqlite(const QString &path)
 // Whether the driver's own handle says the link to the server is lost: a cheap look at the
 // client library's state, no round trip. The client library is the one the Qt driver has
 // already loaded; when it cannot be found the connection is taken as alive.
-template<typename Function>
-Function loadedFunction(const char *library, const char *name)
+template <typename Function> Function loadedFunction(const char *library, const char *name)
 {
     void *handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
@@ -56,7 +55,8 @@ Function loadedFunction(const char *library, const char *name)
 bool odbcConnectionDead(void *connection)
 {
     using GetConnectAttr = short (*)(void *, int, void *, int, int *);
-    static const auto getAttribute = loadedFunction<GetConnectAttr>("libodbc.so.2", "SQLGetConnectAttr");
+    static const auto getAttribute
+        = loadedFunction<GetConnectAttr>("libodbc.so.2", "SQLGetConnectAttr");
     if (!getAttribute || !connection)
         return false;
     constexpr int ConnectionDead = 1209; // SQL_ATTR_CONNECTION_DEAD
@@ -84,7 +84,8 @@ bool markedReadOnly(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &info) != 0)
         return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(native.constData(), W_OK) != 0;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0
+        || ::access(native.constData(), W_OK) != 0;
 }
 
 } // namespace
@@ -170,16 +171,16 @@ QString ConexionBD::readPassword() const
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &info) != 0) {
         if (configured)
-            throw SettingsError(QStringLiteral(
-                "No se encuentra el archivo de contraseña %1 (ajuste PasswordFile del grupo [Database])")
+            throw SettingsError(QStringLiteral("No se encuentra el archivo de contraseña %1 "
+                                               "(ajuste PasswordFile del grupo [Database])")
                                     .arg(QDir::toNativeSeparators(path)));
         return {};
     }
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw SettingsError(QStringLiteral(
-            "El archivo de contraseña %1 pueden leerlo otros usuarios; "
-            "déjelo solo para su dueño con: chmod 600 %1")
-                                .arg(QDir::toNativeSeparators(path)));
+        throw SettingsError(
+            QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
+                           "déjelo solo para su dueño con: chmod 600 %1")
+                .arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("No se puede leer el archivo de contraseña %1: %2")
@@ -195,9 +196,9 @@ void ConexionBD::open()
     if (isOpen())
         return;
     if (!knownDrivers().contains(m_settings.driver))
-        throw EngineError(QStringLiteral(
-            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no existe; "
-            "use QSQLITE, QODBC o QPSQL")
+        throw EngineError(QStringLiteral("El controlador de base de datos '%1' del ajuste Driver "
+                                         "del grupo [Database] no existe; "
+                                         "use QSQLITE, QODBC o QPSQL")
                               .arg(m_settings.driver));
     if (!QSqlDatabase::isDriverAvailable(m_settings.driver))
         throw EngineError(QStringLiteral(
@@ -283,14 +284,16 @@ QString ConexionBD::explain(const QString &engineText) const
         return engineText;
     const QString file = QDir::toNativeSeparators(m_settings.database);
     const QString lower = engineText.toLower();
-    if (lower.contains(QLatin1String("database is locked")) || lower.contains(QLatin1String("database is busy"))
+    if (lower.contains(QLatin1String("database is locked"))
+        || lower.contains(QLatin1String("database is busy"))
         || lower.contains(QLatin1String("database table is locked")))
-        return QStringLiteral("La base de datos %1 está ocupada: otro programa la está modificando y no "
-                              "la ha soltado en 5 segundos. No se ha guardado nada; inténtelo de nuevo "
-                              "dentro de un momento.")
+        return QStringLiteral(
+            "La base de datos %1 está ocupada: otro programa la está modificando y no "
+            "la ha soltado en 5 segundos. No se ha guardado nada; inténtelo de nuevo "
+            "dentro de un momento.")
             .arg(file);
-    if (lower.contains(QLatin1String("readonly database")) || lower.contains(QLatin1String("read-only"))
-        || lower.contains(QLatin1String("read only")))
+    if (lower.contains(QLatin1String("readonly database"))
+        || lower.contains(QLatin1String("read-only")) || lower.contains(QLatin1String("read only")))
         return QStringLiteral("La base de datos %1 es de solo lectura: se puede jugar, pero no se "
                               "puede guardar ningún cambio.")
             .arg(file);
@@ -312,11 +315,13 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
     m_readOnly = existed && markedReadOnly(path);
     db.setDatabaseName(path);
     // A writer that finds the file locked waits up to 5 s for the other one to finish.
-    db.setConnectOptions(m_readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
-                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(m_readOnly
+            ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+            : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
-        throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2")
-                                .arg(QDir::toNativeSeparators(path), sql::errorText(db.lastError())));
+        throw DatabaseError(
+            QStringLiteral("No se puede abrir la base de datos %1: %2")
+                .arg(QDir::toNativeSeparators(path), sql::errorText(db.lastError())));
     if (m_readOnly) {
         // Nothing may be written: no journal change, no schema.
         if (db.tables(QSql::Tables).isEmpty()) {

@@ -37,8 +37,8 @@ class ConexionBD final {
 public:
     static constexpr const char *DefaultName = "asabelot";
 
-    explicit ConexionBD(ConnectionSettings settings,
-        QString connectionName = QString::fromLatin1(DefaultName));
+    explicit ConexionBD(
+        ConnectionSettings settings, QString connectionName = QString::fromLatin1(DefaultName));
     ~ConexionBD();
     ConexionBD(const ConexionBD &) = delete;
     ConexionBD &operator=(const ConexionBD &) = delete;

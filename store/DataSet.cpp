@@ -116,7 +116,8 @@ int DataSet::sourceIndex(int row) const
 void DataSet::requireActive() const
 {
     if (!active())
-        throw DataSetError(m_name, QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw DataSetError(
+            m_name, QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 void DataSet::requireEditing() const
@@ -474,7 +475,8 @@ QVariant DataSet::lookupValue(const FieldDef &def, const QVariantList &values) c
     const QVariant key = values.value(keyIndex);
     if (key.isNull() || !key.isValid())
         return {};
-    const QVariant result = def.lookupDataSet->lookup(def.lookupKeyField, key, def.lookupResultField);
+    const QVariant result
+        = def.lookupDataSet->lookup(def.lookupKeyField, key, def.lookupResultField);
     if (result.isNull() || !result.isValid())
         return {};
     QString text = result.toString();
@@ -539,7 +541,8 @@ QVariant DataSet::converted(const FieldDef &def, const QVariant &v) const
         if (!ok)
             throw FieldError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
                                  .arg(v.toString(), def.name));
-        if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        if (number < std::numeric_limits<qint32>::min()
+            || number > std::numeric_limits<qint32>::max())
             throw FieldError(QStringLiteral("%1 is not a valid value for field '%2'. "
                                             "The allowed range is %3 to %4")
                                  .arg(QString::number(number), def.name,
@@ -558,8 +561,8 @@ QVariant DataSet::converted(const FieldDef &def, const QVariant &v) const
                                  .arg(def.size));
         // PostgreSQL cannot keep it and its ODBC driver cuts the text there without a word.
         if (text.contains(QChar(0)))
-            throw FieldError(QStringLiteral("El campo '%1' no admite el carácter nulo (U+0000)")
-                                 .arg(def.name));
+            throw FieldError(
+                QStringLiteral("El campo '%1' no admite el carácter nulo (U+0000)").arg(def.name));
         if (text.isEmpty())
             return {};
         return text;
@@ -668,7 +671,8 @@ int DataSet::locate(const QString &fieldName, const QVariant &wanted) const
     return row;
 }
 
-QVariant DataSet::lookup(const QString &keyField, const QVariant &key, const QString &resultField) const
+QVariant DataSet::lookup(
+    const QString &keyField, const QVariant &key, const QString &resultField) const
 {
     const int row = locate(keyField, key);
     if (row < 0)

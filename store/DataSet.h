@@ -88,8 +88,8 @@ public:
     // value; -1 when none. Pending edits are not searched.
     [[nodiscard]] int locate(const QString &fieldName, const QVariant &value) const;
     // resultField of the first row whose keyField equals key; null when there is none.
-    [[nodiscard]] QVariant lookup(const QString &keyField, const QVariant &key,
-        const QString &resultField) const;
+    [[nodiscard]] QVariant lookup(
+        const QString &keyField, const QVariant &key, const QString &resultField) const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -120,9 +120,10 @@ protected:
     [[nodiscard]] virtual bool sourceEmpty() const { return sourceCount() == 0; }
     // Values of stored row i, one per field of fields() (lookup fields hold null).
     [[nodiscard]] virtual QVariantList sourceRow(int row) const = 0;
-    // Stores a new row and places it at position. assigned[i] tells whether field i was
+    // Stores a new row and places it at position. written[i] tells whether field i was
     // written since the insert began; fields never written keep the database's default.
-    virtual void insertSourceRow(int position, const QVariantList &values, const QList<bool> &written);
+    virtual void insertSourceRow(
+        int position, const QVariantList &values, const QList<bool> &written);
     // Stores the fields of row that were written since the edit began.
     virtual void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written);
     // Deletes row from the database; dropSourceRow then forgets it.

@@ -6,7 +6,8 @@ namespace store {
 
 Database::Database(ConnectionSettings settings)
     : connection(std::move(settings))
-    , TJugadores(QStringLiteral("TJugadores"), QStringLiteral("Jugador"), schema::jugadorFields(), connection)
+    , TJugadores(QStringLiteral("TJugadores"), QStringLiteral("Jugador"), schema::jugadorFields(),
+          connection)
     , TTemas(QStringLiteral("TTemas"), QStringLiteral("Tema"), schema::temaFields(), connection)
     , TPreguntas(QStringLiteral("TPreguntas"), QStringLiteral("Pregunta"),
           schema::preguntaFields(&TTemas), connection)

@@ -20,8 +20,8 @@ std::optional<bool> parseBoolean(const QString &text, const QString &fieldName)
         return false;
     if (textTrue().startsWith(text, Qt::CaseInsensitive))
         return true;
-    throw FieldError(QStringLiteral("'%1' is not a valid boolean value for field '%2'")
-                         .arg(text, fieldName));
+    throw FieldError(
+        QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(text, fieldName));
 }
 
 QVariant normaliseBoolean(const QVariant &value)

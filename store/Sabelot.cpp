@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
         QCoreApplication::setOrganizationName(QStringLiteral("Norvalex"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.10"));
         QTranslator translator;
-        if (translator.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        if (translator.load(
+                QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(&translator);
         try {
             (void)shell::Application::connectionSettings(core.arguments());

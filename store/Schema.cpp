@@ -25,7 +25,8 @@ QStringList missingTables(const QSqlDatabase &db)
 {
     const QStringList present = db.tables(QSql::Tables);
     QStringList missing;
-    for (const QString &name : { QStringLiteral("Jugador"), QStringLiteral("Pregunta"), QStringLiteral("Tema") }) {
+    for (const QString &name :
+        { QStringLiteral("Jugador"), QStringLiteral("Pregunta"), QStringLiteral("Tema") }) {
         const bool found = std::any_of(present.begin(), present.end(),
             [&](const QString &table) { return table.compare(name, Qt::CaseInsensitive) == 0; });
         if (!found)

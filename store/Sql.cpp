@@ -33,7 +33,8 @@ void exec(QSqlQuery &query)
         throw DatabaseError(errorText(query.lastError()));
 }
 
-QSqlQuery run(const QSqlDatabase &db, const QString &text, const QVariantList &values, bool forwardOnly)
+QSqlQuery run(
+    const QSqlDatabase &db, const QString &text, const QVariantList &values, bool forwardOnly)
 {
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);

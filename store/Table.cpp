@@ -4,10 +4,10 @@
 #include "Sql.h"
 #include "StoreError.h"
 
+#include <QSet>
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
-#include <QSet>
 
 #include <algorithm>
 
@@ -121,8 +121,9 @@ void Table::chooseKey()
     }
     m_keyExpression = keyColumn;
     const int at = record.indexOf(keyColumn);
-    const QMetaType::Type type = at >= 0 ? static_cast<QMetaType::Type>(record.field(at).metaType().id())
-                                         : QMetaType::QString;
+    const QMetaType::Type type = at >= 0
+        ? static_cast<QMetaType::Type>(record.field(at).metaType().id())
+        : QMetaType::QString;
     m_integerKeys = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
         || type == QMetaType::ULongLong || type == QMetaType::Short;
 }
@@ -153,8 +154,8 @@ void Table::openSource()
     }
     m_columnList = columns.join(QStringLiteral(", "));
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery first = run(
-        QStringLiteral("select %1 from %2 order by %3 limit 1").arg(keySelect, m_tableName, m_keyExpression));
+    QSqlQuery first = run(QStringLiteral("select %1 from %2 order by %3 limit 1")
+                              .arg(keySelect, m_tableName, m_keyExpression));
     m_firstKey = first.next() ? first.value(0) : QVariant();
     m_intKeys.clear();
     m_otherKeys.clear();
@@ -184,8 +185,8 @@ void Table::readKeys()
         return;
     }
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(
-        QStringLiteral("select %1 from %2 order by %3").arg(keySelect, m_tableName, m_keyExpression));
+    QSqlQuery query = run(QStringLiteral("select %1 from %2 order by %3")
+                              .arg(keySelect, m_tableName, m_keyExpression));
     m_intKeys.clear();
     m_otherKeys.clear();
     while (query.next())
@@ -243,7 +244,8 @@ void Table::closeSource()
 int Table::sourceCount() const
 {
     ensureKeys();
-    return m_integerKeys ? static_cast<int>(m_intKeys.size()) : static_cast<int>(m_otherKeys.size());
+    return m_integerKeys ? static_cast<int>(m_intKeys.size())
+                         : static_cast<int>(m_otherKeys.size());
 }
 
 QVariant Table::keyAt(int row) const
@@ -296,9 +298,9 @@ void Table::fetchAround(int row) const
         placeholders << keyParameter();
 
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(
-        QStringLiteral("select %1, %2 from %3 where %4 in (%5)")
-            .arg(keySelect, m_columnList, m_tableName, m_keyExpression, placeholders.join(QLatin1Char(','))),
+    QSqlQuery query = run(QStringLiteral("select %1, %2 from %3 where %4 in (%5)")
+                              .arg(keySelect, m_columnList, m_tableName, m_keyExpression,
+                                  placeholders.join(QLatin1Char(','))),
         keys);
     const QList<FieldDef> &defs = fields();
     QSet<QString> wanted;
@@ -324,10 +326,10 @@ void Table::fetchAround(int row) const
 QVariantList Table::readRow(const QVariant &key) const
 {
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(
-        QStringLiteral("select %1, %2 from %3 where %4 = %5")
-            .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
-        { key });
+    QSqlQuery query
+        = run(QStringLiteral("select %1, %2 from %3 where %4 = %5")
+                  .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
+            { key });
     const QList<FieldDef> &defs = fields();
     QVariantList values(defs.size());
     if (query.next()) {
@@ -367,12 +369,14 @@ void Table::insertSourceRow(int position, const QVariantList &values, const QLis
     const QString text = columns.isEmpty()
         ? QStringLiteral("insert into %1 default values returning %2").arg(m_tableName, keySelect)
         : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-              .arg(m_tableName, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")), keySelect);
+              .arg(m_tableName, columns.join(QStringLiteral(", ")),
+                  placeholders.join(QStringLiteral(", ")), keySelect);
     QSqlQuery query = run(text, bound);
     if (!query.next())
-        throw DatabaseError(
-            QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'").arg(m_tableName));
-    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong()) : QVariant(query.value(0).toString());
+        throw DatabaseError(QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'")
+                                .arg(m_tableName));
+    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong())
+                                       : QVariant(query.value(0).toString());
     query.finish();
     if (m_integerKeys)
         m_intKeys.insert(m_intKeys.begin() + position, key.toLongLong());
@@ -398,14 +402,16 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
     const QVariant oldKey = keyAt(row);
     bound << oldKey;
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(
-        QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
-            .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression, keyParameter(), keySelect),
+    QSqlQuery query = run(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+                              .arg(m_tableName, assignments.join(QStringLiteral(", ")),
+                                  m_keyExpression, keyParameter(), keySelect),
         bound);
     if (!query.next())
         throw DatabaseError(
-            QStringLiteral("La fila ya no está en la tabla '%1': otro usuario la ha borrado").arg(m_tableName));
-    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong()) : QVariant(query.value(0).toString());
+            QStringLiteral("La fila ya no está en la tabla '%1': otro usuario la ha borrado")
+                .arg(m_tableName));
+    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong())
+                                       : QVariant(query.value(0).toString());
     query.finish();
     forget(oldKey);
     replaceKey(row, key);
@@ -414,8 +420,8 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
 
 void Table::deleteSourceRow(int row)
 {
-    run(
-        QStringLiteral("delete from %1 where %2 = %3").arg(m_tableName, m_keyExpression, keyParameter()),
+    run(QStringLiteral("delete from %1 where %2 = %3")
+            .arg(m_tableName, m_keyExpression, keyParameter()),
         { keyAt(row) });
 }
 
@@ -431,7 +437,8 @@ void Table::dropSourceRow(int row)
 
 int Table::refreshSource(int currentRow)
 {
-    const QVariant current = currentRow >= 0 && currentRow < sourceCount() ? keyAt(currentRow) : QVariant();
+    const QVariant current
+        = currentRow >= 0 && currentRow < sourceCount() ? keyAt(currentRow) : QVariant();
     readKeys();
     m_keysRead = true;
     m_rows.clear();

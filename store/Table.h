@@ -42,7 +42,8 @@ protected:
     [[nodiscard]] int sourceCount() const override;
     [[nodiscard]] bool sourceEmpty() const override;
     [[nodiscard]] QVariantList sourceRow(int row) const override;
-    void insertSourceRow(int position, const QVariantList &values, const QList<bool> &written) override;
+    void insertSourceRow(
+        int position, const QVariantList &values, const QList<bool> &written) override;
     void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written) override;
     void deleteSourceRow(int row) override;
     void dropSourceRow(int row) override;

@@ -1,7 +1,6 @@
 #include "DbComboBox.h"
 
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -22,7 +21,8 @@ DbComboBox::~DbComboBox() = default;
 
 void DbComboBox::setDataLink(store::DataLink *link, const QString &field)
 {
-    m_binding.bind(this, link, field, [this] { showData(); }, [this] { writeData(); });
+    m_binding.bind(
+        this, link, field, [this] { showData(); }, [this] { writeData(); });
 }
 
 void DbComboBox::setItems(const QStringList &items)

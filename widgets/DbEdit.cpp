@@ -1,7 +1,6 @@
 #include "DbEdit.h"
 
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -56,7 +55,8 @@ DbEdit::~DbEdit() = default;
 
 void DbEdit::setDataLink(store::DataLink *link, const QString &field)
 {
-    m_binding.bind(this, link, field, [this] { showData(); }, [this] { writeData(); });
+    m_binding.bind(
+        this, link, field, [this] { showData(); }, [this] { writeData(); });
 }
 
 void DbEdit::showData()

@@ -3,12 +3,11 @@
 #include "ConfirmDelete.h"
 #include "DbGridModel.h"
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,7 +35,8 @@ public:
     [[nodiscard]] QWidget *editor() const { return m_editor; }
     [[nodiscard]] QModelIndex editorIndex() const { return m_editorIndex; }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const DbGridColumn *column = m_model->columnAt(index.column());
         m_editorIndex = index;
@@ -45,9 +45,8 @@ public:
             combo->setObjectName(QStringLiteral("PickList"));
             combo->setFrame(false);
             combo->addItems(column->pickList);
-            connect(combo, &QComboBox::activated, combo, [this, combo] {
-                Q_EMIT const_cast<DbGridDelegate *>(this)->commitData(combo);
-            });
+            connect(combo, &QComboBox::activated, combo,
+                [this, combo] { Q_EMIT const_cast<DbGridDelegate *>(this)->commitData(combo); });
             m_editor = combo;
             return combo;
         }
@@ -75,7 +74,8 @@ public:
             line->setText(text);
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             if (combo->currentIndex() >= 0)
@@ -163,7 +163,8 @@ DbGrid::DbGrid(QWidget *parent)
     , m_model(new DbGridModel(this))
 {
     m_delegate = new DbGridDelegate(
-        m_model, [this](QWidget *editor) { cellTextEdited(editor); }, [this](int key) { rowKey(key); }, this);
+        m_model, [this](QWidget *editor) { cellTextEdited(editor); },
+        [this](int key) { rowKey(key); }, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -241,7 +242,8 @@ void DbGrid::setGridReadOnly(bool readOnly)
 
 void DbGrid::setRowSelect(bool rowSelect)
 {
-    setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionBehavior(
+        rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
 void DbGrid::setIndicator(bool indicator)
@@ -375,11 +377,20 @@ void DbGrid::rowKey(int key)
     const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(current.row())) - 1);
     int row = current.row();
     switch (key) {
-    case Qt::Key_Up: row -= 1; break;
-    case Qt::Key_Down: row += 1; break;
-    case Qt::Key_PageUp: row -= page; break;
-    case Qt::Key_PageDown: row += page; break;
-    default: return;
+    case Qt::Key_Up:
+        row -= 1;
+        break;
+    case Qt::Key_Down:
+        row += 1;
+        break;
+    case Qt::Key_PageUp:
+        row -= page;
+        break;
+    case Qt::Key_PageDown:
+        row += page;
+        break;
+    default:
+        return;
     }
     row = std::clamp(row, 0, rows - 1);
     if (row != current.row())

@@ -1,7 +1,6 @@
 #include "DbGridModel.h"
 
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 

@@ -1,7 +1,6 @@
 #include "DbLookupComboBox.h"
 
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -178,7 +177,8 @@ void DbLookupComboBox::choose(int lookupRow)
         if (!writable)
             return;
         const store::FieldDef &def = m_link->dataSet().field(m_field);
-        m_link->dataSet().setValue(def.keyField, m_lookup->valueAt(m_lookup->recNo(), def.lookupKeyField));
+        m_link->dataSet().setValue(
+            def.keyField, m_lookup->valueAt(m_lookup->recNo(), def.lookupKeyField));
     });
     showData();
 }
@@ -186,7 +186,8 @@ void DbLookupComboBox::choose(int lookupRow)
 void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
     const QString text = event->text();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    const bool plain
+        = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const qint64 now = m_clock();
     const bool fresh = m_typed.isEmpty() || now - m_lastKeyAt > TypeResetMs;
     if (plain && event->key() == Qt::Key_Backspace) {

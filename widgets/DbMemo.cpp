@@ -1,7 +1,6 @@
 #include "DbMemo.h"
 
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -19,7 +18,8 @@ bool changesText(QKeyEvent *event)
     if (event == QKeySequence::Paste || event == QKeySequence::Cut || event == QKeySequence::Undo
         || event == QKeySequence::Redo || event == QKeySequence::DeleteEndOfWord
         || event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfLine
-        || event == QKeySequence::DeleteCompleteLine || event == QKeySequence::InsertParagraphSeparator
+        || event == QKeySequence::DeleteCompleteLine
+        || event == QKeySequence::InsertParagraphSeparator
         || event == QKeySequence::InsertLineSeparator)
         return true;
     switch (event->key()) {
@@ -61,7 +61,8 @@ DbMemo::~DbMemo() = default;
 
 void DbMemo::setDataLink(store::DataLink *link, const QString &field)
 {
-    m_binding.bind(this, link, field, [this] { showData(); }, [this] { writeData(); });
+    m_binding.bind(
+        this, link, field, [this] { showData(); }, [this] { writeData(); });
 }
 
 void DbMemo::showData()

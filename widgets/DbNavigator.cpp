@@ -2,7 +2,6 @@
 
 #include "ConfirmDelete.h"
 #include "ErrorBox.h"
-
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -29,16 +28,26 @@ constexpr int RepeatIntervalMs = 100;
 QString objectNameOf(NavButton which)
 {
     switch (which) {
-    case NavButton::First: return QStringLiteral("First");
-    case NavButton::Prior: return QStringLiteral("Prior");
-    case NavButton::Next: return QStringLiteral("Next");
-    case NavButton::Last: return QStringLiteral("Last");
-    case NavButton::Insert: return QStringLiteral("Insert");
-    case NavButton::Delete: return QStringLiteral("Delete");
-    case NavButton::Edit: return QStringLiteral("Edit");
-    case NavButton::Post: return QStringLiteral("Post");
-    case NavButton::Cancel: return QStringLiteral("Cancel");
-    case NavButton::Refresh: return QStringLiteral("Refresh");
+    case NavButton::First:
+        return QStringLiteral("First");
+    case NavButton::Prior:
+        return QStringLiteral("Prior");
+    case NavButton::Next:
+        return QStringLiteral("Next");
+    case NavButton::Last:
+        return QStringLiteral("Last");
+    case NavButton::Insert:
+        return QStringLiteral("Insert");
+    case NavButton::Delete:
+        return QStringLiteral("Delete");
+    case NavButton::Edit:
+        return QStringLiteral("Edit");
+    case NavButton::Post:
+        return QStringLiteral("Post");
+    case NavButton::Cancel:
+        return QStringLiteral("Cancel");
+    case NavButton::Refresh:
+        return QStringLiteral("Refresh");
     }
     return {};
 }
@@ -58,7 +67,8 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    QPixmap scaledPixmap(
+        const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
         QPixmap pm(size * scale);
         pm.fill(Qt::transparent);
@@ -71,7 +81,8 @@ public:
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal s = std::min(rect.width(), rect.height());
-        const QRectF box(rect.x() + (rect.width() - s) / 2.0, rect.y() + (rect.height() - s) / 2.0, s, s);
+        const QRectF box(
+            rect.x() + (rect.width() - s) / 2.0, rect.y() + (rect.height() - s) / 2.0, s, s);
         const auto at = [&](qreal x, qreal y) { return QPointF(box.x() + x * s, box.y() + y * s); };
         const bool disabled = mode == QIcon::Disabled;
         QColor colour = disabled ? QColor(160, 160, 160) : QColor(40, 40, 40);
@@ -97,7 +108,8 @@ public:
             path.closeSubpath();
             painter->drawPath(path);
         };
-        const auto bar = [&](qreal x) { painter->drawRect(QRectF(at(x, 0.22), at(x + 0.1, 0.78))); };
+        const auto bar
+            = [&](qreal x) { painter->drawRect(QRectF(at(x, 0.22), at(x + 0.1, 0.78))); };
         QPen pen(colour, std::max(1.5, s * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         switch (m_which) {
         case NavButton::First:
@@ -204,16 +216,26 @@ DbNavigator::~DbNavigator() = default;
 QString DbNavigator::hint(NavButton which)
 {
     switch (which) {
-    case NavButton::First: return QStringLiteral("Primero");
-    case NavButton::Prior: return QStringLiteral("Anterior");
-    case NavButton::Next: return QStringLiteral("Siguiente");
-    case NavButton::Last: return QStringLiteral("Último");
-    case NavButton::Insert: return QStringLiteral("Añadir nuevo");
-    case NavButton::Delete: return QStringLiteral("Eliminar actual");
-    case NavButton::Edit: return QStringLiteral("Editar para modificar datos");
-    case NavButton::Post: return QStringLiteral("Validar datos introducidos");
-    case NavButton::Cancel: return QStringLiteral("Cancelar introducción de datos");
-    case NavButton::Refresh: return QStringLiteral("Actualizar base de datos");
+    case NavButton::First:
+        return QStringLiteral("Primero");
+    case NavButton::Prior:
+        return QStringLiteral("Anterior");
+    case NavButton::Next:
+        return QStringLiteral("Siguiente");
+    case NavButton::Last:
+        return QStringLiteral("Último");
+    case NavButton::Insert:
+        return QStringLiteral("Añadir nuevo");
+    case NavButton::Delete:
+        return QStringLiteral("Eliminar actual");
+    case NavButton::Edit:
+        return QStringLiteral("Editar para modificar datos");
+    case NavButton::Post:
+        return QStringLiteral("Validar datos introducidos");
+    case NavButton::Cancel:
+        return QStringLiteral("Cancelar introducción de datos");
+    case NavButton::Refresh:
+        return QStringLiteral("Actualizar base de datos");
     }
     return {};
 }
@@ -283,19 +305,37 @@ void DbNavigator::click(NavButton which)
             return;
         store::DataSet &ds = m_link->dataSet();
         switch (which) {
-        case NavButton::First: ds.First(); break;
-        case NavButton::Prior: ds.Prior(); break;
-        case NavButton::Next: ds.Next(); break;
-        case NavButton::Last: ds.Last(); break;
-        case NavButton::Insert: ds.Insert(); break;
+        case NavButton::First:
+            ds.First();
+            break;
+        case NavButton::Prior:
+            ds.Prior();
+            break;
+        case NavButton::Next:
+            ds.Next();
+            break;
+        case NavButton::Last:
+            ds.Last();
+            break;
+        case NavButton::Insert:
+            ds.Insert();
+            break;
         case NavButton::Delete:
             if (confirmDelete(window()))
                 ds.Delete();
             break;
-        case NavButton::Edit: ds.Edit(); break;
-        case NavButton::Post: ds.Post(); break;
-        case NavButton::Cancel: ds.Cancel(); break;
-        case NavButton::Refresh: ds.Refresh(); break;
+        case NavButton::Edit:
+            ds.Edit();
+            break;
+        case NavButton::Post:
+            ds.Post();
+            break;
+        case NavButton::Cancel:
+            ds.Cancel();
+            break;
+        case NavButton::Refresh:
+            ds.Refresh();
+            break;
         }
     });
     updateButtons();

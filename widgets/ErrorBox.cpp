@@ -1,7 +1,7 @@
 #include "ErrorBox.h"
 
-#include "store/StoreError.h"
 #include "store/ConexionBD.h"
+#include "store/StoreError.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -25,8 +25,7 @@ void setApplicationTitle(const QString &title);
 void showErrorBox(const std::exception &error);
 void showErrorBox(const QString &message);
 
-template<typename Body>
-bool guarded(Body &&body) noexcept
+template <typename Body> bool guarded(Body &&body) noexcept
 {
     try {
         std::forward<Body>(body)();

@@ -36,12 +36,13 @@ struct FieldBinding {
                     dirty = false;
                 show();
             });
-            QObject::connect(ds, &store::DataSet::fieldChanged, control, [this, show](const QString &name) {
-                if (name.compare(field, Qt::CaseInsensitive) == 0 && !showing) {
-                    dirty = false;
-                    show();
-                }
-            });
+            QObject::connect(
+                ds, &store::DataSet::fieldChanged, control, [this, show](const QString &name) {
+                    if (name.compare(field, Qt::CaseInsensitive) == 0 && !showing) {
+                        dirty = false;
+                        show();
+                    }
+                });
             QObject::connect(ds, &store::DataSet::updateRecord, control, write);
             QObject::connect(link, &QObject::destroyed, control, [this, show] {
                 link = nullptr;

@@ -77,6 +77,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "faults_driver: %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: faults_driver play FILE GROUP | contend DRIVER DATABASE PASSWORDFILE GROUP COUNT\n");
+    std::fprintf(stderr,
+        "usage: faults_driver play FILE GROUP | contend DRIVER DATABASE PASSWORDFILE GROUP "
+        "COUNT\n");
     return 64;
 }

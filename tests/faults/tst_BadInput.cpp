@@ -1,10 +1,9 @@
 // Hostile and unusual values through the datasets, on both engines: texts that look like SQL,
 // NUL characters and bytes that are not UTF-8 in the database, a memo of 1 MiB; and two
 // programs scoring one player at once.
-#include "support/TestDatabase.h"
-
 #include "store/Database.h"
 #include "store/StoreError.h"
+#include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -15,8 +14,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-template<typename Body>
-QString errorOf(Body &&body)
+template <typename Body> QString errorOf(Body &&body)
 {
     try {
         body();
@@ -85,7 +83,8 @@ void tst_BadInput::sqlLookingTextsAreStoredAsText()
     QCOMPARE(db.TPreguntas.asText(QStringLiteral("Pregunta")), text);
     QCOMPARE(db.TPreguntas.asText(QStringLiteral("RespuestaValida")), text);
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugador")).toInt(), 1);
-    qInfo("sql-looking text (%s): trials 1, survived 1, lost 0", qUtf8Printable(testsupport::backendName()));
+    qInfo("sql-looking text (%s): trials 1, survived 1, lost 0",
+        qUtf8Printable(testsupport::backendName()));
 }
 
 void tst_BadInput::memoOfOneMiBRoundTrips()
@@ -111,13 +110,15 @@ void tst_BadInput::memoOfOneMiBRoundTrips()
         db.TPreguntas.setText(QStringLiteral("Grupo"), QStringLiteral("Grupo 1"));
         db.TPreguntas.Post();
     }
-    QCOMPARE(test.scalar(QStringLiteral("select length(Pregunta) from pregunta")).toInt(), memo.size());
+    QCOMPARE(
+        test.scalar(QStringLiteral("select length(Pregunta) from pregunta")).toInt(), memo.size());
     store::Database db(test.settings());
     db.open();
     const QString back = db.TPreguntas.asText(QStringLiteral("Pregunta"));
     QCOMPARE(back.size(), memo.size());
     QVERIFY(back == memo);
-    qInfo("1 MiB memo (%s): trials 1, survived 1, lost 0", qUtf8Printable(testsupport::backendName()));
+    qInfo("1 MiB memo (%s): trials 1, survived 1, lost 0",
+        qUtf8Printable(testsupport::backendName()));
 }
 
 void tst_BadInput::nulCharacterInAText()
@@ -135,7 +136,8 @@ void tst_BadInput::nulCharacterInAText()
     const QList<QVariantList> stored = test.rows(QStringLiteral("select Jugador from jugador"));
     if (!error.isEmpty()) {
         // Refused: with a message, and nothing stored.
-        qInfo("NUL character (%s) refused: %s", qUtf8Printable(testsupport::backendName()), qUtf8Printable(error));
+        qInfo("NUL character (%s) refused: %s", qUtf8Printable(testsupport::backendName()),
+            qUtf8Printable(error));
         QCOMPARE(stored.size(), 0);
         QCOMPARE(db.TJugadores.state(), store::DataSetState::Insert);
         db.TJugadores.Cancel();
@@ -146,7 +148,8 @@ void tst_BadInput::nulCharacterInAText()
         db.TJugadores.Refresh();
         QCOMPARE(db.TJugadores.asText(QStringLiteral("Jugador")), withNul);
     }
-    qInfo("NUL character (%s): trials 1, survived 1, lost 0", qUtf8Printable(testsupport::backendName()));
+    qInfo("NUL character (%s): trials 1, survived 1, lost 0",
+        qUtf8Printable(testsupport::backendName()));
 }
 
 void tst_BadInput::invalidUtf8FromTheDatabase()
@@ -157,29 +160,39 @@ void tst_BadInput::invalidUtf8FromTheDatabase()
         QVERIFY(!errorOf([&] {
             test.exec(QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) "
                                      "values (convert_from(?, 'UTF8'), true, 0)"),
-                { QByteArray("A\xff\xfe" "B") });
+                { QByteArray("A\xff\xfe"
+                             "B") });
         }).isEmpty());
         QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugador")).toInt(), 0);
         qInfo("invalid UTF-8 (odbc): refused by the server; trials 1, survived 1, lost 0");
         return;
     }
     // Another program put raw bytes in a text column; and one with a NUL in the middle.
-    test.exec(QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (cast(? as text), 1, 5)"),
-        { QByteArray("A\xff\xfe" "B") });
-    test.exec(QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (cast(? as text), 1, 6)"),
+    test.exec(
+        QStringLiteral(
+            "insert into jugador (Jugador, Activo, Puntuacion) values (cast(? as text), 1, 5)"),
+        { QByteArray("A\xff\xfe"
+                     "B") });
+    test.exec(
+        QStringLiteral(
+            "insert into jugador (Jugador, Activo, Puntuacion) values (cast(? as text), 1, 6)"),
         { QByteArray("Nu\0ll", 5) });
-    const auto bytes = [&] { return test.rows(QStringLiteral("select hex(Jugador) from jugador order by Puntuacion")); };
+    const auto bytes = [&] {
+        return test.rows(QStringLiteral("select hex(Jugador) from jugador order by Puntuacion"));
+    };
     const QList<QVariantList> before = bytes();
     store::Database db(test.settings());
     db.open();
     QCOMPARE(db.TJugadores.recordCount(), 2);
     const QString shown = db.TJugadores.asText(QStringLiteral("Jugador"));
-    QVERIFY2(shown.startsWith(QLatin1Char('A')) && shown.endsWith(QLatin1Char('B')), qPrintable(shown));
+    QVERIFY2(
+        shown.startsWith(QLatin1Char('A')) && shown.endsWith(QLatin1Char('B')), qPrintable(shown));
     // Editing another field leaves the odd bytes as they were.
     for (int row = 0; row < 2; ++row) {
         db.TJugadores.moveTo(row);
         db.TJugadores.Edit();
-        db.TJugadores.setInteger(QStringLiteral("Puntuacion"), db.TJugadores.asInteger(QStringLiteral("Puntuacion")) + 10);
+        db.TJugadores.setInteger(QStringLiteral("Puntuacion"),
+            db.TJugadores.asInteger(QStringLiteral("Puntuacion")) + 10);
         db.TJugadores.Post();
     }
     QCOMPARE(bytes(), before);
@@ -194,8 +207,9 @@ void tst_BadInput::twoProgramsScoreOnePlayer()
     QSqlDatabase checker = test.checker();
     QVERIFY(checker.transaction());
     for (int i = 0; i < 100; ++i)
-        test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-            QStringLiteral("c"), QStringLiteral("T1"), QStringLiteral("Grupo 5"));
+        test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("a"), QStringLiteral("a"),
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T1"),
+            QStringLiteral("Grupo 5"));
     QVERIFY(checker.commit());
     constexpr int Answers = 2000;
     const store::ConnectionSettings &settings = test.settings();
@@ -214,7 +228,9 @@ void tst_BadInput::twoProgramsScoreOnePlayer()
         ++finished;
         delete game;
     }
-    const qint64 total = test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toLongLong();
+    const qint64 total
+        = test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+              .toLongLong();
     const qint64 lost = (2 * Answers * 10 - total) / 10;
     qInfo("contention (%s, 2 programs x %d right answers): trials %d, survived %lld, lost %lld",
         qUtf8Printable(testsupport::backendName()), Answers, 2 * Answers, total / 10, lost);

@@ -1,10 +1,9 @@
 // The embedded SQLite file under faults: a game killed at any moment, a file another program
 // holds locked, a file nobody may write, and settings that cannot work.
-#include "support/TestDatabase.h"
-
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
+#include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +16,11 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
-#include <sys/stat.h>
-
 #include <atomic>
+#include <csignal>
 #include <thread>
+
+#include <sys/stat.h>
 
 using testsupport::TestDatabase;
 
@@ -29,8 +28,7 @@ namespace {
 
 const QString Group = QStringLiteral("Grupo 3");
 
-template<typename Body>
-QString errorOf(Body &&body)
+template <typename Body> QString errorOf(Body &&body)
 {
     try {
         body();
@@ -45,8 +43,9 @@ void addQuestions(const TestDatabase &test, int count)
     QSqlDatabase db = test.checker();
     QVERIFY(db.transaction());
     for (int i = 0; i < count; ++i)
-        test.addQuestion(QStringLiteral("Pregunta %1").arg(i), QStringLiteral("sí"), QStringLiteral("sí"),
-            QStringLiteral("no"), QStringLiteral("quizá"), QStringLiteral("T1"), Group);
+        test.addQuestion(QStringLiteral("Pregunta %1").arg(i), QStringLiteral("sí"),
+            QStringLiteral("sí"), QStringLiteral("no"), QStringLiteral("quizá"),
+            QStringLiteral("T1"), Group);
     QVERIFY(db.commit());
 }
 
@@ -57,7 +56,8 @@ QString driverPath()
 
 qint64 storedScore(const TestDatabase &test, qint64 id)
 {
-    return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toLongLong();
+    return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+        .toLongLong();
 }
 
 } // namespace
@@ -246,7 +246,8 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
         QCOMPARE(before.TxtPregunta, QStringLiteral("Pregunta 0"));
         const QString error = errorOf([&] { partida.Responder(Opcion::A); });
         qInfo("read-only file: %s", qUtf8Printable(error));
-        QVERIFY2(error.contains(QLatin1String("solo lectura")) && error.contains(QDir::toNativeSeparators(file)),
+        QVERIFY2(error.contains(QLatin1String("solo lectura"))
+                && error.contains(QDir::toNativeSeparators(file)),
             qPrintable(error));
         QCOMPARE(partida.vista(), before);
 
@@ -259,7 +260,8 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
     QVERIFY(test.checker().open());
     QCOMPARE(storedScore(test, ana), 40);
-    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(), QStringLiteral("Ana"));
+    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(),
+        QStringLiteral("Ana"));
 }
 
 void tst_LocalFaults::unreadableSettingsFile()
@@ -277,13 +279,16 @@ void tst_LocalFaults::settingsThatCannotWork_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("expected"); // a word the message must hold
-    QTest::newRow("unknown driver") << QByteArray("[Database]\nDriver=QORACLE\n") << QStringLiteral("QORACLE");
-    QTest::newRow("bad port") << QByteArray("[Database]\nDriver=QPSQL\nPort=seventy\n") << QStringLiteral("Port");
-    QTest::newRow("missing password file")
-        << QByteArray("[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\nPasswordFile=/nonexistent/secret\n")
-        << QStringLiteral("/nonexistent/secret");
+    QTest::newRow("unknown driver")
+        << QByteArray("[Database]\nDriver=QORACLE\n") << QStringLiteral("QORACLE");
+    QTest::newRow("bad port") << QByteArray("[Database]\nDriver=QPSQL\nPort=seventy\n")
+                              << QStringLiteral("Port");
+    QTest::newRow("missing password file") << QByteArray(
+        "[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\nPasswordFile=/nonexistent/secret\n")
+                                           << QStringLiteral("/nonexistent/secret");
     QTest::newRow("unreachable server, password not shown")
-        << QByteArray("[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\n") << QStringLiteral("127.0.0.1");
+        << QByteArray("[Database]\nDriver=QPSQL\nHost=127.0.0.1\nPort=1\n")
+        << QStringLiteral("127.0.0.1");
 }
 
 void tst_LocalFaults::settingsThatCannotWork()
@@ -300,7 +305,8 @@ void tst_LocalFaults::settingsThatCannotWork()
         qputenv("SABELOT_PASSWORD", "pw-NEVER-SHOWN-7");
     const QString error = errorOf([&] {
         QSettings settings(path, QSettings::IniFormat);
-        store::ConexionBD connection(store::ConnectionSettings::load(settings), QStringLiteral("settings"));
+        store::ConexionBD connection(
+            store::ConnectionSettings::load(settings), QStringLiteral("settings"));
         connection.open();
     });
     qunsetenv("SABELOT_PASSWORD");

@@ -2,11 +2,10 @@
 // that cannot be stored shows the database's error and changes nothing; once the server is
 // back the next one succeeds without restarting the program, and a score is stored exactly
 // once.
-#include "support/TestDatabase.h"
-
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
+#include "support/TestDatabase.h"
 
 #include <QProcess>
 #include <QTest>
@@ -20,11 +19,13 @@ void server(const char *action)
 {
     const QString command = qEnvironmentVariable("SABELOT_TEST_PG_SERVER");
     if (command.isEmpty())
-        qFatal("SABELOT_TEST_PG_SERVER is not set: this test needs the server that scripts/test.sh starts");
+        qFatal("SABELOT_TEST_PG_SERVER is not set: this test needs the server that scripts/test.sh "
+               "starts");
     QProcess process;
     process.start(command, { QString::fromLatin1(action) });
     if (!process.waitForFinished(90000) || process.exitCode() != 0)
-        qFatal("the test server did not %s: %s", action, process.readAllStandardError().constData());
+        qFatal(
+            "the test server did not %s: %s", action, process.readAllStandardError().constData());
 }
 
 // The checker's own link dies with the server too.
@@ -36,8 +37,7 @@ void reconnect(const TestDatabase &test)
         qFatal("the checker cannot reach the test server again");
 }
 
-template<typename Body>
-QString errorOf(Body &&body)
+template <typename Body> QString errorOf(Body &&body)
 {
     try {
         body();
@@ -107,7 +107,8 @@ void tst_ServerAway::cleanupTestCase()
     QFile commandLine(QStringLiteral("/proc/self/cmdline"));
     QVERIFY(commandLine.open(QIODevice::ReadOnly));
     QVERIFY(!commandLine.readAll().contains(password().toUtf8()));
-    qInfo("server away: trials %d, survived %d, lost %d", g_tally.trials, g_tally.survived, g_tally.lost);
+    qInfo("server away: trials %d, survived %d, lost %d", g_tally.trials, g_tally.survived,
+        g_tally.lost);
 }
 
 void tst_ServerAway::answerWhileServerAway_data()
@@ -130,10 +131,12 @@ void tst_ServerAway::answerWhileServerAway()
     const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
     test.addPlayer(QStringLiteral("Berta"), true, 0);
     for (int i = 1; i <= 4; ++i)
-        test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("bien"), QStringLiteral("bien"),
-            QStringLiteral("mal"), QStringLiteral("peor"), QStringLiteral("T1"), QStringLiteral("Grupo 2"));
+        test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("bien"),
+            QStringLiteral("bien"), QStringLiteral("mal"), QStringLiteral("peor"),
+            QStringLiteral("T1"), QStringLiteral("Grupo 2"));
     const auto stored = [&] {
-        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toLongLong();
+        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+            .toLongLong();
     };
 
     store::ConexionBD connection(test.settings(), QStringLiteral("away"));
@@ -148,7 +151,8 @@ void tst_ServerAway::answerWhileServerAway()
         // The test server commits without waiting for its disk; a commit that waits puts
         // everything before it on disk, so that the crash loses nothing that was stored.
         test.exec(QStringLiteral("set synchronous_commit = on"));
-        test.exec(QStringLiteral("update jugador set Activo = Activo where Jugador = ?"), { QStringLiteral("Berta") });
+        test.exec(QStringLiteral("update jugador set Activo = Activo where Jugador = ?"),
+            { QStringLiteral("Berta") });
     }
     server(how.constData());
     const QString first = errorOf([&] { partida.Responder(Opcion::A); });
@@ -164,7 +168,8 @@ void tst_ServerAway::answerWhileServerAway()
     server("start");
     reconnect(test);
     if (committedBeforeLoss)
-        test.exec(QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"), { ana });
+        test.exec(QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"),
+            { ana });
     partida.Responder(Opcion::A); // no restart, no new connection made by hand
     QCOMPARE(stored(), 20);
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("20"));
@@ -217,7 +222,8 @@ void tst_ServerAway::postWhileServerAway()
     reconnect(test);
     players.Post();
     QCOMPARE(players.state(), DataSetState::Browse);
-    const QList<QVariantList> rows = test.rows(QStringLiteral("select Jugador from jugador order by Jugador"));
+    const QList<QVariantList> rows
+        = test.rows(QStringLiteral("select Jugador from jugador order by Jugador"));
     const QList<QVariantList> expected = inserting
         ? QList<QVariantList> { { QStringLiteral("Ana") }, { QStringLiteral("Berta") } }
         : QList<QVariantList> { { QStringLiteral("Berta") } };

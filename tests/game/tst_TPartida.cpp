@@ -1,10 +1,9 @@
 // The game logic on a real database: turns, judging, scores stored at once, and the rules for
 // the end of a group, an empty group and a game without players.
-#include "support/TestDatabase.h"
-
 #include "game/TPartida.h"
 #include "store/ConexionBD.h"
 #include "store/StoreError.h"
+#include "support/TestDatabase.h"
 
 #include <QTest>
 
@@ -24,7 +23,9 @@ QString errorOf(const std::function<void()> &body)
 
 Opcion opcion(QChar letter)
 {
-    return letter == QLatin1Char('A') ? Opcion::A : letter == QLatin1Char('B') ? Opcion::B : Opcion::C;
+    return letter == QLatin1Char('A') ? Opcion::A
+        : letter == QLatin1Char('B')  ? Opcion::B
+                                      : Opcion::C;
 }
 
 // Three players and two questions whose right answers are A (Q1) and C (Q2).
@@ -37,15 +38,19 @@ struct Fixture {
     Fixture()
     {
         test.addQuestion(QStringLiteral("Q1"), QStringLiteral("uno"), QStringLiteral("uno"),
-            QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("T"), QStringLiteral("Grupo 3"));
+            QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("T"),
+            QStringLiteral("Grupo 3"));
         test.addQuestion(QStringLiteral("Q2"), QStringLiteral("seis"), QStringLiteral("cuatro"),
-            QStringLiteral("cinco"), QStringLiteral("seis"), QStringLiteral("T"), QStringLiteral("Grupo 3"));
+            QStringLiteral("cinco"), QStringLiteral("seis"), QStringLiteral("T"),
+            QStringLiteral("Grupo 3"));
         test.addQuestion(QStringLiteral("otro grupo"), QStringLiteral("x"), QStringLiteral("x"),
-            QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("T"), QStringLiteral("Grupo 4"));
+            QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("T"),
+            QStringLiteral("Grupo 4"));
     }
     int score(qint64 id) const
     {
-        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toInt();
+        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+            .toInt();
     }
 };
 
@@ -75,8 +80,10 @@ void tst_TPartida::queriesAreThePrograms()
     TestDatabase test;
     store::ConexionBD connection(test.settings());
     TPartida partida(connection);
-    QCOMPARE(partida.QJugadores.sql(), (QStringList { "select *", "from jugador", "where Activo = true" }));
-    QCOMPARE(partida.QGrupo.sql(), (QStringList { "select *", "from pregunta", "where Grupo = :PGrupo" }));
+    QCOMPARE(partida.QJugadores.sql(),
+        (QStringList { "select *", "from jugador", "where Activo = true" }));
+    QCOMPARE(partida.QGrupo.sql(),
+        (QStringList { "select *", "from pregunta", "where Grupo = :PGrupo" }));
 }
 
 void tst_TPartida::startShowsFirstPlayerAndQuestion()
@@ -107,12 +114,41 @@ void tst_TPartida::turns_data()
     QTest::addColumn<QString>("right"); // LAcertadas
     QTest::addColumn<QList<int>>("stored"); // P1, P2, P3 in the database
     QTest::addColumn<QString>("verdict");
-    QTest::newRow("wrong passes the question") << "B" << "P2" << "Q1" << "0" << "0" << QList<int> { 100, 0, 0 } << "Respuesta incorrecta.";
-    QTest::newRow("right scores and keeps the turn") << "BA" << "P2" << "Q2" << "10" << "1" << QList<int> { 100, 10, 0 } << "Respuesta correcta.";
-    QTest::newRow("wrong again passes to P3") << "BAA" << "P3" << "Q2" << "0" << "0" << QList<int> { 100, 10, 0 } << "Respuesta incorrecta.";
-    QTest::newRow("last player wraps to the first") << "BAAB" << "P1" << "Q2" << "100" << "0" << QList<int> { 100, 10, 0 } << "Respuesta incorrecta.";
-    QTest::newRow("first player scores on Q2") << "BAABC" << "P1" << "" << "110" << "1" << QList<int> { 110, 10, 0 } << "Respuesta correcta.";
-    QTest::newRow("all right in a row") << "AC" << "P1" << "" << "120" << "2" << QList<int> { 120, 0, 0 } << "Respuesta correcta.";
+    QTest::newRow("wrong passes the question")
+        << "B"
+        << "P2"
+        << "Q1"
+        << "0"
+        << "0" << QList<int> { 100, 0, 0 } << "Respuesta incorrecta.";
+    QTest::newRow("right scores and keeps the turn")
+        << "BA"
+        << "P2"
+        << "Q2"
+        << "10"
+        << "1" << QList<int> { 100, 10, 0 } << "Respuesta correcta.";
+    QTest::newRow("wrong again passes to P3")
+        << "BAA"
+        << "P3"
+        << "Q2"
+        << "0"
+        << "0" << QList<int> { 100, 10, 0 } << "Respuesta incorrecta.";
+    QTest::newRow("last player wraps to the first")
+        << "BAAB"
+        << "P1"
+        << "Q2"
+        << "100"
+        << "0" << QList<int> { 100, 10, 0 } << "Respuesta incorrecta.";
+    QTest::newRow("first player scores on Q2")
+        << "BAABC"
+        << "P1"
+        << ""
+        << "110"
+        << "1" << QList<int> { 110, 10, 0 } << "Respuesta correcta.";
+    QTest::newRow("all right in a row") << "AC"
+                                        << "P1"
+                                        << ""
+                                        << "120"
+                                        << "2" << QList<int> { 120, 0, 0 } << "Respuesta correcta.";
 }
 
 void tst_TPartida::turns()
@@ -174,8 +210,8 @@ void tst_TPartida::noActivePlayers()
 {
     TestDatabase test;
     const qint64 off = test.addPlayer(QStringLiteral("Fuera"), false, 0);
-    test.addQuestion(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
     store::ConexionBD connection(test.settings());
     connection.open();
     TPartida partida(connection);
@@ -183,7 +219,9 @@ void tst_TPartida::noActivePlayers()
     QCOMPARE(partida.vista().LMensaje, QStringLiteral("No hay jugadores activos en esta partida."));
     QCOMPARE(partida.vista().LJugador, QString());
     partida.Responder(Opcion::A);
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { off }).toInt(), 0);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { off }).toInt(),
+        0);
 }
 
 void tst_TPartida::validAnswerMustMatchExactly_data()
@@ -191,13 +229,20 @@ void tst_TPartida::validAnswerMustMatchExactly_data()
     QTest::addColumn<QString>("valid");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("right");
-    QTest::newRow("same text") << "París" << "A" << true;
-    QTest::newRow("other case") << "parís" << "A" << false;
-    QTest::newRow("trailing blank") << "París " << "A" << false;
-    QTest::newRow("line break") << "París\n" << "A" << false;
-    QTest::newRow("matches no option") << "Roma" << "B" << false;
-    QTest::newRow("two options equal: first") << "Lyon" << "B" << true;
-    QTest::newRow("two options equal: second") << "Lyon" << "C" << true;
+    QTest::newRow("same text") << "París"
+                               << "A" << true;
+    QTest::newRow("other case") << "parís"
+                                << "A" << false;
+    QTest::newRow("trailing blank") << "París "
+                                    << "A" << false;
+    QTest::newRow("line break") << "París\n"
+                                << "A" << false;
+    QTest::newRow("matches no option") << "Roma"
+                                       << "B" << false;
+    QTest::newRow("two options equal: first") << "Lyon"
+                                              << "B" << true;
+    QTest::newRow("two options equal: second") << "Lyon"
+                                               << "C" << true;
 }
 
 void tst_TPartida::validAnswerMustMatchExactly()
@@ -208,13 +253,16 @@ void tst_TPartida::validAnswerMustMatchExactly()
     TestDatabase test;
     const qint64 id = test.addPlayer(QStringLiteral("Ana"), true, 0);
     test.addQuestion(QStringLiteral("¿Capital de Francia?"), valid, QStringLiteral("París"),
-        QStringLiteral("Lyon"), QStringLiteral("Lyon"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+        QStringLiteral("Lyon"), QStringLiteral("Lyon"), QStringLiteral("T"),
+        QStringLiteral("Grupo 1"));
     store::ConexionBD connection(test.settings());
     connection.open();
     TPartida partida(connection);
     partida.Empezar(QStringLiteral("Grupo 1"));
     partida.Responder(opcion(answer.at(0)));
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toInt(), right ? 10 : 0);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toInt(),
+        right ? 10 : 0);
 }
 
 void tst_TPartida::failedStoreMovesNothing()
@@ -238,14 +286,16 @@ void tst_TPartida::overflowStoresNothing()
 {
     TestDatabase test;
     const qint64 id = test.addPlayer(QStringLiteral("Ana"), true, 2147483640);
-    test.addQuestion(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("Q"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
     store::ConexionBD connection(test.settings());
     connection.open();
     TPartida partida(connection);
     partida.Empezar(QStringLiteral("Grupo 1"));
     QCOMPARE(errorOf([&] { partida.Responder(Opcion::A); }), QStringLiteral("Integer overflow"));
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toLongLong(), 2147483640LL);
+    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+                 .toLongLong(),
+        2147483640LL);
     QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q"));
 
     // The stored value may have grown since the game read it: still nothing is stored.
@@ -253,7 +303,9 @@ void tst_TPartida::overflowStoresNothing()
     partida.Empezar(QStringLiteral("Grupo 1"));
     test.exec(QStringLiteral("update jugador set Puntuacion = 2147483645 where Id = ?"), { id });
     QCOMPARE(errorOf([&] { partida.Responder(Opcion::A); }), QStringLiteral("Integer overflow"));
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toLongLong(), 2147483645LL);
+    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+                 .toLongLong(),
+        2147483645LL);
 }
 
 void tst_TPartida::twoGamesScoringOnePlayerAddUp()
@@ -262,7 +314,8 @@ void tst_TPartida::twoGamesScoringOnePlayerAddUp()
     const qint64 id = test.addPlayer(QStringLiteral("Ana"), true, 5);
     for (int i = 0; i < 3; ++i)
         test.addQuestion(QStringLiteral("Q%1").arg(i), QStringLiteral("a"), QStringLiteral("a"),
-            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"),
+            QStringLiteral("Grupo 1"));
     store::ConexionBD connection(test.settings());
     connection.open();
     TPartida one(connection);
@@ -272,7 +325,9 @@ void tst_TPartida::twoGamesScoringOnePlayerAddUp()
     one.Responder(Opcion::A);
     two.Responder(Opcion::A);
     one.Responder(Opcion::A);
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toInt(), 35);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id }).toInt(),
+        35);
 }
 
 void tst_TPartida::laterChangesDoNotJoinARunningGame()

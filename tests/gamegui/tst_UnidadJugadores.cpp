@@ -1,11 +1,10 @@
 // The new-game wizard on a real database, driven by clicks and keys: its pages, the group
 // warning, the state kept between showings, and the games it opens.
-#include "support/Gui.h"
-#include "support/TestDatabase.h"
-
 #include "game/UnidadJugadores.h"
 #include "game/UnidadJugar.h"
 #include "store/Database.h"
+#include "support/Gui.h"
+#include "support/TestDatabase.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbGridModel.h"
 #include "widgets/DbNavigator.h"
@@ -35,10 +34,12 @@ struct Fixture {
         db.addPlayer(QStringLiteral("Ana"), false, 0);
         db.addPlayer(QStringLiteral("Bea"), true, 30);
         db.addPlayer(QStringLiteral("Carlos"), true, 0);
-        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"), QStringLiteral("Roma"),
-            QStringLiteral("París"), QStringLiteral("Lima"), QStringLiteral("T"), QStringLiteral("Grupo 2"));
-        db.addQuestion(QStringLiteral("¿Dos y dos?"), QStringLiteral("cuatro"), QStringLiteral("cuatro"),
-            QStringLiteral("cinco"), QStringLiteral("tres"), QStringLiteral("T"), QStringLiteral("Grupo 5"));
+        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"),
+            QStringLiteral("Roma"), QStringLiteral("París"), QStringLiteral("Lima"),
+            QStringLiteral("T"), QStringLiteral("Grupo 2"));
+        db.addQuestion(QStringLiteral("¿Dos y dos?"), QStringLiteral("cuatro"),
+            QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("tres"),
+            QStringLiteral("T"), QStringLiteral("Grupo 5"));
     }
     ~Fixture()
     {
@@ -73,8 +74,7 @@ struct Fixture {
         return found;
     }
 
-    template<typename T = QWidget>
-    T *child(const char *name) const
+    template <typename T = QWidget> T *child(const char *name) const
     {
         T *found = wizard->findChild<T *>(QString::fromLatin1(name));
         if (!found)
@@ -101,7 +101,8 @@ struct Fixture {
         auto *list = child<QListWidget>("LGrupo");
         const QList<QListWidgetItem *> items = list->findItems(grupo, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     }
 };
 
@@ -137,8 +138,9 @@ void tst_UnidadJugadores::looksAsDesigned()
     QCOMPARE(f.wizard->windowTitle(), QStringLiteral("Jugadores de la partida..."));
     QCOMPARE(f.wizard->size(), QSize(536, 348));
     QCOMPARE(f.wizard->minimumSize(), f.wizard->maximumSize());
-    QVERIFY(!(f.wizard->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                  | Qt::WindowContextHelpButtonHint)));
+    QVERIFY(!(f.wizard->windowFlags()
+        & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+            | Qt::WindowContextHelpButtonHint)));
     QCOMPARE(f.page(), QStringLiteral("P1"));
     for (const char *name : { "P1", "P2", "P3" })
         QCOMPARE(f.child(name)->geometry(), QRect(80, 2, 456, 305));
@@ -194,7 +196,8 @@ void tst_UnidadJugadores::firstUse()
     QVERIFY(warning->done());
     QCOMPARE(warning->last().className, QStringLiteral("QMessageBox"));
     QCOMPARE(warning->last().title, QStringLiteral("Selección de grupo..."));
-    QCOMPARE(warning->last().text, QStringLiteral("Debes seleccionar un grupo de preguntas para jugar."));
+    QCOMPARE(warning->last().text,
+        QStringLiteral("Debes seleccionar un grupo de preguntas para jugar."));
     QCOMPARE(warning->last().icon, QMessageBox::Warning);
     QCOMPARE(buttons, 1);
     QCOMPARE(f.page(), QStringLiteral("P3"));
@@ -319,14 +322,16 @@ void tst_UnidadJugadores::pendingRowIsStoredBeforeTheGame()
     // Ana is switched on in the grid; the row is not stored by moving off it.
     QTest::keyClick(grid, Qt::Key_S);
     QCOMPARE(f.data->TJugadores.state(), store::DataSetState::Edit);
-    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 0);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 0);
     f.next();
     f.chooseGroup(QStringLiteral("Grupo 2"));
     f.next();
     auto none = testsupport::noModalExpected();
     f.next();
     QVERIFY(none->seen().isEmpty());
-    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
     QCOMPARE(f.data->TJugadores.state(), store::DataSetState::Browse);
     const QList<TFormJugar *> games = Fixture::games();
     QCOMPARE(games.size(), 1);
@@ -381,7 +386,8 @@ void tst_UnidadJugadores::nextGameRereadsThePlayers()
     QTest::keyClick(grid, Qt::Key_S);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
     f.next();
     f.next();
     f.next();

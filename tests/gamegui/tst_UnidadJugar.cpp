@@ -1,10 +1,9 @@
 // The game window on a real database, driven by clicks and keys: a whole game of three players,
 // read-only question boxes, errors shown without losing the display, two games side by side.
-#include "support/Gui.h"
-#include "support/TestDatabase.h"
-
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
+#include "support/Gui.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,13 +32,15 @@ struct Fixture {
 
     Fixture()
     {
-        db.addQuestion(QStringLiteral("Q1: ¿cuánto es uno?"), QStringLiteral("uno"), QStringLiteral("uno"),
-            QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("T"), QStringLiteral("Grupo 3"));
+        db.addQuestion(QStringLiteral("Q1: ¿cuánto es uno?"), QStringLiteral("uno"),
+            QStringLiteral("uno"), QStringLiteral("dos"), QStringLiteral("tres"),
+            QStringLiteral("T"), QStringLiteral("Grupo 3"));
         db.addQuestion(QStringLiteral("Q2: ¿cuánto es seis?"), QStringLiteral("seis"),
-            QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis"), QStringLiteral("T"),
-            QStringLiteral("Grupo 3"));
+            QStringLiteral("cuatro"), QStringLiteral("cinco"), QStringLiteral("seis"),
+            QStringLiteral("T"), QStringLiteral("Grupo 3"));
         db.addQuestion(QStringLiteral("de otro grupo"), QStringLiteral("x"), QStringLiteral("x"),
-            QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("T"), QStringLiteral("Grupo 4"));
+            QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("T"),
+            QStringLiteral("Grupo 4"));
         connection.open();
     }
     ~Fixture()
@@ -67,8 +68,7 @@ struct Fixture {
     }
 };
 
-template<typename T>
-T *child(QWidget *window, const char *name)
+template <typename T> T *child(QWidget *window, const char *name)
 {
     T *found = window->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -76,10 +76,7 @@ T *child(QWidget *window, const char *name)
     return found;
 }
 
-QString label(QWidget *window, const char *name)
-{
-    return child<QLabel>(window, name)->text();
-}
+QString label(QWidget *window, const char *name) { return child<QLabel>(window, name)->text(); }
 
 QString box(QWidget *window, const char *name)
 {
@@ -100,7 +97,8 @@ void clickOption(QWidget *window, QChar letter)
 
 bool anyMarked(QWidget *window)
 {
-    return option(window, QLatin1Char('A'))->isChecked() || option(window, QLatin1Char('B'))->isChecked()
+    return option(window, QLatin1Char('A'))->isChecked()
+        || option(window, QLatin1Char('B'))->isChecked()
         || option(window, QLatin1Char('C'))->isChecked();
 }
 
@@ -146,7 +144,8 @@ void tst_UnidadJugar::windowIsATopLevelGameWindow()
     // The designed fonts, or the metric-compatible ones standing in for them.
     const QFont font = child<QLabel>(window, "LJugador")->font();
     QCOMPARE(font.pixelSize(), 19);
-    QVERIFY2(QStringList({ "Arial", "Liberation Sans", "DejaVu Sans" }).contains(QFontInfo(font).family()),
+    QVERIFY2(QStringList({ "Arial", "Liberation Sans", "DejaVu Sans" })
+                 .contains(QFontInfo(font).family()),
         qPrintable(QFontInfo(font).family()));
     QCOMPARE(child<QPlainTextEdit>(window, "TxtPregunta")->font().pixelSize(), 16);
     QVERIFY(child<QPlainTextEdit>(window, "TxtPregunta")->font().bold());
@@ -193,22 +192,22 @@ void tst_UnidadJugar::wholeGame()
         QList<QVariantList> stored;
     };
     const Step steps[] = {
-        { 'B', "P2", "0", "0", "P2, Responde a la pregunta:", "Q1: ¿cuánto es uno?", "Respuesta incorrecta.",
-            { { 100 }, { 5 }, { -1 }, { 0 } } },
-        { 'A', "P2", "10", "1", "P2, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta correcta.",
-            { { 100 }, { 5 }, { 10 }, { 0 } } },
-        { 'A', "P3", "0", "0", "P3, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta incorrecta.",
-            { { 100 }, { 5 }, { 10 }, { 0 } } },
+        { 'B', "P2", "0", "0", "P2, Responde a la pregunta:", "Q1: ¿cuánto es uno?",
+            "Respuesta incorrecta.", { { 100 }, { 5 }, { -1 }, { 0 } } },
+        { 'A', "P2", "10", "1", "P2, Responde a la pregunta:", "Q2: ¿cuánto es seis?",
+            "Respuesta correcta.", { { 100 }, { 5 }, { 10 }, { 0 } } },
+        { 'A', "P3", "0", "0", "P3, Responde a la pregunta:", "Q2: ¿cuánto es seis?",
+            "Respuesta incorrecta.", { { 100 }, { 5 }, { 10 }, { 0 } } },
         // After the last player the turn goes back to the first.
-        { 'B', "P1", "100", "0", "P1, Responde a la pregunta:", "Q2: ¿cuánto es seis?", "Respuesta incorrecta.",
-            { { 100 }, { 5 }, { 10 }, { 0 } } },
-        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
-            { { 110 }, { 5 }, { 10 }, { 0 } } },
+        { 'B', "P1", "100", "0", "P1, Responde a la pregunta:", "Q2: ¿cuánto es seis?",
+            "Respuesta incorrecta.", { { 100 }, { 5 }, { 10 }, { 0 } } },
+        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "",
+            "Respuesta correcta.", { { 110 }, { 5 }, { 10 }, { 0 } } },
         // Once the group is done nobody scores any more.
-        { 'A', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
-            { { 110 }, { 5 }, { 10 }, { 0 } } },
-        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "", "Respuesta correcta.",
-            { { 110 }, { 5 }, { 10 }, { 0 } } },
+        { 'A', "P1", "110", "1", "No quedan más preguntas en este grupo.", "",
+            "Respuesta correcta.", { { 110 }, { 5 }, { 10 }, { 0 } } },
+        { 'C', "P1", "110", "1", "No quedan más preguntas en este grupo.", "",
+            "Respuesta correcta.", { { 110 }, { 5 }, { 10 }, { 0 } } },
     };
     int n = 0;
     for (const Step &step : steps) {
@@ -383,7 +382,8 @@ void tst_UnidadJugar::closingFreesTheWindow()
     QTRY_VERIFY(window.isNull());
     QCOMPARE(f.scores().first(), QVariantList { 110 });
     // A new game reads the players and questions again.
-    f.db.exec(QStringLiteral("update jugador set Activo = ? where Jugador = ?"), { true, QStringLiteral("Fuera") });
+    f.db.exec(QStringLiteral("update jugador set Activo = ? where Jugador = ?"),
+        { true, QStringLiteral("Fuera") });
     TFormJugar *next = f.play();
     QCOMPARE(label(next, "LJugador"), QStringLiteral("P1"));
     QCOMPARE(box(next, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));

@@ -1,12 +1,11 @@
 // A new user's first start: no settings and no database yet. The program makes its SQLite file
 // with the starter catalogue, and a game can be played at once through the new-game wizard.
-#include "support/Gui.h"
-
 #include "game/UnidadJugar.h"
 #include "shell/Application.h"
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "store/ConexionBD.h"
+#include "support/Gui.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -33,7 +32,8 @@ void tst_FirstStart::newUserPlaysAtOnce()
     QVERIFY(!QFile::exists(file));
 
     int status = -1;
-    std::unique_ptr<TFormPrincipal> principal = shell::startUp({ QStringLiteral("sabelot") }, status);
+    std::unique_ptr<TFormPrincipal> principal
+        = shell::startUp({ QStringLiteral("sabelot") }, status);
     QVERIFY(principal);
     QVERIFY(QTest::qWaitForWindowExposed(principal.get()));
     QVERIFY(QFile::exists(file));

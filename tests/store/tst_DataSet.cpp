@@ -1,11 +1,10 @@
 // The dataset layer on a real database: states, cursor moves, storing, the field rules, the
 // lookup of topic names, and how the connection copes with bad settings.
-#include "support/TestDatabase.h"
-
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +19,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-template<typename Body>
-QString errorOf(Body &&body)
+template <typename Body> QString errorOf(Body &&body)
 {
     try {
         body();
@@ -119,10 +117,18 @@ void tst_DataSet::moves()
     db.open();
     for (const QChar move : moves) {
         switch (move.toLatin1()) {
-        case 'F': db.TJugadores.First(); break;
-        case 'L': db.TJugadores.Last(); break;
-        case 'N': db.TJugadores.Next(); break;
-        case 'P': db.TJugadores.Prior(); break;
+        case 'F':
+            db.TJugadores.First();
+            break;
+        case 'L':
+            db.TJugadores.Last();
+            break;
+        case 'N':
+            db.TJugadores.Next();
+            break;
+        case 'P':
+            db.TJugadores.Prior();
+            break;
         }
     }
     QTEST(db.TJugadores.recNo(), "row");
@@ -159,7 +165,8 @@ void tst_DataSet::insertStoresNewRowWithDefaults()
     players.setText(QStringLiteral("Activo"), QStringLiteral("Sí"));
     players.Post();
     QCOMPARE(players.state(), DataSetState::Browse);
-    const QList<QVariantList> rows = test.rows(QStringLiteral("select Id, Jugador, Activo, Puntuacion from jugador"));
+    const QList<QVariantList> rows
+        = test.rows(QStringLiteral("select Id, Jugador, Activo, Puntuacion from jugador"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][1].toString(), QStringLiteral("Ana"));
     QCOMPARE(store::normaliseBoolean(rows[0][2]).toBool(), true);
@@ -198,7 +205,8 @@ void tst_DataSet::requiredFieldIsChecked()
     db.open();
     db.TJugadores.Insert();
     db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Ana"));
-    QCOMPARE(errorOf([&] { db.TJugadores.Post(); }), QStringLiteral("Field 'Activo' must have a value"));
+    QCOMPARE(
+        errorOf([&] { db.TJugadores.Post(); }), QStringLiteral("Field 'Activo' must have a value"));
     QCOMPARE(db.TJugadores.state(), DataSetState::Insert);
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugador")).toInt(), 0);
 }
@@ -209,7 +217,8 @@ void tst_DataSet::pendingEditFinishedByMoves_data()
     QTest::addColumn<bool>("change"); // write a field before the operation
     QTest::addColumn<QString>("stored"); // name of the second player afterwards
     QTest::addColumn<int>("rows");
-    for (const char *operation : { "First", "Prior", "Next", "Last", "Insert", "Refresh", "moveTo" }) {
+    for (const char *operation :
+        { "First", "Prior", "Next", "Last", "Insert", "Refresh", "moveTo" }) {
         QTest::addRow("%s stores a changed row", operation) << operation << true << "Z" << 3;
         QTest::addRow("%s drops an unchanged one", operation) << operation << false << "B" << 3;
     }
@@ -234,13 +243,19 @@ void tst_DataSet::pendingEditFinishedByMoves()
         { QStringLiteral("Prior"), [&] { players.Prior(); } },
         { QStringLiteral("Next"), [&] { players.Next(); } },
         { QStringLiteral("Last"), [&] { players.Last(); } },
-        { QStringLiteral("Insert"), [&] { players.Insert(); players.Cancel(); } },
+        { QStringLiteral("Insert"),
+            [&] {
+                players.Insert();
+                players.Cancel();
+            } },
         { QStringLiteral("Refresh"), [&] { players.Refresh(); } },
         { QStringLiteral("moveTo"), [&] { players.moveTo(2); } },
     };
     operations[operation]();
     QCOMPARE(players.state(), DataSetState::Browse);
-    QTEST(test.scalar(QStringLiteral("select Jugador from jugador where Jugador in ('Z', 'B')")).toString(), "stored");
+    QTEST(test.scalar(QStringLiteral("select Jugador from jugador where Jugador in ('Z', 'B')"))
+              .toString(),
+        "stored");
     QTEST(test.scalar(QStringLiteral("select count(*) from jugador")).toInt(), "rows");
 
     // A new row left unchanged is dropped by a move, and the rows below it keep their place.
@@ -276,7 +291,8 @@ void tst_DataSet::cancelAndDelete()
     players.Delete();
     QCOMPARE(names(players), (QStringList { "A", "C" }));
     QCOMPARE(players.recNo(), 1);
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'B'")).toInt(), 0);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'B'")).toInt(), 0);
     players.Last();
     players.Delete();
     QCOMPARE(players.recNo(), 0);
@@ -305,7 +321,8 @@ void tst_DataSet::stateErrorsCarryTheName()
     test.addPlayer(QStringLiteral("A"), true);
     store::Database db(test.settings());
     db.open();
-    QCOMPARE(errorOf([&] { db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("x")); }),
+    QCOMPARE(
+        errorOf([&] { db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("x")); }),
         QStringLiteral("TJugadores: Dataset not in edit or insert mode"));
     db.TJugadores.Close();
     QCOMPARE(errorOf([&] { db.TJugadores.Next(); }),
@@ -317,16 +334,26 @@ void tst_DataSet::booleanText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown"); // empty when refused or emptied
     QTest::addColumn<bool>("refused");
-    QTest::newRow("Sí") << "Sí" << "Sí" << false;
-    QTest::newRow("capital SÍ") << "SÍ" << "Sí" << false;
-    QTest::newRow("single s") << "s" << "Sí" << false;
-    QTest::newRow("No") << "No" << "No" << false;
-    QTest::newRow("n") << "n" << "No" << false;
-    QTest::newRow("NO") << "NO" << "No" << false;
-    QTest::newRow("empty empties") << "" << "" << false;
-    QTest::newRow("no accent") << "Si" << "" << true;
-    QTest::newRow("other word") << "yes" << "" << true;
-    QTest::newRow("longer than Sí") << "Sís" << "" << true;
+    QTest::newRow("Sí") << "Sí"
+                        << "Sí" << false;
+    QTest::newRow("capital SÍ") << "SÍ"
+                                << "Sí" << false;
+    QTest::newRow("single s") << "s"
+                              << "Sí" << false;
+    QTest::newRow("No") << "No"
+                        << "No" << false;
+    QTest::newRow("n") << "n"
+                       << "No" << false;
+    QTest::newRow("NO") << "NO"
+                        << "No" << false;
+    QTest::newRow("empty empties") << ""
+                                   << "" << false;
+    QTest::newRow("no accent") << "Si"
+                               << "" << true;
+    QTest::newRow("other word") << "yes"
+                                << "" << true;
+    QTest::newRow("longer than Sí") << "Sís"
+                                    << "" << true;
 }
 
 void tst_DataSet::booleanText()
@@ -343,7 +370,8 @@ void tst_DataSet::booleanText()
     }();
     QCOMPARE(!error.isEmpty(), refused);
     if (refused) {
-        QCOMPARE(error, QStringLiteral("'%1' is not a valid boolean value for field 'Activo'").arg(typed));
+        QCOMPARE(error,
+            QStringLiteral("'%1' is not a valid boolean value for field 'Activo'").arg(typed));
         return;
     }
     const std::optional<bool> parsed = store::parseBoolean(typed, QStringLiteral("Activo"));
@@ -359,15 +387,20 @@ void tst_DataSet::fieldWidthsAndRanges()
     store::Table &players = db.TJugadores;
     players.Edit();
     players.setText(QStringLiteral("Jugador"), QString(200, QLatin1Char('x')));
-    QVERIFY(!errorOf([&] { players.setText(QStringLiteral("Jugador"), QString(201, QLatin1Char('x'))); }).isEmpty());
-    QVERIFY(errorOf([&] { players.setText(QStringLiteral("Puntuacion"), QStringLiteral("2147483648")); })
-                .contains(QLatin1String("Puntuacion")));
-    QCOMPARE(errorOf([&] { players.setText(QStringLiteral("Puntuacion"), QStringLiteral("diez")); }),
+    QVERIFY(!errorOf([&] {
+        players.setText(QStringLiteral("Jugador"), QString(201, QLatin1Char('x')));
+    }).isEmpty());
+    QVERIFY(errorOf([&] {
+        players.setText(QStringLiteral("Puntuacion"), QStringLiteral("2147483648"));
+    }).contains(QLatin1String("Puntuacion")));
+    QCOMPARE(
+        errorOf([&] { players.setText(QStringLiteral("Puntuacion"), QStringLiteral("diez")); }),
         QStringLiteral("'diez' is not a valid integer value for field 'Puntuacion'"));
     QCOMPARE(errorOf([&] { players.setText(QStringLiteral("Activo"), QStringLiteral("quizá")); }),
         QStringLiteral("'quizá' is not a valid boolean value for field 'Activo'"));
     players.Post();
-    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(), QString(200, QLatin1Char('x')));
+    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(),
+        QString(200, QLatin1Char('x')));
 }
 
 void tst_DataSet::lookupShowsTopicName()
@@ -375,12 +408,13 @@ void tst_DataSet::lookupShowsTopicName()
     TestDatabase test;
     test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
     test.addTopic(QStringLiteral("HIS"), QString(120, QLatin1Char('h')));
-    test.addQuestion(QStringLiteral("q1"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
-    test.addQuestion(QStringLiteral("q2"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("NADA"), QStringLiteral("Grupo 1"));
-    test.addQuestion(QStringLiteral("q3"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("HIS"), QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("q1"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("q2"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("NADA"),
+        QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("q3"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("HIS"), QStringLiteral("Grupo 1"));
     store::Database db(test.settings());
     db.open();
     QCOMPARE(db.TPreguntas.textAt(0, QStringLiteral("LTema")), QStringLiteral("Geografía"));
@@ -393,8 +427,8 @@ void tst_DataSet::choosingLookupStoresTopicId()
     TestDatabase test;
     test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
     test.addTopic(QStringLiteral("ART"), QStringLiteral("Arte"));
-    test.addQuestion(QStringLiteral("q1"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"),
-        QStringLiteral("c"), QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    test.addQuestion(QStringLiteral("q1"), QStringLiteral("a"), QStringLiteral("a"),
+        QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
     store::Database db(test.settings());
     db.open();
     db.TPreguntas.Edit();
@@ -402,7 +436,8 @@ void tst_DataSet::choosingLookupStoresTopicId()
     QCOMPARE(db.TPreguntas.asText(QStringLiteral("Tema")), QStringLiteral("ART"));
     QCOMPARE(db.TPreguntas.asText(QStringLiteral("LTema")), QStringLiteral("Arte"));
     db.TPreguntas.Post();
-    QCOMPARE(test.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("ART"));
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("ART"));
 
     // A topic added through the topics table shows at once.
     db.TTemas.Append();
@@ -436,18 +471,25 @@ void tst_DataSet::identicalQuestionsChangeOneByOne()
     TestDatabase test;
     for (int i = 0; i < 2; ++i)
         test.addQuestion(QStringLiteral("igual"), QStringLiteral("a"), QStringLiteral("a"),
-            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"),
+            QStringLiteral("Grupo 1"));
     store::Database db(test.settings());
     db.open();
     db.TPreguntas.Last();
     db.TPreguntas.Edit();
     db.TPreguntas.setText(QStringLiteral("Pregunta"), QStringLiteral("distinta"));
     db.TPreguntas.Post();
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'igual'")).toInt(), 1);
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'distinta'")).toInt(), 1);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'igual'"))
+                 .toInt(),
+        1);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'distinta'"))
+            .toInt(),
+        1);
     db.TPreguntas.Delete();
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 1);
-    QCOMPARE(test.scalar(QStringLiteral("select Pregunta from pregunta")).toString(), QStringLiteral("igual"));
+    QCOMPARE(test.scalar(QStringLiteral("select Pregunta from pregunta")).toString(),
+        QStringLiteral("igual"));
 }
 
 void tst_DataSet::editKeepsScoreStoredMeanwhile()
@@ -459,10 +501,12 @@ void tst_DataSet::editKeepsScoreStoredMeanwhile()
     db.TJugadores.Edit();
     db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Ana María"));
     // A game stores a score while the name is being edited.
-    test.exec(QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"), { id });
+    test.exec(
+        QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"), { id });
     db.TJugadores.Post();
     QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador")).toInt(), 10);
-    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(), QStringLiteral("Ana María"));
+    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(),
+        QStringLiteral("Ana María"));
 }
 
 void tst_DataSet::topicIdRefusedByDatabase_data()
@@ -530,7 +574,8 @@ void tst_DataSet::largeTableFetchesOnDemand()
     QSqlDatabase checker = test.checker();
     QVERIFY(checker.transaction());
     QSqlQuery insert(checker);
-    QVERIFY(insert.prepare(QStringLiteral("insert into pregunta (Pregunta, Grupo) values (?, 'Grupo 1')")));
+    QVERIFY(insert.prepare(
+        QStringLiteral("insert into pregunta (Pregunta, Grupo) values (?, 'Grupo 1')")));
     for (int i = 0; i < 3000; ++i) {
         insert.bindValue(0, QStringLiteral("Pregunta %1").arg(i));
         QVERIFY(insert.exec());
@@ -546,7 +591,8 @@ void tst_DataSet::largeTableFetchesOnDemand()
     QCOMPARE(db.TPreguntas.asText(QStringLiteral("Pregunta")), QStringLiteral("Pregunta 0"));
     QVERIFY(db.TPreguntas.cachedRowCount() <= 2 * store::Table::BatchSize);
     QVERIFY(!db.TPreguntas.isCached(1500));
-    QCOMPARE(db.TPreguntas.textAt(1500, QStringLiteral("Pregunta")), QStringLiteral("Pregunta 1500"));
+    QCOMPARE(
+        db.TPreguntas.textAt(1500, QStringLiteral("Pregunta")), QStringLiteral("Pregunta 1500"));
 }
 
 void tst_DataSet::foreignTablesWithoutKeysWork()
@@ -554,11 +600,13 @@ void tst_DataSet::foreignTablesWithoutKeysWork()
     // Someone else's tables, with exactly the program's columns and no key of their own.
     TestDatabase test;
     test.dropTable(QStringLiteral("pregunta"));
-    test.exec(QStringLiteral("create table pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, "
-                             "Respuesta2 text, Respuesta3 text, Tema varchar(20), Grupo varchar(20))"));
+    test.exec(QStringLiteral(
+        "create table pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, "
+        "Respuesta2 text, Respuesta3 text, Tema varchar(20), Grupo varchar(20))"));
     for (int i = 0; i < 2; ++i)
         test.addQuestion(QStringLiteral("igual"), QStringLiteral("a"), QStringLiteral("a"),
-            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("Grupo 1"));
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"),
+            QStringLiteral("Grupo 1"));
     store::Database db(test.settings());
     db.open();
     db.TPreguntas.Next();
@@ -568,8 +616,15 @@ void tst_DataSet::foreignTablesWithoutKeysWork()
     db.TPreguntas.Edit();
     db.TPreguntas.setText(QStringLiteral("Respuesta1"), QStringLiteral("otra"));
     db.TPreguntas.Post(); // the row is still found after its first change
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'una' and Respuesta1 = 'otra'")).toInt(), 1);
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'igual'")).toInt(), 1);
+    QCOMPARE(
+        test.scalar(
+                QStringLiteral(
+                    "select count(*) from pregunta where Pregunta = 'una' and Respuesta1 = 'otra'"))
+            .toInt(),
+        1);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta = 'igual'"))
+                 .toInt(),
+        1);
 }
 
 void tst_DataSet::startUpFailures()
@@ -611,7 +666,8 @@ void tst_DataSet::startUpFailures()
         store::Database db(settings);
         const QString error = errorOf([&] { db.open(); });
         QVERIFY2(!error.isEmpty(), "a wrong password must be refused");
-        QVERIFY2(!error.contains(QLatin1String("not-the-password-XYZ")), "the password must never be shown");
+        QVERIFY2(!error.contains(QLatin1String("not-the-password-XYZ")),
+            "the password must never be shown");
     }
 }
 
@@ -640,7 +696,9 @@ void tst_DataSet::sqliteFileRules()
     store::Database fresh(settings);
     fresh.open();
     QVERIFY(store::schema::missingTables(fresh.connection.database()).isEmpty());
-    QCOMPARE(store::sql::run(fresh.connection.database(), QStringLiteral("pragma journal_mode")).next(), true);
+    QCOMPARE(
+        store::sql::run(fresh.connection.database(), QStringLiteral("pragma journal_mode")).next(),
+        true);
 }
 
 void tst_DataSet::passwordFileMustBePrivate()
@@ -670,8 +728,10 @@ void tst_DataSet::noDriverLogIsWritten()
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const auto logs = [&] {
         QStringList found;
-        for (const QString &folder : { QDir::tempPath(), QStringLiteral("/tmp"), QDir::homePath() }) {
-            for (const QString &name : QDir(folder).entryList({ QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*") }, QDir::Files)) {
+        for (const QString &folder :
+            { QDir::tempPath(), QStringLiteral("/tmp"), QDir::homePath() }) {
+            for (const QString &name : QDir(folder).entryList(
+                     { QStringLiteral("psqlodbc_*"), QStringLiteral("mylog_*") }, QDir::Files)) {
                 if (name.contains(pid))
                     found << folder + QLatin1Char('/') + name;
             }

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] const QList<ModalSeen> &seen() const { return m_seen; }
     [[nodiscard]] int count() const { return static_cast<int>(m_seen.size()); }
     // The last box seen; an empty record when none was.
-    [[nodiscard]] ModalSeen last() const { return m_seen.isEmpty() ? ModalSeen{} : m_seen.last(); }
+    [[nodiscard]] ModalSeen last() const { return m_seen.isEmpty() ? ModalSeen {} : m_seen.last(); }
     // Whether every armed answer has been given.
     [[nodiscard]] bool done() const { return m_next >= m_answers.size(); }
     // Processes events until every armed answer is given or timeoutMs pass; true when done.
@@ -62,7 +62,8 @@ private:
 // Arm before the action: the next message box is answered with button.
 [[nodiscard]] std::unique_ptr<ModalAnswer> answerBox(QMessageBox::StandardButton button);
 // A chain of boxes, answered in order (No, then No...).
-[[nodiscard]] std::unique_ptr<ModalAnswer> answerBoxes(const QList<QMessageBox::StandardButton> &buttons);
+[[nodiscard]] std::unique_ptr<ModalAnswer> answerBoxes(
+    const QList<QMessageBox::StandardButton> &buttons);
 // The next modal window of any kind is handed to handler, which must close it.
 [[nodiscard]] std::unique_ptr<ModalAnswer> onNextModal(ModalAnswer::Handler handler);
 // Expects no box: any that appears is recorded (seen()) and closed.

@@ -44,7 +44,10 @@ Backend backend()
                                                                                  : Backend::Sqlite;
 }
 
-QString backendName() { return backend() == Backend::Odbc ? QStringLiteral("odbc") : QStringLiteral("sqlite"); }
+QString backendName()
+{
+    return backend() == Backend::Odbc ? QStringLiteral("odbc") : QStringLiteral("sqlite");
+}
 
 TestDatabase::TestDatabase()
     : m_checkerName(QStringLiteral("checker-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -117,7 +120,8 @@ QList<QVariantList> TestDatabase::rows(const QString &sql, const QVariantList &v
 qint64 TestDatabase::addPlayer(const QString &name, bool active, const QVariant &score) const
 {
     QSqlQuery query = store::sql::run(checker(),
-        QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?) returning Id"),
+        QStringLiteral(
+            "insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?) returning Id"),
         { name, active, score.isNull() ? QVariant(QMetaType::fromType<int>()) : score });
     if (!query.next())
         throw std::runtime_error("no id returned");
@@ -126,7 +130,8 @@ qint64 TestDatabase::addPlayer(const QString &name, bool active, const QVariant 
 
 void TestDatabase::addTopic(const QString &id, const QString &name, const QString &note) const
 {
-    exec(QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"), { id, name, note });
+    exec(
+        QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"), { id, name, note });
 }
 
 void TestDatabase::addQuestion(const QString &question, const QString &valid, const QString &a,

@@ -33,7 +33,8 @@ public:
     // The first column of the first row of a query, or an invalid QVariant when there is none.
     [[nodiscard]] QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     // Every row of a query, each as its list of values.
-    [[nodiscard]] QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}) const;
+    [[nodiscard]] QList<QVariantList> rows(
+        const QString &sql, const QVariantList &values = {}) const;
 
     // Helpers to fill the tables.
     qint64 addPlayer(const QString &name, bool active, const QVariant &score = 0) const;

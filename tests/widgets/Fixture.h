@@ -2,10 +2,9 @@
 // the controls under test into.
 #pragma once
 
+#include "store/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-
-#include "store/Database.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,8 +39,7 @@ public:
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
 
-    template<typename W>
-    W *add(W *widget)
+    template <typename W> W *add(W *widget)
     {
         window.layout()->addWidget(widget);
         return widget;
@@ -49,7 +47,8 @@ public:
 
     [[nodiscard]] QString playerName(qint64 id) const
     {
-        return db.scalar(QStringLiteral("select Jugador from jugador where Id = ?"), { id }).toString();
+        return db.scalar(QStringLiteral("select Jugador from jugador where Id = ?"), { id })
+            .toString();
     }
     [[nodiscard]] int players() const
     {

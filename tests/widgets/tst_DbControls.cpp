@@ -2,13 +2,11 @@
 // that starts editing and through one that does not, when the text is written, and how the
 // group and topic lists show and choose their values.
 #include "Fixture.h"
-
+#include "store/Schema.h"
 #include "widgets/DbComboBox.h"
 #include "widgets/DbEdit.h"
 #include "widgets/DbLookupComboBox.h"
 #include "widgets/DbMemo.h"
-
-#include "store/Schema.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -162,7 +160,8 @@ void tst_DbControls::noAutoEditRefusesChanges()
     change();
     QVERIFY(shownText(control) != QStringLiteral("¿Pregunta?"));
     questions.Post();
-    QCOMPARE(f.db.scalar(QStringLiteral("select Pregunta from pregunta")).toString(), shownText(control));
+    QCOMPARE(f.db.scalar(QStringLiteral("select Pregunta from pregunta")).toString(),
+        shownText(control));
 }
 
 void tst_DbControls::editFollowsCursorAndFieldWidth()
@@ -202,7 +201,8 @@ void tst_DbControls::badTextKeepsFocusAndText()
     auto box = testsupport::answerBox(QMessageBox::Ok);
     other->setFocus();
     QVERIFY(box->wait());
-    QCOMPARE(box->last().text, QStringLiteral("'tal' is not a valid boolean value for field 'Activo'"));
+    QCOMPARE(
+        box->last().text, QStringLiteral("'tal' is not a valid boolean value for field 'Activo'"));
     QTRY_COMPARE(f.window.focusWidget(), active);
     f.show(); // back in the window once the box has gone
     QCOMPARE(active->text(), QStringLiteral("tal"));
@@ -297,7 +297,8 @@ void tst_DbControls::comboChoiceWrittenOnLeaving()
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
     questions.Post();
-    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(), QStringLiteral("Grupo 4"));
+    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(),
+        QStringLiteral("Grupo 4"));
 }
 
 void tst_DbControls::comboRefusedWhileBrowsing()
@@ -317,7 +318,8 @@ void tst_DbControls::comboRefusedWhileBrowsing()
     QCOMPARE(combo->currentText(), QStringLiteral("Grupo 5"));
     other->setFocus();
     QCOMPARE(f.data->TPreguntas.state(), DataSetState::Browse);
-    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(), QStringLiteral("Grupo 5"));
+    QCOMPARE(f.db.scalar(QStringLiteral("select Grupo from pregunta")).toString(),
+        QStringLiteral("Grupo 5"));
 }
 
 void tst_DbControls::lookupShowsAndLists()
@@ -375,7 +377,8 @@ void tst_DbControls::lookupTypedLettersChoose()
     QTest::keyClick(lookup, Qt::Key_Z); // no topic begins with "cinz": the letter is dropped
     QCOMPARE(lookup->typedText(), QStringLiteral("cin"));
     questions.Post();
-    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("CINE"));
+    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(),
+        QStringLiteral("CINE"));
 }
 
 void tst_DbControls::lookupTypedTextStartsAfresh()
@@ -422,7 +425,8 @@ void tst_DbControls::lookupWhileBrowsingMovesTopicsOnly()
     QCOMPARE(f.data->TTemas.recNo(), 3);
     QCOMPARE(lookup->currentText(), QStringLiteral("Arte"));
     QCOMPARE(f.data->TPreguntas.state(), DataSetState::Browse);
-    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(), QStringLiteral("ARTE"));
+    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(),
+        QStringLiteral("ARTE"));
     QCOMPARE(watch->count(), 0);
 }
 

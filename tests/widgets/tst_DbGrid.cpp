@@ -1,7 +1,6 @@
 // The data grid on real tables: its row is the dataset's cursor both ways, what keys do in a
 // read-only and in an editable grid, and that a big table is read only as far as it is shown.
 #include "Fixture.h"
-
 #include "widgets/DbGrid.h"
 #include "widgets/DbGridModel.h"
 
@@ -23,7 +22,9 @@ QList<DbGridColumn> playerColumns()
 {
     return {
         { .field = QStringLiteral("Jugador"), .width = 200 },
-        { .field = QStringLiteral("Activo"), .title = QStringLiteral("Juega"), .width = 49,
+        { .field = QStringLiteral("Activo"),
+            .title = QStringLiteral("Juega"),
+            .width = 49,
             .pickList = { QStringLiteral("Sí"), QStringLiteral("No") } },
     };
 }
@@ -170,8 +171,9 @@ void tst_DbGrid::readOnlyGridChangesNothing()
     QCOMPARE(grid->cellEditor(), nullptr);
     QCOMPARE(f.data->TJugadores.state(), DataSetState::Browse);
     QCOMPARE(f.data->TJugadores.recordCount(), 2);
-    QCOMPARE(f.db.rows(QStringLiteral("select Jugador, Activo, Puntuacion from jugador order by Id")),
-        (QList<QVariantList>{ { QStringLiteral("Ana"), 1, 3 }, { QStringLiteral("Bea"), 0, 7 } }));
+    QCOMPARE(
+        f.db.rows(QStringLiteral("select Jugador, Activo, Puntuacion from jugador order by Id")),
+        (QList<QVariantList> { { QStringLiteral("Ana"), 1, 3 }, { QStringLiteral("Bea"), 0, 7 } }));
 }
 
 void tst_DbGrid::enterAndDoubleClickReported()
@@ -287,7 +289,8 @@ void tst_DbGrid::insertKeyAndDownOnLastRow()
     QTest::keyClick(focused(), Qt::Key_Up);
     QCOMPARE(players.state(), DataSetState::Browse);
     QCOMPARE(f.players(), 3);
-    QCOMPARE(f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Eva'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Eva'")).toInt(), 1);
 }
 
 void tst_DbGrid::unchangedNewRowDroppedWhenLeft_data()
@@ -379,7 +382,9 @@ void tst_DbGrid::ctrlDeleteAsksFirst()
     QCOMPARE(box->last().icon, QMessageBox::Question);
     QCOMPARE(f.players(), left);
     QCOMPARE(f.data->TJugadores.recordCount(), left);
-    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Ana'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Ana'")).toInt(),
+        1);
 }
 
 void tst_DbGrid::pickListWritesAtOnce()
@@ -401,7 +406,7 @@ void tst_DbGrid::pickListWritesAtOnce()
     QCOMPARE(players.recNo(), 1);
     QCOMPARE(players.state(), DataSetState::Browse);
     QCOMPARE(f.db.rows(QStringLiteral("select Activo from jugador order by Id")),
-        (QList<QVariantList>{ { 0 }, { 1 } }));
+        (QList<QVariantList> { { 0 }, { 1 } }));
 }
 
 void tst_DbGrid::refusedRowStaysCurrent()
@@ -443,9 +448,10 @@ void tst_DbGrid::bigTableReadOnlyAsFarAsShown()
 {
     Fixture f;
     constexpr int rows = 100000;
-    f.db.exec(QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) "
-                             "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-                             "select 'Jugador ' || i, 1, i from n"),
+    f.db.exec(QStringLiteral(
+                  "insert into jugador (Jugador, Activo, Puntuacion) "
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                  "select 'Jugador ' || i, 1, i from n"),
         { rows });
     DbGrid *grid = playersGrid(f, true);
     f.open();

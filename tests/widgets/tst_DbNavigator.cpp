@@ -1,7 +1,6 @@
 // The record navigator on a real table: which buttons a dataset's state allows, what each
 // click does, and the question asked before a row is deleted.
 #include "Fixture.h"
-
 #include "widgets/DbEdit.h"
 #include "widgets/DbNavigator.h"
 
@@ -65,12 +64,13 @@ void tst_DbNavigator::buttonsNamedAndHinted()
         NavButton::Last, NavButton::Refresh });
     navigator->setFlat(true);
     f.open();
-    const QStringList names = { "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit", "Post",
-        "Cancel", "Refresh" };
+    const QStringList names = { "First", "Prior", "Next", "Last", "Insert", "Delete", "Edit",
+        "Post", "Cancel", "Refresh" };
     const QStringList hints = { QStringLiteral("Primero"), QStringLiteral("Anterior"),
         QStringLiteral("Siguiente"), QStringLiteral("Último"), QStringLiteral("Añadir nuevo"),
         QStringLiteral("Eliminar actual"), QStringLiteral("Editar para modificar datos"),
-        QStringLiteral("Validar datos introducidos"), QStringLiteral("Cancelar introducción de datos"),
+        QStringLiteral("Validar datos introducidos"),
+        QStringLiteral("Cancelar introducción de datos"),
         QStringLiteral("Actualizar base de datos") };
     for (int i = 0; i < allButtons.size(); ++i) {
         QToolButton *button = navigator->button(allButtons[i]);
@@ -96,16 +96,24 @@ void tst_DbNavigator::enabling_data()
     QTest::addColumn<int>("players");
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("closed") << 1 << "close" << "";
-    QTest::newRow("empty") << 0 << "" << "Insert Edit Refresh";
-    QTest::newRow("one row, just opened") << 1 << "" << "Next Last Insert Delete Edit Refresh";
-    QTest::newRow("one row, after Last") << 1 << "last" << "First Prior Insert Delete Edit Refresh";
-    QTest::newRow("two rows, on the second") << 2 << "next" << "First Prior Next Last Insert Delete Edit Refresh";
-    QTest::newRow("editing") << 1 << "edit" << "Next Last Insert Delete Post Cancel Refresh";
+    QTest::newRow("closed") << 1 << "close"
+                            << "";
+    QTest::newRow("empty") << 0 << ""
+                           << "Insert Edit Refresh";
+    QTest::newRow("one row, just opened") << 1 << ""
+                                          << "Next Last Insert Delete Edit Refresh";
+    QTest::newRow("one row, after Last") << 1 << "last"
+                                         << "First Prior Insert Delete Edit Refresh";
+    QTest::newRow("two rows, on the second") << 2 << "next"
+                                             << "First Prior Next Last Insert Delete Edit Refresh";
+    QTest::newRow("editing") << 1 << "edit"
+                             << "Next Last Insert Delete Post Cancel Refresh";
     // A new row clears both end flags, so the moves are open (they store or drop the row).
-    QTest::newRow("inserting into empty") << 0 << "insert"
-                                          << "First Prior Next Last Insert Delete Post Cancel Refresh";
-    QTest::newRow("read-only table") << 2 << "readonly" << "Next Last";
+    QTest::newRow("inserting into empty")
+        << 0 << "insert"
+        << "First Prior Next Last Insert Delete Post Cancel Refresh";
+    QTest::newRow("read-only table") << 2 << "readonly"
+                                     << "Next Last";
 }
 
 void tst_DbNavigator::enabling()
@@ -172,7 +180,9 @@ void tst_DbNavigator::clicksRunTheOperations()
     table.setText(QStringLiteral("Jugador"), QStringLiteral("Ada"));
     click(navigator, NavButton::Post);
     QCOMPARE(table.state(), DataSetState::Browse);
-    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Ada'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Ada'")).toInt(),
+        1);
 
     f.db.addPlayer(QStringLiteral("Dan"), true);
     click(navigator, NavButton::Refresh);
@@ -204,7 +214,9 @@ void tst_DbNavigator::deleteAsksFirst()
     QCOMPARE(box->last().text, QStringLiteral("Delete record?"));
     QCOMPARE(box->last().icon, QMessageBox::Question);
     QCOMPARE(f.players(), left);
-    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Bea'")).toInt(), 1);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Bea'")).toInt(),
+        1);
 }
 
 void tst_DbNavigator::postWritesBoundTextFirst()
