@@ -207,8 +207,11 @@ void TFormJugar::draw()
 {
     m_drawing = true;
     VistaPartida vista;
+    bool namesChanged = false;
     if (m_partida) {
         vista = m_partida->vista();
+        namesChanged
+            = m_ui->LMensaje->text() != vista.LMensaje || m_ui->LJugador->text() != vista.LJugador;
         setText(m_ui->LMensaje, vista.LMensaje);
         setText(m_ui->LJugador, vista.LJugador);
         setText(m_ui->LPuntuacion, vista.LPuntuacion);
@@ -218,11 +221,14 @@ void TFormJugar::draw()
         setText(m_ui->MB, vista.MB);
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
-        const bool acierto = vista.Veredicto == TPartida::textoCorrecta();
-        QPalette palette = m_ui->LVeredicto->palette();
-        palette.setColor(
-            QPalette::WindowText, acierto ? QColor(0x00, 0x80, 0x00) : QColor(0xc0, 0x00, 0x00));
-        m_ui->LVeredicto->setPalette(palette);
+        const QColor colour = vista.Veredicto == TPartida::textoCorrecta()
+            ? QColor(0x00, 0x80, 0x00)
+            : QColor(0xc0, 0x00, 0x00);
+        if (m_ui->LVeredicto->palette().color(QPalette::WindowText) != colour) {
+            QPalette palette = m_ui->LVeredicto->palette();
+            palette.setColor(QPalette::WindowText, colour);
+            m_ui->LVeredicto->setPalette(palette);
+        }
     }
 
     // An exclusive group refuses to clear its marked button, so it stops being exclusive while
@@ -240,6 +246,8 @@ void TFormJugar::draw()
     m_drawing = false;
 
     // The window widens, up to the screen's width, when a name or message needs the room.
+    if (!namesChanged)
+        return;
     int needed = width();
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
