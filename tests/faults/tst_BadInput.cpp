@@ -10,19 +10,10 @@
 #include <QTest>
 
 using testsupport::Backend;
+using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
-
-template <typename Body> QString errorOf(Body &&body)
-{
-    try {
-        body();
-    } catch (const store::StoreError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 const QString Injection = QStringLiteral("'); drop table jugador; --");
 

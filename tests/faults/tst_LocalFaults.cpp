@@ -22,21 +22,12 @@
 
 #include <sys/stat.h>
 
+using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
 
 const QString Group = QStringLiteral("Grupo 3");
-
-template <typename Body> QString errorOf(Body &&body)
-{
-    try {
-        body();
-    } catch (const store::StoreError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 void addQuestions(const TestDatabase &test, int count)
 {

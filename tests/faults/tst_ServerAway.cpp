@@ -11,6 +11,7 @@
 #include <QTest>
 
 using store::DataSetState;
+using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
@@ -35,16 +36,6 @@ void reconnect(const TestDatabase &test)
     checker.close();
     if (!checker.open())
         qFatal("the checker cannot reach the test server again");
-}
-
-template <typename Body> QString errorOf(Body &&body)
-{
-    try {
-        body();
-    } catch (const store::StoreError &error) {
-        return error.message();
-    }
-    return {};
 }
 
 QString password()

@@ -7,19 +7,10 @@
 
 #include <QTest>
 
+using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
-
-QString errorOf(const std::function<void()> &body)
-{
-    try {
-        body();
-    } catch (const store::StoreError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 Opcion opcion(QChar letter)
 {

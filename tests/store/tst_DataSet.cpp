@@ -15,19 +15,10 @@
 #include <sys/stat.h>
 
 using store::DataSetState;
+using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
-
-template <typename Body> QString errorOf(Body &&body)
-{
-    try {
-        body();
-    } catch (const store::StoreError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 QStringList names(const store::DataSet &ds)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/ConexionBD.h"
+#include "store/StoreError.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -11,6 +12,17 @@
 #include <memory>
 
 namespace testsupport {
+
+// The message of the store's error that body throws; empty when it throws none.
+template <typename Body> QString errorOf(Body &&body)
+{
+    try {
+        body();
+    } catch (const store::StoreError &error) {
+        return error.message();
+    }
+    return {};
+}
 
 enum class Backend { Sqlite, Odbc };
 
