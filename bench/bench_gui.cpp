@@ -1,6 +1,7 @@
 // The windows at work: the questions window going to its last and first question on a small and
 // a huge table; and from a click on an option button of the game window to the redrawn window,
 // one stored score included, beside the score statement alone on the same SQLite connection.
+#include "BenchGame.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
@@ -31,27 +32,7 @@ struct Setup {
         settings.database = dir.filePath(QStringLiteral("gui.db"));
         connection = std::make_unique<store::ConexionBD>(settings);
         connection->open();
-        QSqlDatabase db = connection->database();
-        store::sql::run(db, QStringLiteral("delete from jugador"));
-        store::sql::run(db, QStringLiteral("delete from pregunta")); // only right answers on A
-        QSqlQuery id = store::sql::run(db,
-            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) "
-                           "returning Id"),
-            { true });
-        id.next();
-        playerId = id.value(0).toLongLong();
-        id.finish();
-        db.transaction();
-        QSqlQuery insert(db);
-        store::sql::prepare(insert,
-            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                           "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', "
-                           "'T', 'Grupo 9')"));
-        for (int i = 0; i < 20000; ++i) {
-            insert.bindValue(0, QStringLiteral("¿Pregunta número %1?").arg(i));
-            store::sql::exec(insert);
-        }
-        db.commit();
+        playerId = bench::prepareGame(connection->database(), 20000);
     }
 };
 

@@ -2,6 +2,7 @@
 // Open, Last, Next and Edit+Post beside QSqlTableModel reaching its last row, with the resident
 // memory each adds; then a correct answer beside the bare score statement, on SQLite and (when
 // the test server is up) on PostgreSQL through ODBC.
+#include "BenchGame.h"
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -92,7 +93,8 @@ store::ConnectionSettings sqliteSettings(int rows)
     return settings;
 }
 
-void ourOpenFirst(benchmark::State &state)
+// Open, then one move (First or Last), with the resident memory the open table adds.
+void openThen(benchmark::State &state, void (store::DataSet::*move)())
 {
     const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
     double added = 0;
@@ -103,7 +105,7 @@ void ourOpenFirst(benchmark::State &state)
         const double before = residentMiB();
         state.ResumeTiming();
         db.TPreguntas.Open();
-        db.TPreguntas.First();
+        (db.TPreguntas.*move)();
         benchmark::DoNotOptimize(db.TPreguntas.asText(QStringLiteral("Pregunta")));
         state.PauseTiming();
         added = std::max(added, residentMiB() - before);
@@ -112,25 +114,9 @@ void ourOpenFirst(benchmark::State &state)
     state.counters["rss_added_MiB"] = added;
 }
 
-void ourOpenLast(benchmark::State &state)
-{
-    const auto settings = sqliteSettings(static_cast<int>(state.range(0)));
-    double added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        store::Database db(settings);
-        db.connection.open();
-        const double before = residentMiB();
-        state.ResumeTiming();
-        db.TPreguntas.Open();
-        db.TPreguntas.Last();
-        benchmark::DoNotOptimize(db.TPreguntas.asText(QStringLiteral("Pregunta")));
-        state.PauseTiming();
-        added = std::max(added, residentMiB() - before);
-        state.ResumeTiming();
-    }
-    state.counters["rss_added_MiB"] = added;
-}
+void ourOpenFirst(benchmark::State &state) { openThen(state, &store::DataSet::First); }
+
+void ourOpenLast(benchmark::State &state) { openThen(state, &store::DataSet::Last); }
 
 struct OpenTable {
     explicit OpenTable(int rows)
@@ -256,27 +242,7 @@ struct Game {
         : connection(std::move(settings), name)
     {
         connection.open();
-        QSqlDatabase db = connection.database();
-        store::sql::run(db, QStringLiteral("delete from jugador"));
-        store::sql::run(db, QStringLiteral("delete from pregunta where Grupo = 'Grupo 9'"));
-        QSqlQuery id = store::sql::run(db,
-            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', ?, 0) "
-                           "returning Id"),
-            { true });
-        id.next();
-        playerId = id.value(0).toLongLong();
-        id.finish();
-        db.transaction();
-        QSqlQuery insert(db);
-        store::sql::prepare(insert,
-            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                           "Respuesta2, Respuesta3, Tema, Grupo) values (?, 'a', 'a', 'b', 'c', "
-                           "'T', 'Grupo 9')"));
-        for (int i = 0; i < 2000; ++i) {
-            insert.bindValue(0, QStringLiteral("Q%1").arg(i));
-            store::sql::exec(insert);
-        }
-        db.commit();
+        playerId = bench::prepareGame(connection.database(), 2000);
     }
     store::ConexionBD connection;
     qint64 playerId = 0;

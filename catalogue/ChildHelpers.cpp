@@ -3,10 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 namespace catalogue {
@@ -84,6 +86,38 @@ bool userMovedFocus(int reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
         || reason == Qt::MouseFocusReason;
+}
+
+QMenu *windowCommands(QWidget *window, const QString &title, const QString &objectName,
+    const QList<std::pair<QToolButton *, QAction *>> &commands)
+{
+    auto *menu = new QMenu(title, window);
+    menu->setObjectName(objectName);
+    for (const auto &[button, action] : commands) {
+        button->setDefaultAction(action);
+        hideToolTip(button);
+        if (action == commands.constLast().second)
+            menu->addSeparator();
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+void whenUserLeaves(QWidget *window, QEvent *event, const std::function<void()> &ask)
+{
+    if (event->type() != QEvent::FocusOut)
+        return;
+    QWidget *now = QApplication::focusWidget();
+    if (!userMovedFocus(static_cast<QFocusEvent *>(event)->reason()) || !window->isActiveWindow()
+        || !now || !window->isAncestorOf(now))
+        return;
+    QMetaObject::invokeMethod(
+        window,
+        [window, ask] {
+            if (window->isVisible())
+                ask();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace catalogue

@@ -124,19 +124,7 @@ bool TFormNuevoTema::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the user leaving the note for another field of this dialog asks; a box or another
     // window taking the focus does not.
-    if (watched == m_ui->DBEdit3 && event->type() == QEvent::FocusOut) {
-        const auto *focus = static_cast<QFocusEvent *>(event);
-        QWidget *now = QApplication::focusWidget();
-        if (catalogue::userMovedFocus(focus->reason()) && isActiveWindow() && now
-            && isAncestorOf(now))
-            // Asked once the focus has moved and the note has written its text into the row.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (isVisible())
-                        DBEdit3Exit();
-                },
-                Qt::QueuedConnection);
-    }
+    if (watched == m_ui->DBEdit3)
+        catalogue::whenUserLeaves(this, event, [this] { DBEdit3Exit(); });
     return QDialog::eventFilter(watched, event);
 }

@@ -26,18 +26,10 @@ TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_ui->BotonNuevo->setDefaultAction(m_ui->ActNuevo);
-    m_ui->BotonModificar->setDefaultAction(m_ui->ActModificar);
-    m_ui->BotonCerrar->setDefaultAction(m_ui->ActCerrar);
-    for (QWidget *button : { m_ui->BotonNuevo, m_ui->BotonModificar, m_ui->BotonCerrar })
-        catalogue::hideToolTip(button);
-
-    m_menu = new QMenu(QStringLiteral("Preguntas"), this);
-    m_menu->setObjectName(QStringLiteral("MenuPreguntas"));
-    m_menu->addAction(m_ui->ActNuevo);
-    m_menu->addAction(m_ui->ActModificar);
-    m_menu->addSeparator();
-    m_menu->addAction(m_ui->ActCerrar);
+    m_menu = catalogue::windowCommands(this, QStringLiteral("Preguntas"),
+        QStringLiteral("MenuPreguntas"),
+        { { m_ui->BotonNuevo, m_ui->ActNuevo }, { m_ui->BotonModificar, m_ui->ActModificar },
+            { m_ui->BotonCerrar, m_ui->ActCerrar } });
 
     m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
         NavButton::Last, NavButton::Post, NavButton::Cancel, NavButton::Refresh });
@@ -112,19 +104,8 @@ bool TFormPreguntas::eventFilter(QObject *watched, QEvent *event)
 {
     // Only the user leaving the topic list for another control of this window asks; its own
     // drop-down, a box or another window taking the focus does not.
-    if (watched == m_ui->DBLookupComboBox1 && event->type() == QEvent::FocusOut) {
-        const auto *focus = static_cast<QFocusEvent *>(event);
-        QWidget *now = QApplication::focusWidget();
-        if (catalogue::userMovedFocus(focus->reason()) && isActiveWindow() && now
-            && isAncestorOf(now))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (isVisible())
-                        DBLookupComboBox1Exit();
-                },
-                Qt::QueuedConnection);
-    }
+    if (watched == m_ui->DBLookupComboBox1)
+        catalogue::whenUserLeaves(this, event, [this] { DBLookupComboBox1Exit(); });
     return QWidget::eventFilter(watched, event);
 }
 

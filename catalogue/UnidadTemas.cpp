@@ -22,18 +22,9 @@ TFormTemas::TFormTemas(store::Database &datos, QMenu *popupMenu, QWidget *parent
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    m_ui->BotonNuevo->setDefaultAction(m_ui->ActNuevo);
-    m_ui->BotonModificar->setDefaultAction(m_ui->ActModificar);
-    m_ui->BotonCerrar->setDefaultAction(m_ui->ActCerrar);
-    for (QWidget *button : { m_ui->BotonNuevo, m_ui->BotonModificar, m_ui->BotonCerrar })
-        catalogue::hideToolTip(button);
-
-    m_menu = new QMenu(QStringLiteral("Temas"), this);
-    m_menu->setObjectName(QStringLiteral("MenuTemas"));
-    m_menu->addAction(m_ui->ActNuevo);
-    m_menu->addAction(m_ui->ActModificar);
-    m_menu->addSeparator();
-    m_menu->addAction(m_ui->ActCerrar);
+    m_menu = catalogue::windowCommands(this, QStringLiteral("Temas"), QStringLiteral("MenuTemas"),
+        { { m_ui->BotonNuevo, m_ui->ActNuevo }, { m_ui->BotonModificar, m_ui->ActModificar },
+            { m_ui->BotonCerrar, m_ui->ActCerrar } });
 
     m_ui->DBNavigator1->setVisibleButtons({ NavButton::First, NavButton::Prior, NavButton::Next,
         NavButton::Last, NavButton::Refresh });

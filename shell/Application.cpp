@@ -145,14 +145,4 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
     return result;
 }
 
-void Application::checkEngine(const store::ConnectionSettings &settings)
-{
-    if (!QSqlDatabase::isDriverAvailable(settings.driver))
-        throw store::EngineError(QStringLiteral(
-            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
-            "instalado o no se puede cargar (disponibles: %2)")
-                                     .arg(settings.driver,
-                                         QSqlDatabase::drivers().join(QStringLiteral(", "))));
-}
-
 } // namespace shell

@@ -32,8 +32,6 @@ public:
     // Whether the command line asks for a catalogue command (import, export), --help or
     // --version, which are answered without any window.
     [[nodiscard]] static bool wantsCommand(int argc, char **argv);
-    // Throws store::EngineError when the settings name a database driver that cannot load.
-    static void checkEngine(const store::ConnectionSettings &settings);
 
 private:
     bool m_automationIds = false;

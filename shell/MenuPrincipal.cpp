@@ -330,7 +330,7 @@ bool TFormPrincipal::savePendingRows()
         if (!table->editing())
             continue;
         // What a control still holds unwritten counts as a change too.
-        widgets::guarded([&] { Q_EMIT table->updateRecord(); });
+        widgets::guarded([&] { table->writeControls(); });
         if (!table->Modified()) {
             table->Cancel();
             continue;

@@ -15,7 +15,7 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
     store::ConnectionSettings settings;
     try {
         settings = Application::connectionSettings(arguments);
-        Application::checkEngine(settings);
+        store::ConexionBD::checkEngine(settings);
     } catch (const CommandLineDone &done) {
         status = done.status;
         return nullptr;

@@ -191,20 +191,26 @@ QString ConexionBD::readPassword() const
     return QString::fromUtf8(content);
 }
 
+void ConexionBD::checkEngine(const ConnectionSettings &settings)
+{
+    if (!knownDrivers().contains(settings.driver))
+        throw EngineError(QStringLiteral("El controlador de base de datos '%1' del ajuste Driver "
+                                         "del grupo [Database] no existe; "
+                                         "use QSQLITE, QODBC o QPSQL")
+                              .arg(settings.driver));
+    if (!QSqlDatabase::isDriverAvailable(settings.driver))
+        throw EngineError(QStringLiteral(
+            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
+            "instalado o no se puede cargar (disponibles: %2)")
+                              .arg(settings.driver,
+                                  QSqlDatabase::drivers().join(QStringLiteral(", "))));
+}
+
 void ConexionBD::open()
 {
     if (isOpen())
         return;
-    if (!knownDrivers().contains(m_settings.driver))
-        throw EngineError(QStringLiteral("El controlador de base de datos '%1' del ajuste Driver "
-                                         "del grupo [Database] no existe; "
-                                         "use QSQLITE, QODBC o QPSQL")
-                              .arg(m_settings.driver));
-    if (!QSqlDatabase::isDriverAvailable(m_settings.driver))
-        throw EngineError(QStringLiteral(
-            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
-            "instalado o no se puede cargar")
-                              .arg(m_settings.driver));
+    checkEngine(m_settings);
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(m_settings.driver, m_name);

@@ -47,6 +47,9 @@ public:
     // cannot be used, DatabaseError when the database refuses the connection. An SQLite file
     // that does not exist yet is created with the schema; one that is not an SQLite database
     // is left untouched and refused.
+    // Throws EngineError when the settings name a driver that is unknown, not installed or
+    // that cannot load; the program checks this before it shows any window.
+    static void checkEngine(const ConnectionSettings &settings);
     void open();
     void close();
     // Whether the connection can be used. A connection found broken (the server went away) is

@@ -195,11 +195,17 @@ void DataSet::Close()
     Q_EMIT recordChanged();
 }
 
+void DataSet::writeControls()
+{
+    if (editing())
+        Q_EMIT updateRecord();
+}
+
 void DataSet::finishPendingEdit()
 {
     if (!editing())
         return;
-    Q_EMIT updateRecord();
+    writeControls();
     if (m_modified)
         Post();
     else
@@ -329,7 +335,7 @@ void DataSet::checkRequired() const
 void DataSet::Post()
 {
     requireEditing();
-    Q_EMIT updateRecord();
+    writeControls();
     checkRequired();
     if (m_state == DataSetState::Insert) {
         insertSourceRow(m_insertPosition, m_buffer, m_written);

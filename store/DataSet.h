@@ -41,6 +41,9 @@ public:
     // Writes any text still being typed in a bound control, then stores the row when it was
     // changed and drops it otherwise. Nothing happens in browse state.
     void finishPendingEdit();
+    // Has the bound controls write into the row what they still hold unwritten (edit or insert
+    // state only); Modified() then tells whether the row was changed.
+    void writeControls();
 
     // Moves the cursor to row (0-based) after finishing a pending edit; the grid uses it.
     void moveTo(int row);

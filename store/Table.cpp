@@ -437,8 +437,12 @@ void Table::dropSourceRow(int row)
 
 int Table::refreshSource(int currentRow)
 {
-    const QVariant current
-        = currentRow >= 0 && currentRow < sourceCount() ? keyAt(currentRow) : QVariant();
+    // Keys not read yet need not be read to name the current row: before any move it is the first.
+    QVariant current;
+    if (!m_keysRead)
+        current = currentRow == 0 ? m_firstKey : QVariant();
+    else if (currentRow >= 0 && currentRow < sourceCount())
+        current = keyAt(currentRow);
     readKeys();
     m_keysRead = true;
     m_rows.clear();

@@ -37,13 +37,10 @@ void DbComboBox::setItems(const QStringList &items)
 
 void DbComboBox::showData()
 {
-    if (m_binding.showing)
-        return; // the control itself is writing or starting an edit
-    const store::DataSet *ds = m_binding.link ? &m_binding.link->dataSet() : nullptr;
-    const bool active = ds && ds->active() && ds->fieldIndex(m_binding.field) >= 0;
-    if (m_binding.dirty && active && ds->editing())
-        return; // the choice stays until it is written
-    m_binding.dirty = false;
+    const store::DataSet *ds = nullptr;
+    if (!m_binding.mayShow(ds))
+        return;
+    const bool active = ds != nullptr;
     int index = -1;
     if (active) {
         try {
@@ -63,37 +60,14 @@ void DbComboBox::chosen(int)
 {
     if (m_binding.showing)
         return;
-    bool writable = false;
-    if (m_binding.link) {
-        m_binding.showing = true;
-        guarded([&] { writable = m_binding.link->edit(); });
-        m_binding.showing = false;
-    }
-    if (!writable) {
+    if (!m_binding.startEditing()) {
         showData(); // refused: the stored value shows again
         return;
     }
     m_binding.dirty = true;
 }
 
-void DbComboBox::writeData()
-{
-    if (!m_binding.dirty || !m_binding.link)
-        return;
-    store::DataSet &ds = m_binding.link->dataSet();
-    if (!ds.editing())
-        return;
-    const QString text = currentIndex() >= 0 ? currentText() : QString();
-    m_binding.showing = true;
-    try {
-        ds.setText(m_binding.field, text);
-    } catch (...) {
-        m_binding.showing = false;
-        throw;
-    }
-    m_binding.showing = false;
-    m_binding.dirty = false;
-}
+void DbComboBox::writeData() { m_binding.write(currentIndex() >= 0 ? currentText() : QString()); }
 
 void DbComboBox::focusOutEvent(QFocusEvent *event)
 {

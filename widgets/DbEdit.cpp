@@ -38,7 +38,7 @@ DbEdit::DbEdit(QWidget *parent)
         if (!m_binding.link || !m_binding.link->dataSet().editing()) {
             // A change that came in by a way the key check does not see (a drop, say).
             const QString typed = text();
-            if (!startEditing()) {
+            if (!m_binding.startEditing()) {
                 showData();
                 return;
             }
@@ -61,13 +61,10 @@ void DbEdit::setDataLink(store::DataLink *link, const QString &field)
 
 void DbEdit::showData()
 {
-    if (m_binding.showing)
-        return; // the control itself is writing or starting an edit
-    const store::DataSet *ds = m_binding.link ? &m_binding.link->dataSet() : nullptr;
-    const bool active = ds && ds->active() && ds->fieldIndex(m_binding.field) >= 0;
-    if (m_binding.dirty && active && ds->editing())
-        return; // what is being typed stays until it is written
-    m_binding.dirty = false;
+    const store::DataSet *ds = nullptr;
+    if (!m_binding.mayShow(ds))
+        return;
+    const bool active = ds != nullptr;
     bool writable = false;
     QString value;
     int maxLength = 32767;
@@ -92,43 +89,16 @@ void DbEdit::showData()
     m_binding.showing = false;
 }
 
-bool DbEdit::startEditing()
-{
-    if (!m_binding.link)
-        return false;
-    store::DataSet &ds = m_binding.link->dataSet();
-    if (ds.editing())
-        return true;
-    bool writable = false;
-    m_binding.showing = true;
-    guarded([&] { writable = m_binding.link->edit(); });
-    m_binding.showing = false;
-    return writable;
-}
-
 void DbEdit::writeData()
 {
-    if (!m_binding.dirty || !m_binding.link)
-        return;
-    store::DataSet &ds = m_binding.link->dataSet();
-    if (!ds.editing())
-        return;
-    m_binding.showing = true;
-    try {
-        ds.setText(m_binding.field, text());
-    } catch (...) {
-        m_binding.showing = false;
-        throw;
-    }
-    m_binding.showing = false;
-    m_binding.dirty = false;
-    showData(); // the value as the field now holds it ("s" becomes "Sí")
+    if (m_binding.write(text()))
+        showData(); // the value as the field now holds it ("s" becomes "Sí")
 }
 
 void DbEdit::keyPressEvent(QKeyEvent *event)
 {
     if (changesText(event)) {
-        if (isReadOnly() || !startEditing()) {
+        if (isReadOnly() || !m_binding.startEditing()) {
             event->accept(); // refused: the stored value stays
             showData();
             return;
@@ -140,7 +110,7 @@ void DbEdit::keyPressEvent(QKeyEvent *event)
 void DbEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty())
-        && (isReadOnly() || !startEditing())) {
+        && (isReadOnly() || !m_binding.startEditing())) {
         event->accept();
         showData();
         return;

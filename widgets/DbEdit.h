@@ -28,7 +28,6 @@ protected:
 
 private:
     void showData();
-    bool startEditing();
 
     FieldBinding m_binding;
 };

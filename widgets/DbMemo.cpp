@@ -47,7 +47,7 @@ DbMemo::DbMemo(QWidget *parent)
             return;
         if (!m_binding.link || !m_binding.link->dataSet().editing()) {
             // A change that came in by a way the key check does not see.
-            if (!startEditing()) {
+            if (!m_binding.startEditing()) {
                 QTimer::singleShot(0, this, [this] { showData(); });
                 return;
             }
@@ -67,13 +67,10 @@ void DbMemo::setDataLink(store::DataLink *link, const QString &field)
 
 void DbMemo::showData()
 {
-    if (m_binding.showing)
-        return; // the control itself is writing or starting an edit
-    const store::DataSet *ds = m_binding.link ? &m_binding.link->dataSet() : nullptr;
-    const bool active = ds && ds->active() && ds->fieldIndex(m_binding.field) >= 0;
-    if (m_binding.dirty && active && ds->editing())
+    const store::DataSet *ds = nullptr;
+    if (!m_binding.mayShow(ds))
         return;
-    m_binding.dirty = false;
+    const bool active = ds != nullptr;
     bool writable = false;
     QString value;
     if (active) {
@@ -93,41 +90,11 @@ void DbMemo::showData()
     m_binding.showing = false;
 }
 
-bool DbMemo::startEditing()
-{
-    if (!m_binding.link)
-        return false;
-    store::DataSet &ds = m_binding.link->dataSet();
-    if (ds.editing())
-        return true;
-    bool writable = false;
-    m_binding.showing = true;
-    guarded([&] { writable = m_binding.link->edit(); });
-    m_binding.showing = false;
-    return writable;
-}
-
-void DbMemo::writeData()
-{
-    if (!m_binding.dirty || !m_binding.link)
-        return;
-    store::DataSet &ds = m_binding.link->dataSet();
-    if (!ds.editing())
-        return;
-    m_binding.showing = true;
-    try {
-        ds.setText(m_binding.field, toPlainText());
-    } catch (...) {
-        m_binding.showing = false;
-        throw;
-    }
-    m_binding.showing = false;
-    m_binding.dirty = false;
-}
+void DbMemo::writeData() { m_binding.write(toPlainText()); }
 
 void DbMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (changesText(event) && (isReadOnly() || !startEditing())) {
+    if (changesText(event) && (isReadOnly() || !m_binding.startEditing())) {
         event->accept();
         showData();
         return;
@@ -138,7 +105,7 @@ void DbMemo::keyPressEvent(QKeyEvent *event)
 void DbMemo::inputMethodEvent(QInputMethodEvent *event)
 {
     if ((!event->commitString().isEmpty() || !event->preeditString().isEmpty())
-        && (isReadOnly() || !startEditing())) {
+        && (isReadOnly() || !m_binding.startEditing())) {
         event->accept();
         showData();
         return;
@@ -148,7 +115,7 @@ void DbMemo::inputMethodEvent(QInputMethodEvent *event)
 
 void DbMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (isReadOnly() || !startEditing()) {
+    if (isReadOnly() || !m_binding.startEditing()) {
         showData();
         return;
     }

@@ -26,7 +26,6 @@ protected:
 
 private:
     void showData();
-    bool startEditing();
 
     FieldBinding m_binding;
 };

@@ -51,6 +51,19 @@ struct FieldBinding {
         }
         show();
     }
+
+    // The dataset whose current row the control shows now, or nullptr when it has nothing to
+    // show (no link, a closed dataset, an unknown field). False when the control must not show
+    // the row at all: while it writes itself, or while it holds a change of the row being edited.
+    bool mayShow(const store::DataSet *&shown);
+
+    // A change is about to be made: true when the row may now be written (an auto-edit link
+    // puts a browsing dataset into edit state); a refusal is shown by the error handler.
+    bool startEditing();
+
+    // Writes text into the field when the control holds an unwritten change and the row is being
+    // edited; true when it did. A refused value is thrown, and the change stays unwritten.
+    bool write(const QString &text);
 };
 
 } // namespace widgets
