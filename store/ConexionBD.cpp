@@ -347,7 +347,8 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
         // once; a database that already has tables is never touched.
         if (db.tables(QSql::Tables).isEmpty()) {
             schema::create(db);
-            catalogo::cargarInicial(db);
+            if (m_settings.starterCatalogue)
+                catalogo::cargarInicial(db);
         }
     } catch (...) {
         db.close();

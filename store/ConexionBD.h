@@ -21,6 +21,8 @@ struct ConnectionSettings {
     // A file holding the password, readable by its owner only. SABELOT_PASSWORD, when set,
     // takes its place. There is no built-in password.
     QString passwordFile;
+    // Whether a new SQLite file gets the starter catalogue; not one made to restore a backup in.
+    bool starterCatalogue = true;
 
     // The keys of the [Database] group: Driver, Database, User, Host, Port, PasswordFile.
     // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data

@@ -4,9 +4,12 @@
 #include "StoreError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSaveFile>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace store {
 
@@ -17,6 +20,39 @@ void say(FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
+// A line on standard error once an import has taken a second: rewritten in place on a terminal,
+// a line each tenth elsewhere.
+class Avance final {
+public:
+    Avance() { m_clock.start(); }
+    ~Avance()
+    {
+        if (m_shown && m_terminal)
+            std::fputc('\n', stderr);
+    }
+    bool operator()(qint64 hecho, qint64 total)
+    {
+        if (m_clock.elapsed() < 1000 || total <= 0)
+            return true;
+        const int percent = static_cast<int>(hecho * 100 / total);
+        if (m_terminal ? m_clock.elapsed() - m_last < 200 : percent / 10 == m_lastPercent / 10)
+            return true;
+        m_last = m_clock.elapsed();
+        m_lastPercent = percent;
+        m_shown = true;
+        std::fprintf(stderr, m_terminal ? "\rImportando: %d %%" : "Importando: %d %%\n", percent);
+        std::fflush(stderr);
+        return true;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    int m_lastPercent = -10;
+    bool m_shown = false;
+    bool m_terminal = ::isatty(2) == 1;
+};
+
 } // namespace
 
 bool esOrden(const QStringList &arguments)
@@ -26,7 +62,7 @@ bool esOrden(const QStringList &arguments)
             || arguments.first() == QLatin1String("export"));
 }
 
-int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settings)
+int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given, char separador)
 {
     const QString orden = arguments.value(0);
     const QStringList archivos = arguments.mid(1);
@@ -37,18 +73,28 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
                 : QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]"));
         return 2;
     }
+    ConnectionSettings settings = given;
+    // A database made by an import is a backup being restored: it starts without the starter
+    // catalogue.
+    if (orden == QLatin1String("import"))
+        settings.starterCatalogue = false;
     try {
         ConexionBD connection(settings, QStringLiteral("orden"));
         connection.open();
         QSqlDatabase db = connection.database();
         if (orden == QLatin1String("import")) {
-            const catalogo::Resumen resumen = catalogo::importarArchivos(db, archivos);
-            say(stdout,
-                QStringLiteral("Importados: %1 temas, %2 preguntas y %3 jugadores en %4.")
-                    .arg(resumen.temas)
-                    .arg(resumen.preguntas)
-                    .arg(resumen.jugadores)
-                    .arg(settings.describe()));
+            catalogo::Opciones opciones;
+            opciones.separador = separador;
+            Avance avance;
+            opciones.progreso = std::ref(avance);
+            const catalogo::Resumen resumen = catalogo::importarArchivos(db, archivos, opciones);
+            for (const QString &aviso : resumen.avisos)
+                say(stdout, aviso + QLatin1Char('.'));
+            QString line = QStringLiteral("Importados: %1 en %2")
+                               .arg(resumen.importados(), settings.describe());
+            if (!resumen.repetidas().isEmpty())
+                line += QStringLiteral("; ") + resumen.repetidas();
+            say(stdout, line + QLatin1Char('.'));
             return 0;
         }
         QSaveFile file(archivos.first());
@@ -56,7 +102,7 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
             throw StoreError(
                 QStringLiteral("No se puede escribir %1: %2")
                     .arg(QDir::toNativeSeparators(archivos.first()), file.errorString()));
-        file.write(catalogo::exportar(db));
+        catalogo::exportar(db, [&](const QByteArray &piece) { file.write(piece); });
         if (!file.commit())
             throw StoreError(
                 QStringLiteral("No se puede escribir %1: %2")
@@ -66,9 +112,9 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
                 .arg(QDir::toNativeSeparators(archivos.first())));
         return 0;
     } catch (const catalogo::ImportError &error) {
-        say(stderr, QStringLiteral("No se ha importado nada; corrija estas filas:"));
-        for (const catalogo::Problema &problema : error.problemas())
-            say(stderr, QStringLiteral("  ") + problema.texto());
+        say(stderr, QStringLiteral("No se ha importado nada; corrige estas filas:"));
+        for (const QString &line : error.lineas())
+            say(stderr, QStringLiteral("  ") + line);
         return 1;
     } catch (const StoreError &error) {
         say(stderr, error.message());
