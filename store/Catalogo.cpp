@@ -123,8 +123,9 @@ qsizetype masParecida(const QString &value, const QStringList &candidates)
     return best;
 }
 
-// Fingerprints of rows, in a table that costs eight bytes a row: two different rows share one
-// with a chance of about one in 10^19 a pair.
+// Fingerprints of rows, at about sixteen bytes a row: two different rows share one with a
+// chance of about one in 10^19 a pair. Sixteen tables, each grown on its own, so that growing
+// never holds two copies of all of it.
 class Huellas final {
 public:
     // false when h was already there.
@@ -132,34 +133,44 @@ public:
     {
         if (h == 0)
             h = 1; // 0 marks an empty place
-        if ((m_count + 1) * 4 > m_table.size() * 3)
-            crecer();
-        const size_t mask = m_table.size() - 1;
+        Tabla &tabla = m_tablas[h >> 60];
+        if ((tabla.count + 1) * 4 > tabla.slots.size() * 3)
+            crecer(tabla);
+        return poner(tabla, h);
+    }
+
+private:
+    struct Tabla {
+        std::vector<quint64> slots;
+        size_t count = 0;
+    };
+
+    static bool poner(Tabla &tabla, quint64 h)
+    {
+        const size_t mask = tabla.slots.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            if (m_table[i] == h)
+            if (tabla.slots[i] == h)
                 return false;
-            if (m_table[i] == 0) {
-                m_table[i] = h;
-                ++m_count;
+            if (tabla.slots[i] == 0) {
+                tabla.slots[i] = h;
+                ++tabla.count;
                 return true;
             }
         }
     }
 
-private:
-    void crecer()
+    static void crecer(Tabla &tabla)
     {
-        std::vector<quint64> old(std::max<size_t>(1024, m_table.size() * 2));
-        old.swap(m_table);
-        m_count = 0;
+        std::vector<quint64> old(std::max<size_t>(256, tabla.slots.size() * 2));
+        old.swap(tabla.slots);
+        tabla.count = 0;
         for (const quint64 h : old) {
             if (h != 0)
-                insertar(h);
+                poner(tabla, h);
         }
     }
 
-    std::vector<quint64> m_table;
-    size_t m_count = 0;
+    std::array<Tabla, 16> m_tablas;
 };
 
 using Campos7 = std::array<QByteArrayView, 7>;
