@@ -443,7 +443,7 @@ public:
                 archivo(i, *fuentes[i].device);
             temasQueFaltan();
             if (m_totalProblemas > 0)
-                throw ImportError(ordenados(), notas(), m_totalProblemas);
+                throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
             if (m_escritor) {
                 m_escritor->terminar();
                 m_escritor.reset();
@@ -1018,10 +1018,12 @@ QString Resumen::repetidas() const
     return QStringLiteral("omitidas por repetidas: %1").arg(parts.join(QStringLiteral(", ")));
 }
 
-ImportError::ImportError(QList<Problema> problemas, QStringList notas, qsizetype total)
+ImportError::ImportError(
+    QList<Problema> problemas, QStringList notas, qsizetype total, Resumen resumen)
     : m_problemas(std::move(problemas))
     , m_notas(std::move(notas))
     , m_total(total < 0 ? m_problemas.size() : total)
+    , m_resumen(std::move(resumen))
 {
     m_utf8 = lineas().join(QLatin1Char('\n')).toUtf8();
 }

@@ -50,7 +50,8 @@ struct Resumen {
 // common to them (every difference being only blanks at the ends of a text).
 class ImportError final : public std::exception {
 public:
-    explicit ImportError(QList<Problema> problemas, QStringList notas = {}, qsizetype total = -1);
+    explicit ImportError(QList<Problema> problemas, QStringList notas = {}, qsizetype total = -1,
+        Resumen resumen = {});
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
     [[nodiscard]] const QList<Problema> &problemas() const { return m_problemas; }
     [[nodiscard]] const QStringList &notas() const { return m_notas; }
@@ -58,11 +59,14 @@ public:
     [[nodiscard]] qsizetype total() const { return m_total; }
     // Every line: the problems, then how many were left out of the list, then the notes.
     [[nodiscard]] QStringList lineas() const;
+    // What the good rows would have stored.
+    [[nodiscard]] const Resumen &resumen() const { return m_resumen; }
 
 private:
     QList<Problema> m_problemas;
     QStringList m_notas;
     qsizetype m_total;
+    Resumen m_resumen;
     QByteArray m_utf8;
 };
 
