@@ -4,6 +4,7 @@
 #include "LectorCsv.h"
 #include "Schema.h"
 #include "Sql.h"
+#include "SqliteNativo.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -192,16 +193,6 @@ public:
 private:
     std::vector<char> m_bytes;
 };
-
-sqlite3 *sqliteDe(const QSqlDatabase &db)
-{
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // A statement of SQLite's own interface: values are bound straight from the bytes read.
 class Sentencia final {
