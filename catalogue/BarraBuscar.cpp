@@ -4,12 +4,14 @@
 #include "store/Database.h"
 #include "widgets/ErrorBox.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 namespace catalogue {
 
@@ -98,6 +100,9 @@ void BarraBuscar::buscar(bool siguiente)
         store::Table &preguntas = m_datos.TPreguntas;
         if (!preguntas.active())
             return;
+        // One pass over the table: on a million questions, a moment.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         // A row being edited is finished as any move finishes it, before the rows are counted.
         preguntas.finishPendingEdit();
         if (m_ordenCambiado)
