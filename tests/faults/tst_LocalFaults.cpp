@@ -233,18 +233,20 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
         QCOMPARE(db.TJugadores.asText(QStringLiteral("Jugador")), QStringLiteral("Ana"));
         TPartida partida(db.connection);
         partida.Empezar(Group);
-        const VistaPartida before = partida.vista();
-        QCOMPARE(before.TxtPregunta, QStringLiteral("Pregunta 0"));
-        const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+        // The game says once that it keeps nothing, then plays without an error per answer.
+        QCOMPARE(partida.aviso(), TPartida::textoSoloLectura());
+        QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Pregunta 0"));
+        QCOMPARE(errorOf([&] { partida.Responder(Opcion::A); }), QString());
+        QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Pregunta 1"));
+        QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("50"));
+
+        db.TJugadores.Edit();
+        db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+        const QString error = errorOf([&] { db.TJugadores.Post(); });
         qInfo("read-only file: %s", qUtf8Printable(error));
         QVERIFY2(error.contains(QLatin1String("solo lectura"))
                 && error.contains(QDir::toNativeSeparators(file)),
             qPrintable(error));
-        QCOMPARE(partida.vista(), before);
-
-        db.TJugadores.Edit();
-        db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
-        QVERIFY(!errorOf([&] { db.TJugadores.Post(); }).isEmpty());
         QCOMPARE(db.TJugadores.state(), store::DataSetState::Edit);
         db.TJugadores.Cancel();
     }
