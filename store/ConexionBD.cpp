@@ -359,7 +359,8 @@ void ConexionBD::connectServer(QSqlDatabase &db)
     // A row another connection holds locked is waited for as long as SQLite waits for its file;
     // a long statement is not cut short (imports and exports may take their time).
     try {
-        sql::run(db, QStringLiteral("set lock_timeout = '%1s'").arg(WaitSeconds));
+        sql::run(db, QStringLiteral("select set_config('lock_timeout', ?, false)"),
+            { QStringLiteral("%1s").arg(WaitSeconds) });
     } catch (...) {
         db.close();
         throw;
@@ -455,6 +456,14 @@ DatabaseError ConexionBD::explain(const DatabaseError &error) const
     if (!engine.isEmpty() && !text.contains(engine))
         text += QStringLiteral(" (%1)").arg(engine);
     return DatabaseError(text, error.fallo());
+}
+
+DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QString &outcome) const
+{
+    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2 "
+                                        "(%3)")
+                             .arg(m_settings.describe(), outcome, error.message().simplified()),
+        error.fallo());
 }
 
 DatabaseError ConexionBD::readOnlyError() const

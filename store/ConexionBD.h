@@ -77,6 +77,10 @@ public:
     // a read-only or busy file, a damaged one, a row another connection holds...), with the
     // engine's own text after it; else the engine's text as it is.
     [[nodiscard]] DatabaseError explain(const DatabaseError &error) const;
+    // The error of a store whose link to the server broke on the way: outcome says what is
+    // known of it; the engine's own text follows.
+    [[nodiscard]] DatabaseError linkLostError(
+        const DatabaseError &error, const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
     // The seconds a connection is given to be made, and a locked row or file to be released.

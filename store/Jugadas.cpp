@@ -147,18 +147,15 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
             if (!lost)
                 throw explained;
             if (!m_conClave)
-                throw DatabaseError(explained.message()
-                        + QStringLiteral(" No se sabe si la puntuación se ha guardado: la "
-                                         "respuesta del servidor se ha perdido. Mira las "
-                                         "puntuaciones antes de seguir."),
-                    explained.fallo());
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("No se sabe si la puntuación se ha guardado: la respuesta del "
+                                   "servidor se ha perdido. Mira las puntuaciones antes de "
+                                   "seguir."));
             m_pendiente = true;
             if (!reopened || attempt > 0)
-                throw DatabaseError(explained.message()
-                        + QStringLiteral(" Cuando vuelva la conexión, Sabelot mirará si esta "
-                                         "respuesta llegó a guardarse antes de guardarla otra "
-                                         "vez."),
-                    explained.fallo());
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("Cuando vuelva, Sabelot mirará si esta respuesta llegó a "
+                                   "guardarse antes de guardarla otra vez."));
             // The link came back at once: the answer is stored at most once more.
             if (resolver())
                 return;

@@ -34,6 +34,9 @@ QString errorText(const QSqlError &error)
         if (text.endsWith(tail))
             text.chop(tail.size());
     }
+    // The PostgreSQL driver adds the SQLSTATE in brackets, empty when there is none.
+    if (text.endsWith(QLatin1String("()")))
+        text.chop(2);
     text = text.trimmed();
     if (text.isEmpty())
         text = QStringLiteral("Error de la base de datos");

@@ -216,10 +216,9 @@ QVariant Table::insertOnce(
             } catch (const StoreError &) {
                 // Still away: the next try looks for the row before it stores it.
                 m_pendingInsert = PendingInsert { key, values };
-                throw DatabaseError(error.message()
-                        + QStringLiteral(" No se sabe si la fila se ha guardado: cuando "
-                                         "vuelvas a guardarla, Sabelot mirará antes si ya está."),
-                    error.fallo());
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("No se sabe si la fila se ha guardado: cuando vuelvas a "
+                                   "guardarla, Sabelot mirará antes si ya está."));
             }
             // A refusal of the server itself stored nothing.
             if (!reopened)
@@ -482,10 +481,9 @@ void Table::insertSourceRow(int position, const QVariantList &values, const QLis
         } catch (const DatabaseError &error) {
             // Without a key known beforehand a lost reply cannot be told from a refusal.
             if (!m_connection.isSqlite() && m_connection.linkLost())
-                throw DatabaseError(error.message()
-                        + QStringLiteral(" La fila puede haberse guardado o no: mira la tabla "
-                                         "antes de volver a guardarla."),
-                    error.fallo());
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("La fila puede haberse guardado o no: mira la tabla antes de "
+                                   "volver a guardarla."));
             throw;
         }
         if (rows.isEmpty())
