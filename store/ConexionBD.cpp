@@ -134,6 +134,13 @@ QString nulIn(const QString &key, const QString &value, const QString &file)
 
 constexpr qint64 LargestPasswordFile = 4096;
 
+// A database that could not be made leaves nothing behind.
+void removeNewDatabase(const QString &path)
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 } // namespace
 
 ConnectionSettings ConnectionSettings::load(QSettings &settings)
@@ -411,14 +418,27 @@ bool ConexionBD::linkLost()
     }
 }
 
-DatabaseError ConexionBD::explain(const DatabaseError &error) const
+DatabaseError ConexionBD::explain(const DatabaseError &given) const
 {
+    // An error raised where no engine code was at hand is known by its text.
+    const DatabaseError error = given.fallo() == Fallo::Otro
+        ? DatabaseError(given.message(), sql::falloDeTexto(given.message(), isSqlite()))
+        : given;
+    Fallo fallo = error.fallo();
+    // SQLite says "disk I/O error" when it cannot grow its -shm file on a full disk.
+    if (fallo == Fallo::ErrorDeDisco && isSqlite()) {
+        struct statvfs info { };
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_settings.database).absolutePath());
+        if (::statvfs(folder.constData(), &info) == 0
+            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize) < 256 * 1024)
+            fallo = Fallo::DiscoLleno;
+    }
     const QString engine = error.message();
     const QString where = m_settings.isSqlite()
         ? QDir::toNativeSeparators(m_settings.database)
         : m_settings.describe();
     QString text;
-    switch (error.fallo()) {
+    switch (fallo) {
     case Fallo::DiscoLleno:
         text = QStringLiteral("No queda espacio en el disco de la base de datos %1: no se ha "
                               "guardado nada. Libera espacio y vuelve a intentarlo.");
@@ -436,6 +456,10 @@ DatabaseError ConexionBD::explain(const DatabaseError &error) const
         text = QStringLiteral("Otra conexión a la base de datos %1 tiene esta fila bloqueada y no "
                               "la ha soltado en %2 segundos. No se ha guardado nada; vuelve a "
                               "intentarlo dentro de un momento.");
+        break;
+    case Fallo::ErrorDeDisco:
+        text = QStringLiteral("No se ha podido leer o escribir el disco de la base de datos %1: "
+                              "no se ha guardado nada.");
         break;
     case Fallo::Danada:
         text = QStringLiteral("El archivo de base de datos %1 está dañado: no se ha guardado "
@@ -455,7 +479,7 @@ DatabaseError ConexionBD::explain(const DatabaseError &error) const
     text = text.arg(where, QString::number(WaitSeconds));
     if (!engine.isEmpty() && !text.contains(engine))
         text += QStringLiteral(" (%1)").arg(engine);
-    return DatabaseError(text, error.fallo());
+    return DatabaseError(text, fallo);
 }
 
 DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QString &outcome) const
@@ -497,6 +521,13 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
         throw DatabaseError(QStringLiteral("La carpeta %1 está en un sistema de archivos de solo "
                                            "lectura: no se puede crear ahí la base de datos")
                                 .arg(QDir::toNativeSeparators(folder)));
+    // Changes still in the -wal file would be missed by a reader that takes the file as it is.
+    if (immutable && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        throw DatabaseError(QStringLiteral("La base de datos %1 está en un sistema de archivos de "
+                                           "solo lectura y tiene cambios que aún están en %2-wal: "
+                                           "ábrela una vez donde se pueda escribir, para que los "
+                                           "pase al archivo")
+                                .arg(shown, info.fileName()));
     if (!immutable && QFileInfo(folder).exists()
         && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         throw DatabaseError(
@@ -535,15 +566,20 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
     if (!db.open()) {
         const QString text = sql::errorText(db.lastError());
         if (!existed)
-            QFile::remove(path);
+            removeNewDatabase(path);
         throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(shown, text));
     }
     try {
         prepareSqlite(db);
+    } catch (const DatabaseError &error) {
+        db.close();
+        if (!existed)
+            removeNewDatabase(path);
+        throw explain(error);
     } catch (...) {
         db.close();
         if (!existed)
-            QFile::remove(path);
+            removeNewDatabase(path);
         throw;
     }
 }

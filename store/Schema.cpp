@@ -68,7 +68,7 @@ void create(QSqlDatabase &db)
     if (!lines.join(QString()).trimmed().isEmpty())
         statements << lines.join(QLatin1Char('\n')).trimmed();
     if (!db.transaction())
-        throw DatabaseError(sql::errorText(db.lastError()));
+        throw sql::errorOf(db.lastError(), db);
     try {
         for (const QString &statement : std::as_const(statements))
             sql::run(db, statement);
@@ -76,8 +76,11 @@ void create(QSqlDatabase &db)
         db.rollback();
         throw;
     }
-    if (!db.commit())
-        throw DatabaseError(sql::errorText(db.lastError()));
+    if (!db.commit()) {
+        const DatabaseError error = sql::errorOf(db.lastError(), db);
+        db.rollback();
+        throw error;
+    }
 }
 
 bool guardaJugadas(const QSqlDatabase &db)

@@ -46,12 +46,9 @@ QString errorText(const QSqlError &error)
 Fallo falloDe(const QSqlError &error, bool sqlite)
 {
     const QString code = error.nativeErrorCode();
-    const QString text = (error.databaseText() + QLatin1Char(' ') + error.driverText()).toLower();
-    const auto says = [&text](const char *words) { return text.contains(QLatin1String(words)); };
     if (sqlite) {
         // SQLite's primary result codes, which Qt reports as the native code.
-        const int number = code.toInt();
-        switch (number) {
+        switch (code.toInt()) {
         case 13: // SQLITE_FULL
             return Fallo::DiscoLleno;
         case 8: // SQLITE_READONLY
@@ -59,6 +56,8 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
         case 5: // SQLITE_BUSY
         case 6: // SQLITE_LOCKED
             return Fallo::Ocupada;
+        case 10: // SQLITE_IOERR
+            return Fallo::ErrorDeDisco;
         case 11: // SQLITE_CORRUPT
             return Fallo::Danada;
         case 26: // SQLITE_NOTADB
@@ -66,12 +65,33 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
         default:
             break;
         }
+    } else {
+        // PostgreSQL's SQLSTATE, where the driver passes it on.
+        if (code == QLatin1String("55P03"))
+            return Fallo::Bloqueo;
+        if (code == QLatin1String("23505"))
+            return Fallo::Duplicada;
+        if (code == QLatin1String("53100"))
+            return Fallo::DiscoLleno;
+        if (code == QLatin1String("25006"))
+            return Fallo::SoloLectura;
+    }
+    return falloDeTexto(error.databaseText() + QLatin1Char(' ') + error.driverText(), sqlite);
+}
+
+Fallo falloDeTexto(const QString &engineText, bool sqlite)
+{
+    const QString text = engineText.toLower();
+    const auto says = [&text](const char *words) { return text.contains(QLatin1String(words)); };
+    if (sqlite) {
         if (says("database or disk is full"))
             return Fallo::DiscoLleno;
         if (says("readonly database"))
             return Fallo::SoloLectura;
         if (says("database is locked") || says("database table is locked"))
             return Fallo::Ocupada;
+        if (says("disk i/o error"))
+            return Fallo::ErrorDeDisco;
         if (says("malformed"))
             return Fallo::Danada;
         if (says("not a database"))
@@ -80,14 +100,13 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
             return Fallo::Duplicada;
         return Fallo::Otro;
     }
-    // PostgreSQL's SQLSTATE where the driver passes it on, its message otherwise.
-    if (code == QLatin1String("55P03") || says("lock timeout"))
+    if (says("lock timeout"))
         return Fallo::Bloqueo;
-    if (code == QLatin1String("23505") || says("duplicate key value"))
+    if (says("duplicate key value"))
         return Fallo::Duplicada;
-    if (code == QLatin1String("53100") || says("no space left on device"))
+    if (says("no space left on device"))
         return Fallo::DiscoLleno;
-    if (code == QLatin1String("25006") || says("read-only transaction"))
+    if (says("read-only transaction"))
         return Fallo::SoloLectura;
     if (says("timeout expired") || says("timed out"))
         return Fallo::SinRespuesta;

@@ -17,6 +17,8 @@ namespace store::sql {
 [[nodiscard]] QString errorText(const QSqlError &error);
 // The kind of failure, from the engine's code or, where the driver gives none, its text.
 [[nodiscard]] Fallo falloDe(const QSqlError &error, bool sqlite);
+// The same from the engine's text alone.
+[[nodiscard]] Fallo falloDeTexto(const QString &engineText, bool sqlite);
 // The DatabaseError of a failed call on db.
 [[nodiscard]] DatabaseError errorOf(const QSqlError &error, const QSqlDatabase &db);
 

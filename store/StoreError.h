@@ -31,6 +31,7 @@ enum class Fallo {
     SoloLectura, // the database cannot be written
     Ocupada, // another program holds the SQLite file locked
     Bloqueo, // another connection holds the row locked
+    ErrorDeDisco, // the disk could not be read or written
     Danada, // the file is damaged
     NoEsBaseDeDatos, // the file is not a database
     Duplicada, // the key is already in the table
