@@ -8,6 +8,8 @@
 #include "support/TestDatabase.h"
 #include "widgets/ErrorBox.h"
 
+#include "store/Espera.h"
+
 #include <QDialog>
 #include <QMdiArea>
 #include <QProcess>
@@ -17,11 +19,20 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 class tst_StartUp final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void unknownDriverEndsBeforeAnyWindow();
+    void unreadableSettingsFileEndsBeforeAnyWindow();
+    void connectionThatCannotBeMadeLeavesTheTablesClosed_data();
+    void connectionThatCannotBeMadeLeavesTheTablesClosed();
+    void waitsShowTheWaitCursor();
     void startUpBuildsWindowsInOrder();
     void closingMainWindowEndsTheProgram();
     void versionAndHelpEndAtOnce_data();
@@ -50,6 +61,101 @@ void tst_StartUp::unknownDriverEndsBeforeAnyWindow()
     QVERIFY2(box->last().text.contains(QStringLiteral("QNOPE")), qPrintable(box->last().text));
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TFormPrincipal *>(window));
+}
+
+void tst_StartUp::unreadableSettingsFileEndsBeforeAnyWindow()
+{
+    // A folder where the settings file should be: nothing can be read from it.
+    QTemporaryDir dir;
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--settings"), dir.path() }, status);
+    QVERIFY(box->wait());
+    QVERIFY(!principal);
+    QCOMPARE(status, 1);
+    QCOMPARE(box->last().title, QStringLiteral("Application Error"));
+    QVERIFY2(box->last().text.contains(dir.path()), qPrintable(box->last().text));
+}
+
+void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed_data()
+{
+    QTest::addColumn<QByteArray>("database"); // the [Database] lines; %PORT% a silent server
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("port that is not a number")
+        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=seventy\n")
+        << QStringLiteral("Port");
+    QTest::newRow("host that does not answer")
+        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=%PORT%\n")
+        << QStringLiteral("no ha contestado en 5 segundos");
+}
+
+void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed()
+{
+    QFETCH(QByteArray, database);
+    QFETCH(QString, expected);
+    // A server that takes the connection and never says a word.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(silent, 4) == 0);
+    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    database.replace("%PORT%", QByteArray::number(ntohs(address.sin_port)));
+
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("sabelot.conf"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\n" + database);
+    }
+    qputenv("SABELOT_PASSWORD", "not-a-secret");
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--settings"), settings }, status);
+    qunsetenv("SABELOT_PASSWORD");
+    ::close(silent);
+    // The central error handler said it, and start-up went on with the tables closed.
+    QVERIFY(box->wait());
+    QCOMPARE(box->last().title, QStringLiteral("Norvalex Sabelot"));
+    QCOMPARE(box->last().icon, QMessageBox::Critical);
+    QVERIFY2(box->last().text.contains(expected), qPrintable(box->last().text));
+    QVERIFY(principal);
+    QCOMPARE(status, 0);
+    QVERIFY(principal->isVisible());
+    QVERIFY(!principal->datos().TJugadores.active());
+    QVERIFY(!principal->datos().TPreguntas.active());
+    QVERIFY(!principal->datos().TTemas.active());
+    principal->close();
+}
+
+void tst_StartUp::waitsShowTheWaitCursor()
+{
+    testsupport::TestDatabase db;
+    auto none = testsupport::noModalExpected();
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--database"), db.settings().database },
+        status);
+    QVERIFY(principal);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        const store::Espera espera; // what the store holds around a call that may wait
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            const store::Espera nested;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(QGuiApplication::overrideCursor());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(none->count(), 0);
+    principal->close();
 }
 
 void tst_StartUp::startUpBuildsWindowsInOrder()
