@@ -39,10 +39,12 @@ create table Jugada (
 ) without rowid;
 create trigger jugada_suma after insert on Jugada
 begin
-    select raise(abort, 'El jugador ya no está en la base de datos; su puntuación no se ha guardado')
-        where not exists (select 1 from Jugador where Id = new.Jugador);
-    select raise(abort, 'Integer overflow')
-        where (select coalesce(Puntuacion, 0) + new.Puntos from Jugador where Id = new.Jugador)
-            not between -2147483648 and 2147483647;
+    select case
+        when suma is null then
+            raise(abort, 'El jugador ya no está en la base de datos; su puntuación no se ha guardado')
+        when suma not between -2147483648 and 2147483647 then raise(abort, 'Integer overflow')
+    end
+    from (select (select coalesce(Puntuacion, 0) + new.Puntos from Jugador where Id = new.Jugador)
+        as suma);
     update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos where Id = new.Jugador;
 end;
