@@ -82,7 +82,8 @@ Game &gameFor(const QString &backend)
 void responder(benchmark::State &state, const QString &backend)
 {
     if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError("the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+        state.SkipWithError(
+            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
         return;
     }
     Game &game = gameFor(backend);
@@ -104,19 +105,22 @@ void responder(benchmark::State &state, const QString &backend)
 void bareUpdate(benchmark::State &state, const QString &backend)
 {
     if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError("the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+        state.SkipWithError(
+            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
         return;
     }
     Game &game = gameFor(backend);
     QSqlQuery update(game.connection.database());
     store::sql::prepare(update,
-        QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
+        QStringLiteral(
+            "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
     for (auto _ : state) {
         update.bindValue(0, static_cast<qlonglong>(game.playerId));
         store::sql::exec(update);
     }
     // Keep the score in range for the next run.
-    store::sql::run(game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
+    store::sql::run(
+        game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
 }
 
 // Prints, after the runs, each backend's Responder against its bare UPDATE.

@@ -157,20 +157,19 @@ ConnectionSettings ConnectionSettings::load(QSettings &settings)
         result.port = port.toString().toInt(&ok);
         if (!ok || result.port <= 0 || result.port > 65535) {
             result.port = 0;
-            result.problema = QStringLiteral(
-                "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido "
-                "(«%2»): no se puede conectar con la base de datos")
-                                  .arg(QDir::toNativeSeparators(settings.fileName()),
-                                      port.toString());
+            result.problema
+                = QStringLiteral(
+                    "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido "
+                    "(«%2»): no se puede conectar con la base de datos")
+                      .arg(QDir::toNativeSeparators(settings.fileName()), port.toString());
         }
     }
     result.passwordFile = settings.value(QStringLiteral("PasswordFile")).toString();
     settings.endGroup();
-    for (const auto &[key, value] :
-        { std::pair { QStringLiteral("Database"), result.database },
-            std::pair { QStringLiteral("PasswordFile"), result.passwordFile },
-            std::pair { QStringLiteral("Host"), result.host },
-            std::pair { QStringLiteral("User"), result.user } }) {
+    for (const auto &[key, value] : { std::pair { QStringLiteral("Database"), result.database },
+             std::pair { QStringLiteral("PasswordFile"), result.passwordFile },
+             std::pair { QStringLiteral("Host"), result.host },
+             std::pair { QStringLiteral("User"), result.user } }) {
         if (result.problema.isEmpty())
             result.problema = nulIn(key, value, settings.fileName());
     }
@@ -434,9 +433,8 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
             fallo = Fallo::DiscoLleno;
     }
     const QString engine = error.message();
-    const QString where = m_settings.isSqlite()
-        ? QDir::toNativeSeparators(m_settings.database)
-        : m_settings.describe();
+    const QString where = m_settings.isSqlite() ? QDir::toNativeSeparators(m_settings.database)
+                                                : m_settings.describe();
     QString text;
     switch (fallo) {
     case Fallo::DiscoLleno:
@@ -567,7 +565,8 @@ void ConexionBD::openSqlite(QSqlDatabase &db)
         const QString text = sql::errorText(db.lastError());
         if (!existed)
             removeNewDatabase(path);
-        throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2").arg(shown, text));
+        throw DatabaseError(
+            QStringLiteral("No se puede abrir la base de datos %1: %2").arg(shown, text));
     }
     try {
         prepareSqlite(db);

@@ -74,9 +74,9 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
     QSqlQuery &query = *m_query;
     const QVariantList values = m_conClave && sqlite
         ? QVariantList { m_partida, m_secuencia, jugadorId, puntos, deshace }
-        : m_conClave ? QVariantList { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos,
-              deshace }
-                     : QVariantList { puntos, jugadorId, puntos };
+        : m_conClave
+        ? QVariantList { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos, deshace }
+        : QVariantList { puntos, jugadorId, puntos };
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     const QList<QVariantList> rows = sql::write(query);

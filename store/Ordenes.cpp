@@ -28,8 +28,8 @@ void say(FILE *stream, const QString &text)
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
-    throw StoreError(QStringLiteral("No se puede escribir %1: %2")
-                         .arg(QDir::toNativeSeparators(path), reason));
+    throw StoreError(
+        QStringLiteral("No se puede escribir %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 // Writes the whole of bytes, or throws: a write that wrote less (a full disk) is a failure.
@@ -174,8 +174,8 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
             return 0;
         }
         const QString &destino = archivos.first();
-        exportarA(destino,
-            [&](QFileDevice &out) { escribirTodo(out, catalogo::exportar(db), destino); });
+        exportarA(
+            destino, [&](QFileDevice &out) { escribirTodo(out, catalogo::exportar(db), destino); });
         say(stdout,
             QStringLiteral("Catálogo exportado a %1.")
                 .arg(QDir::toNativeSeparators(archivos.first())));

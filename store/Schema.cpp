@@ -55,8 +55,9 @@ void create(QSqlDatabase &db)
         if (lines.isEmpty())
             inTrigger = trimmed.startsWith(QLatin1String("create trigger"), Qt::CaseInsensitive);
         lines << line;
-        const bool ends = inTrigger ? trimmed.compare(QLatin1String("end;"), Qt::CaseInsensitive) == 0
-                                    : trimmed.endsWith(QLatin1Char(';'));
+        const bool ends = inTrigger
+            ? trimmed.compare(QLatin1String("end;"), Qt::CaseInsensitive) == 0
+            : trimmed.endsWith(QLatin1Char(';'));
         if (!ends)
             continue;
         QString statement = lines.join(QLatin1Char('\n')).trimmed();

@@ -461,9 +461,8 @@ void Table::insertSourceRow(int position, const QVariantList &values, const QLis
         bound << boundForm(defs[i], values[i]);
     }
     QVariant key;
-    const QString sequence = columns.contains(m_keyExpression, Qt::CaseInsensitive)
-        ? QString()
-        : keySequence();
+    const QString sequence
+        = columns.contains(m_keyExpression, Qt::CaseInsensitive) ? QString() : keySequence();
     if (!sequence.isEmpty()) {
         key = insertOnce(sequence, columns, placeholders, bound);
     } else {

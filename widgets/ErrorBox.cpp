@@ -54,8 +54,8 @@ namespace widgets {
 
 void showNotice(const QString &message)
 {
-    QMessageBox box(QMessageBox::Information, applicationTitle(), boxText(message),
-        QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Information, applicationTitle(), boxText(message), QMessageBox::Ok,
+        QApplication::activeWindow());
     box.setObjectName(QStringLiteral("NoticeBox"));
     box.exec();
 }

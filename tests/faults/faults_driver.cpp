@@ -92,7 +92,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr,
-        "usage: faults_driver play FILE GROUP | open FILE | contend DRIVER DATABASE PASSWORDFILE GROUP "
+        "usage: faults_driver play FILE GROUP | open FILE | contend DRIVER DATABASE PASSWORDFILE "
+        "GROUP "
         "COUNT\n");
     return 64;
 }

@@ -175,9 +175,12 @@ void tst_DiskFaults::postOnFullDisk_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("inserting");
-    QTest::newRow("questions, edited") << "Pregunta" << "Pregunta" << false;
-    QTest::newRow("players, edited") << "Jugador" << "Jugador" << false;
-    QTest::newRow("players, new rows") << "Jugador" << "Jugador" << true;
+    QTest::newRow("questions, edited") << "Pregunta"
+                                       << "Pregunta" << false;
+    QTest::newRow("players, edited") << "Jugador"
+                                     << "Jugador" << false;
+    QTest::newRow("players, new rows") << "Jugador"
+                                       << "Jugador" << true;
 }
 
 void tst_DiskFaults::postOnFullDisk()
@@ -213,16 +216,17 @@ void tst_DiskFaults::postOnFullDisk()
         const int countAfter
             = reader.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt();
         const int withText
-            = reader.scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, field),
-                        { text })
+            = reader
+                  .scalar(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, field),
+                      { text })
                   .toInt();
         bool agrees = reader.sound();
         if (!error.isEmpty()) {
             ++failures;
             QVERIFY2(error.contains(DiskFull), qPrintable(error));
             // The row stays as the user left it, and the file has nothing of it.
-            QCOMPARE(rows.state(),
-                inserting ? store::DataSetState::Insert : store::DataSetState::Edit);
+            QCOMPARE(
+                rows.state(), inserting ? store::DataSetState::Insert : store::DataSetState::Edit);
             QCOMPARE(rows.asText(field), text);
             agrees = agrees && withText == 0 && countAfter == countBefore;
             rows.Cancel();
@@ -302,8 +306,8 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
     const bool whole = contentOf(backup) == earlier;
     QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.removeAll(QStringLiteral(".filler"));
-    qInfo("full disk, export over an earlier backup: trials 1, survived %d, lost %d",
-        whole ? 1 : 0, whole ? 0 : 1);
+    qInfo("full disk, export over an earlier backup: trials 1, survived %d, lost %d", whole ? 1 : 0,
+        whole ? 0 : 1);
     QVERIFY2(whole, "the earlier backup must survive");
     QCOMPARE(left, QStringList { QStringLiteral("catalogo.csv") }); // no temporary file left
 
@@ -361,8 +365,7 @@ void tst_DiskFaults::readOnlyFileSystemWithUnsavedChangesIsRefused()
         store::ConexionBD running(sqliteAt(path), QStringLiteral("running"));
         running.open();
         store::sql::run(running.database(), QStringLiteral("pragma wal_autocheckpoint = 0"));
-        store::sql::write(running.database(),
-            QStringLiteral("update jugador set Puntuacion = 70"));
+        store::sql::write(running.database(), QStringLiteral("update jugador set Puntuacion = 70"));
         QVERIFY(QFile::copy(path, copy));
         QVERIFY(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
     }

@@ -409,7 +409,8 @@ void tst_LocalFaults::filesTheProgramMakesAreItsOwnersAlone()
         connection.open();
         for (const QString &path : { dir.filePath(QStringLiteral("datos")), folder })
             QCOMPARE(modeOf(path) & 07777, mode_t(0700));
-        for (const QString &path : { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
+        for (const QString &path :
+            { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
             QCOMPARE(modeOf(path) & 07777, mode_t(0600));
     }
     const QString exported = dir.filePath(QStringLiteral("catalogo.csv"));
@@ -455,8 +456,8 @@ void tst_LocalFaults::passwordFileRules_data()
     QTest::addColumn<QString>("path"); // empty: a file of the test's own
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("unexpected");
-    QTest::newRow("over 4 KiB") << QByteArray(4097, 'x') << QString() << QStringLiteral("ocupa 4097 bytes")
-                                << QString();
+    QTest::newRow("over 4 KiB") << QByteArray(4097, 'x') << QString()
+                                << QStringLiteral("ocupa 4097 bytes") << QString();
     QTest::newRow("a system file others may read")
         << QByteArray() << QStringLiteral("/etc/passwd")
         << QStringLiteral("pueden leerlo otros usuarios") << QStringLiteral("chmod");
@@ -502,7 +503,8 @@ void tst_LocalFaults::memoryDatabaseImportIsRefused()
     QProcess program;
     program.setWorkingDirectory(dir.path());
     program.start(QStringLiteral(SABELOT_PROGRAM),
-        { QStringLiteral("--database"), QStringLiteral(":memory:"), QStringLiteral("import"), csv });
+        { QStringLiteral("--database"), QStringLiteral(":memory:"), QStringLiteral("import"),
+            csv });
     QVERIFY(program.waitForFinished(30000));
     const QString error = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(program.exitCode(), 1);
@@ -523,7 +525,8 @@ void tst_LocalFaults::nulInASettingsPath()
     const store::ConnectionSettings loaded = store::ConnectionSettings::load(settings);
     store::ConexionBD connection(loaded, QStringLiteral("nul"));
     const QString error = errorOf([&] { connection.open(); });
-    QVERIFY2(error.contains(QStringLiteral("carácter nulo")) && error.contains(QLatin1String("Database")),
+    QVERIFY2(error.contains(QStringLiteral("carácter nulo"))
+            && error.contains(QLatin1String("Database")),
         qPrintable(error));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "sabelot.ini" });
 }

@@ -106,12 +106,10 @@ void tst_LostReply::scoreStoredExactlyOnce_data()
         for (const auto &[cut, cutName] : { std::pair { CutProxy::Cut::BeforeRequest, "before" },
                  std::pair { CutProxy::Cut::AfterReply, "after commit" } }) {
             for (const char *writer : { "none", "another score", "no-op update", "rename" })
-                QTest::addRow("%s, cut %s, %s", driver, cutName, writer)
-                    << QString::fromLatin1(driver) << static_cast<int>(cut) << true
-                    << QString::fromLatin1(writer);
-            QTest::addRow("%s, cut %s, back at once", driver, cutName)
-                << QString::fromLatin1(driver) << static_cast<int>(cut) << false
-                << QStringLiteral("none");
+                QTest::addRow("%s, cut %s, %s", driver, cutName, writer) << QString::fromLatin1(
+                    driver) << static_cast<int>(cut) << true << QString::fromLatin1(writer);
+            QTest::addRow("%s, cut %s, back at once", driver, cutName) << QString::fromLatin1(
+                driver) << static_cast<int>(cut) << false << QStringLiteral("none");
         }
     }
 }
@@ -178,7 +176,7 @@ void tst_LostReply::scoreStoredExactlyOnce()
     const qint64 expected = 30 + other;
     const qint64 sum = stored();
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugada where Partida = ?"),
-                 { partida.jugadas().partida() })
+                     { partida.jugadas().partida() })
                  .toInt(),
         3);
     if (sum == expected)
@@ -228,8 +226,7 @@ void tst_LostReply::newRowStoredOnce_data()
     QTest::addColumn<bool>("away");
     for (const char *driver : { "QODBC", "QPSQL" }) {
         QTest::addRow("%s, back at once", driver) << QString::fromLatin1(driver) << false;
-        QTest::addRow("%s, user stores again later", driver) << QString::fromLatin1(driver)
-                                                              << true;
+        QTest::addRow("%s, user stores again later", driver) << QString::fromLatin1(driver) << true;
     }
 }
 
@@ -317,29 +314,10 @@ int main(int argc, char **argv)
 {
     // The proxy listens before any connection is made, and a private list of data sources
     // adds one that goes through it.
-    const QByteArray serverPort = qgetenv("SABELOT_TEST_PG_PORT");
-    const QByteArray odbcIni = qgetenv("ODBCINI");
-    if (serverPort.isEmpty() || odbcIni.isEmpty())
-        qFatal("SABELOT_TEST_PG_PORT and ODBCINI are not set: this test needs the server of "
-               "tests/support/pg-fixture.sh");
-    g_proxy = std::make_unique<CutProxy>(static_cast<quint16>(serverPort.toUInt()));
+    g_proxy = std::make_unique<CutProxy>(
+        static_cast<quint16>(qEnvironmentVariableIntValue("SABELOT_TEST_PG_PORT")));
     QTemporaryDir dir;
-    QFile original(QString::fromLocal8Bit(odbcIni));
-    if (!original.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", odbcIni.constData());
-    QByteArray ini = original.readAll();
-    const qsizetype start = ini.indexOf("[sabelot]");
-    QByteArray section = ini.mid(start);
-    if (const qsizetype next = section.indexOf("\n[", 1); next > 0)
-        section.truncate(next + 1);
-    section.replace("[sabelot]", "[sabelot-proxy]");
-    section.replace("Port=" + serverPort, "Port=" + QByteArray::number(g_proxy->port()));
-    ini += "\n" + section;
-    QFile privateIni(dir.filePath(QStringLiteral("odbc.ini")));
-    if (!privateIni.open(QIODevice::WriteOnly) || privateIni.write(ini) != ini.size())
-        qFatal("cannot write the private odbc.ini");
-    privateIni.close();
-    qputenv("ODBCINI", QFile::encodeName(privateIni.fileName()));
+    testsupport::addDataSource(dir.path(), "sabelot-proxy", g_proxy->port());
 
     QCoreApplication app(argc, argv);
     tst_LostReply test;

@@ -5,25 +5,21 @@
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/StoreError.h"
+#include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::errorOf;
 using testsupport::TestDatabase;
 
 namespace {
 
-// A server that takes connections (the system completes them) and never says a word.
-int g_silent = -1;
+// A server that takes connections and never says a word.
 quint16 g_silentPort = 0;
 
 QString password()
@@ -125,12 +121,12 @@ void tst_Waits::lockedRow()
     // Released: both go through, once.
     db.TJugadores.Post();
     partida.Responder(Opcion::A);
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
-                 .toInt(),
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
         10);
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
-    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador where Id = ?"), { ana })
-                 .toString(),
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Jugador from jugador where Id = ?"), { ana }).toString(),
         QStringLiteral("Ana María"));
     qInfo("locked row: trials 1, survived 1, lost 0");
 }
@@ -144,9 +140,8 @@ void tst_Waits::onlyTheFirstLineIsThePassword()
     file.write(password().toUtf8() + "\r\nuna nota de quien la guardó\n");
     file.close();
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
-    for (store::ConnectionSettings settings :
-        { odbc(QStringLiteral("sabelot")),
-            qpsql(static_cast<quint16>(qEnvironmentVariableIntValue("SABELOT_TEST_PG_PORT"))) }) {
+    for (store::ConnectionSettings settings : { odbc(QStringLiteral("sabelot")),
+             qpsql(static_cast<quint16>(qEnvironmentVariableIntValue("SABELOT_TEST_PG_PORT"))) }) {
         settings.passwordFile = path;
         store::ConexionBD connection(settings, QStringLiteral("first-line"));
         connection.open();
@@ -166,7 +161,8 @@ void tst_Waits::nulRefusedThroughThePostgresqlDriver()
         db.TJugadores.setText(
             QStringLiteral("Jugador"), QStringLiteral("P") + QChar(0) + QStringLiteral("oculto"));
     });
-    QVERIFY2(error.contains(QStringLiteral("carácter nulo")) && error.contains(QLatin1String("Jugador")),
+    QVERIFY2(
+        error.contains(QStringLiteral("carácter nulo")) && error.contains(QLatin1String("Jugador")),
         qPrintable(error));
     db.TJugadores.Cancel();
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugador")).toInt(), 0);
@@ -174,44 +170,14 @@ void tst_Waits::nulRefusedThroughThePostgresqlDriver()
 
 int main(int argc, char **argv)
 {
-    const QByteArray odbcIni = qgetenv("ODBCINI");
-    if (odbcIni.isEmpty() || qEnvironmentVariableIsEmpty("SABELOT_TEST_PG_PORT"))
-        qFatal("ODBCINI and SABELOT_TEST_PG_PORT are not set: this test needs the server of "
-               "tests/support/pg-fixture.sh");
-    g_silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(g_silent, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(g_silent, 8) != 0
-        || ::getsockname(g_silent, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        qFatal("cannot listen on the loopback");
-    g_silentPort = ntohs(address.sin_port);
+    testsupport::SilentServer silent;
+    g_silentPort = silent.port();
     // A data source that leads to the silent server, beside the test server's own.
-    QFile original(QString::fromLocal8Bit(odbcIni));
-    if (!original.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", odbcIni.constData());
-    QByteArray ini = original.readAll();
-    QByteArray section = ini.mid(ini.indexOf("[sabelot]"));
-    if (const qsizetype next = section.indexOf("\n[", 1); next > 0)
-        section.truncate(next + 1);
-    section.replace("[sabelot]", "[sabelot-silent]");
-    section.replace("Port=" + qgetenv("SABELOT_TEST_PG_PORT"),
-        "Port=" + QByteArray::number(g_silentPort));
-    ini += "\n" + section;
     QTemporaryDir dir;
-    QFile privateIni(dir.filePath(QStringLiteral("odbc.ini")));
-    if (!privateIni.open(QIODevice::WriteOnly) || privateIni.write(ini) != ini.size())
-        qFatal("cannot write the private odbc.ini");
-    privateIni.close();
-    qputenv("ODBCINI", QFile::encodeName(privateIni.fileName()));
-
+    testsupport::addDataSource(dir.path(), "sabelot-silent", silent.port());
     QCoreApplication app(argc, argv);
     tst_Waits test;
-    const int status = QTest::qExec(&test, argc, argv);
-    ::close(g_silent);
-    return status;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_Waits.moc"

@@ -379,8 +379,8 @@ void tst_UnidadJugar::readOnlyDatabaseIsSaidOnce()
     QCOMPARE(notice->last().title, QStringLiteral("Norvalex Sabelot"));
     QCOMPARE(notice->last().icon, QMessageBox::Information);
     QCOMPARE(notice->last().text,
-        QStringLiteral(
-            "La base de datos es de solo lectura: las puntuaciones de esta partida no se guardarán."));
+        QStringLiteral("La base de datos es de solo lectura: las puntuaciones de esta partida no "
+                       "se guardarán."));
     // Then the game plays on, without a box for each right answer.
     auto none = testsupport::noModalExpected();
     for (int i = 0; i < 2; ++i)

@@ -4,11 +4,11 @@
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "shell/UnidadPuntuaciones.h"
+#include "store/Espera.h"
+#include "support/CutProxy.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 #include "widgets/ErrorBox.h"
-
-#include "store/Espera.h"
 
 #include <QDialog>
 #include <QMdiArea>
@@ -19,10 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 class tst_StartUp final : public QObject {
     Q_OBJECT
@@ -83,8 +79,7 @@ void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed_data()
     QTest::addColumn<QByteArray>("database"); // the [Database] lines; %PORT% a silent server
     QTest::addColumn<QString>("expected");
     QTest::newRow("port that is not a number")
-        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=seventy\n")
-        << QStringLiteral("Port");
+        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=seventy\n") << QStringLiteral("Port");
     QTest::newRow("host that does not answer")
         << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=%PORT%\n")
         << QStringLiteral("no ha contestado en 5 segundos");
@@ -94,16 +89,8 @@ void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed()
 {
     QFETCH(QByteArray, database);
     QFETCH(QString, expected);
-    // A server that takes the connection and never says a word.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    QVERIFY(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
-    QVERIFY(::listen(silent, 4) == 0);
-    QVERIFY(::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length) == 0);
-    database.replace("%PORT%", QByteArray::number(ntohs(address.sin_port)));
+    const testsupport::SilentServer silent;
+    database.replace("%PORT%", QByteArray::number(silent.port()));
 
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("sabelot.conf"));
@@ -118,7 +105,6 @@ void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed()
     const auto principal = shell::startUp(
         { QStringLiteral("sabelot"), QStringLiteral("--settings"), settings }, status);
     qunsetenv("SABELOT_PASSWORD");
-    ::close(silent);
     // The central error handler said it, and start-up went on with the tables closed.
     QVERIFY(box->wait());
     QCOMPARE(box->last().title, QStringLiteral("Norvalex Sabelot"));

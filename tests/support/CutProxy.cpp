@@ -1,6 +1,7 @@
 #include "CutProxy.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QtEndian>
 
 #include <mutex>
@@ -149,7 +150,9 @@ struct CutProxy::State {
                     }
                     if (qEnvironmentVariableIsSet("CUTPROXY_TRACE"))
                         qInfo("proxy: client %c %s", buffer[0],
-                            QByteArray(buffer, std::min<ssize_t>(got, 120)).toPercentEncoding(" ").constData());
+                            QByteArray(buffer, std::min<ssize_t>(got, 120))
+                                .toPercentEncoding(" ")
+                                .constData());
                     std::lock_guard lock(mutex);
                     if (armed && !marker.isEmpty()) {
                         if (QByteArray::fromRawData(buffer, got).contains(marker))
@@ -251,6 +254,37 @@ void CutProxy::refuse(bool refusing)
         m_state->refusing = refusing;
     }
     m_state->poke();
+}
+
+SilentServer::SilentServer()
+{
+    m_fd = listenOnLoopback(m_port);
+}
+
+SilentServer::~SilentServer() { ::close(m_fd); }
+
+void addDataSource(const QString &folder, const QByteArray &name, quint16 port)
+{
+    const QByteArray odbcIni = qgetenv("ODBCINI");
+    const QByteArray serverPort = qgetenv("SABELOT_TEST_PG_PORT");
+    if (odbcIni.isEmpty() || serverPort.isEmpty())
+        qFatal("ODBCINI and SABELOT_TEST_PG_PORT are not set: this test needs the server of "
+               "tests/support/pg-fixture.sh");
+    QFile original(QString::fromLocal8Bit(odbcIni));
+    if (!original.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", odbcIni.constData());
+    QByteArray ini = original.readAll();
+    QByteArray section = ini.mid(ini.indexOf("[sabelot]"));
+    if (const qsizetype next = section.indexOf("\n[", 1); next > 0)
+        section.truncate(next + 1);
+    section.replace("[sabelot]", "[" + name + "]");
+    section.replace("Port=" + serverPort, "Port=" + QByteArray::number(port));
+    ini += "\n" + section;
+    QFile copy(folder + QStringLiteral("/odbc.ini"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(ini) != ini.size())
+        qFatal("cannot write the private odbc.ini");
+    copy.close();
+    qputenv("ODBCINI", QFile::encodeName(copy.fileName()));
 }
 
 } // namespace testsupport

@@ -38,3 +38,27 @@ private:
 };
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// A server that takes connections (the system completes them) and never says a word: what a
+// host that does not answer looks like to a client.
+class SilentServer final {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+    [[nodiscard]] quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+// Writes a private copy of the test server's ODBC data sources (ODBCINI) into folder, with one
+// more, name, that leads to 127.0.0.1:port, and points ODBCINI at it. Called before the first
+// ODBC connection of the process.
+void addDataSource(const QString &folder, const QByteArray &name, quint16 port);
+
+} // namespace testsupport

@@ -67,8 +67,8 @@ public:
     // Nothing on it can be written from now on, by anyone.
     void makeReadOnly()
     {
-        if (::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr,
-                MS_REMOUNT | MS_RDONLY, nullptr)
+        if (::mount(nullptr, QFile::encodeName(m_path).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                nullptr)
             != 0)
             qFatal("cannot remount the small disk read-only: %s", ::strerror(errno));
     }
