@@ -30,21 +30,31 @@ list(GET months ${month_index} month_name)
 set(SABELOT_RELEASE_DATE_RFC2822
     "${weekday_name}, ${release_day} ${month_name} ${release_year} 12:00:00 +0000")
 
-# The Debian changelog and the copyright file, in Debian's documentation folder. The changelog is
-# compressed without a time stamp, so that the same sources make the same package.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
-    ${PROJECT_BINARY_DIR}/debian/changelog.Debian @ONLY)
-execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/debian/changelog.Debian
-    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-    RESULT_VARIABLE gzip_status)
-if(NOT gzip_status EQUAL 0)
-    message(FATAL_ERROR "gzip could not compress the Debian changelog: ${gzip_status}")
-endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
-    ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+# The Debian changelog, the copyright file, the manual page, and the guide's entry in the
+# system's documentation list (doc-base, which names the guide where the package puts it).
+# Compressed without a time stamp, so that the same sources make the same package.
+set(SABELOT_GUIDE_PATH /usr/${CMAKE_INSTALL_DOCDIR}/guia.html)
+function(sabelot_debian_file template output)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/${template} ${PROJECT_BINARY_DIR}/debian/${output} @ONLY)
+endfunction()
+function(sabelot_gzip file)
+    execute_process(COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/debian/${file}
+        OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/${file}.gz RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${file}: ${status}")
+    endif()
+endfunction()
+sabelot_debian_file(changelog.in changelog.Debian)
+sabelot_gzip(changelog.Debian)
+sabelot_debian_file(sabelot.1.in sabelot.1)
+sabelot_gzip(sabelot.1)
+sabelot_debian_file(copyright.in copyright)
+sabelot_debian_file(sabelot.guia.in sabelot.guia)
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
     ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_BINARY_DIR}/debian/sabelot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/debian/sabelot.guia DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sabelot)
@@ -68,7 +78,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${SABELOT_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${SABELOT_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
