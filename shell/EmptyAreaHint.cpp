@@ -9,8 +9,10 @@
 
 namespace shell {
 
+// A child of the viewport that goes first when the viewport goes, before any child window: the
+// windows removed while the area is being destroyed are none of its business.
 EmptyAreaHint::EmptyAreaHint(QMdiArea *area, QString text)
-    : QObject(area)
+    : QObject(area->viewport())
     , m_area(area)
     , m_text(std::move(text))
     , m_plain(area->background())

@@ -157,21 +157,31 @@ void tst_Ayuda::f1ShowsGuideOverTheWindow()
 
 void tst_Ayuda::f1OverModalWindowIsModalToIt_data()
 {
+    QTest::addColumn<QString>("child"); // a child window opened first, or none
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");
-    QTest::newRow("wizard") << "ActNuevoJuego"
+    QTest::newRow("wizard") << ""
+                            << "ActNuevoJuego"
                             << "FormJugadores";
-    QTest::newRow("scores window") << "ActPuntuaciones"
+    QTest::newRow("scores window") << ""
+                                   << "ActPuntuaciones"
                                    << "FormPuntuaciones";
+    QTest::newRow("topic dialog") << "ActTemas"
+                                  << "ActNuevo"
+                                  << "FormNuevoTema";
 }
 
 void tst_Ayuda::f1OverModalWindowIsModalToIt()
 {
+    QFETCH(QString, child);
     QFETCH(QString, action);
     QFETCH(QString, window);
     Frame frame(addGame);
+    if (!child.isEmpty())
+        frame.click(child.toLatin1().constData());
     QPointer<QWidget> modal;
     Seen seen;
+    bool overModal = false;
     bool modalStillOpen = false;
     auto answer = std::make_unique<testsupport::ModalAnswer>();
     answer
@@ -179,6 +189,10 @@ void tst_Ayuda::f1OverModalWindowIsModalToIt()
             modal = shown;
             QWidget *focus = shown->focusWidget() ? shown->focusWidget() : shown;
             seen = pressF1(focus);
+            overModal = seen.parent == shown;
+            // Without a guide to answer next, the window must not stay open for ever.
+            if (!seen.shown)
+                qobject_cast<QDialog *>(shown)->reject();
         })
         .thenCall([&](QWidget *help) {
             // The guide, on top of the modal window, is read and closed there.
@@ -189,16 +203,19 @@ void tst_Ayuda::f1OverModalWindowIsModalToIt()
             modalStillOpen = again == modal && again->isVisible();
             again->close();
         });
-    frame.click(action.toLatin1().constData());
+    auto *command = frame.principal->findChild<QAction *>(action);
+    QVERIFY(command);
+    command->trigger();
     QVERIFY(answer->wait());
     QCOMPARE(answer->seen().at(0).objectName, window);
     QCOMPARE(answer->seen().at(1).objectName, QStringLiteral("FormAyuda"));
     checkGuide(seen);
-    QCOMPARE(seen.parent, modal.data());
+    QVERIFY(overModal);
     QCOMPARE(seen.modality, Qt::WindowModal);
     QVERIFY(seen.modalOnTop);
     QVERIFY(modalStillOpen);
-    QVERIFY(!TFormAyuda::current()->isVisible());
+    // Closed with the window it came over (the topic dialog frees itself on close).
+    QVERIFY(!TFormAyuda::current() || !TFormAyuda::current()->isVisible());
 }
 
 void tst_Ayuda::guideMovesToTheNextWindowWhereItWasRead()
@@ -206,6 +223,7 @@ void tst_Ayuda::guideMovesToTheNextWindowWhereItWasRead()
     Frame frame(addGame);
     checkGuide(pressF1(frame.principal.get()));
     TFormAyuda *help = TFormAyuda::current();
+    QVERIFY(help);
     QScrollBar *bar = help->browser()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum() / 2);
@@ -232,6 +250,7 @@ void tst_Ayuda::guideShowsEveryPictureAndLink()
 {
     Frame frame;
     checkGuide(pressF1(frame.principal.get()));
+    QVERIFY(TFormAyuda::current());
     QTextBrowser *browser = TFormAyuda::current()->browser();
     QTextDocument *document = browser->document();
     QStringList anchors;
@@ -316,6 +335,7 @@ void tst_Ayuda::screenshots()
     testsupport::grabToPng(frame.principal.get(), QStringLiteral("principal"));
     checkGuide(pressF1(frame.principal.get()));
     TFormAyuda *help = TFormAyuda::current();
+    QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     testsupport::grabToPng(help, QStringLiteral("ayuda"));
 }
