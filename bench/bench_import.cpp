@@ -5,6 +5,7 @@
 // on is printed, since a folder in memory hides the cost of the commit.
 //   build/dev/bench/bench_import                      100,000 and 1,000,000 questions
 //   build/dev/bench/bench_import --benchmark_filter=1000000
+#include "BenchStorage.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
@@ -23,7 +24,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -34,28 +34,6 @@ QString dataFolder()
 {
     const QString folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
     return folder.isEmpty() ? QStringLiteral("/var/tmp/sabelot-bench") : folder;
-}
-
-QString storage(const QString &folder)
-{
-    struct statfs info { };
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("unknown storage");
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x01021994UL:
-        return QStringLiteral("tmpfs (in memory: the commit costs nothing)");
-    case 0xEF53UL:
-        return QStringLiteral("ext4 (disk-backed)");
-    case 0x58465342UL:
-        return QStringLiteral("xfs (disk-backed)");
-    case 0x9123683EUL:
-        return QStringLiteral("btrfs (disk-backed)");
-    case 0x794C7630UL:
-        return QStringLiteral("overlayfs (over its lower file system)");
-    default:
-        return QStringLiteral("file system type 0x%1")
-            .arg(static_cast<unsigned long>(info.f_type), 0, 16);
-    }
 }
 
 QString csvFile(int rows)
@@ -200,8 +178,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QDir().mkpath(dataFolder());
-    std::printf(
-        "data folder %s on %s\n", qPrintable(dataFolder()), qPrintable(storage(dataFolder())));
+    std::printf("data folder %s on %s\n", qPrintable(dataFolder()),
+        qPrintable(bench::storageOf(dataFolder())));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
