@@ -4,6 +4,7 @@
 // test server is up. Prints the storage the file is on and the ratio of the two.
 //   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
 #include "BenchGame.h"
+#include "BenchStorage.h"
 #include "game/TPartida.h"
 #include "store/ConexionBD.h"
 #include "store/Sql.h"
@@ -16,7 +17,6 @@
 #include <memory>
 
 #include <benchmark/benchmark.h>
-#include <sys/vfs.h>
 
 namespace {
 
@@ -27,25 +27,6 @@ QString diskFolder()
         folder = QStringLiteral("/var/tmp/sabelot-bench-score");
     QDir().mkpath(folder);
     return folder;
-}
-
-QString storageOf(const QString &folder)
-{
-    struct statfs info { };
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("unknown");
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:
-        return QStringLiteral("ext2/3/4 (disk)");
-    case 0x58465342UL:
-        return QStringLiteral("xfs (disk)");
-    case 0x9123683EUL:
-        return QStringLiteral("btrfs (disk)");
-    case 0x01021994UL:
-        return QStringLiteral("tmpfs (memory, not a disk!)");
-    default:
-        return QStringLiteral("type 0x%1").arg(static_cast<unsigned long>(info.f_type), 0, 16);
-    }
 }
 
 struct Game {
@@ -176,7 +157,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString folder = diskFolder();
     std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
-        qPrintable(storageOf(folder)));
+        qPrintable(bench::storageOf(folder)));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

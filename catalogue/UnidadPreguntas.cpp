@@ -1,5 +1,6 @@
 #include "UnidadPreguntas.h"
 
+#include "BarraBuscar.h"
 #include "ChildHelpers.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -10,6 +11,7 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMenu>
@@ -44,6 +46,15 @@ TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget
     m_ui->DBComboBox1->setItems(store::GrupoPregunta());
     m_ui->DBComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("Grupo"));
     m_ui->DBLookupComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("LTema"));
+
+    // The find line is in no menu and shows only when asked for.
+    m_buscar = new catalogue::BarraBuscar(m_datos, this);
+    auto *find = new QAction(this);
+    find->setObjectName(QStringLiteral("ActBuscar"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, m_buscar, &catalogue::BarraBuscar::abrir);
 
     connectSignals();
 }

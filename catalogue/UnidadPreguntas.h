@@ -19,6 +19,10 @@ namespace Ui {
 class TFormPreguntas;
 }
 
+namespace catalogue {
+class BarraBuscar;
+}
+
 class TFormPreguntas final : public QWidget, public widgets::MdiChild {
     Q_OBJECT
 
@@ -47,4 +51,5 @@ private:
     store::Database &m_datos;
     QPointer<QMenu> m_popupMenu;
     QMenu *m_menu = nullptr;
+    catalogue::BarraBuscar *m_buscar = nullptr; // Ctrl+F
 };
