@@ -274,7 +274,7 @@ void DataSet::moveTo(int row)
 
 void DataSet::startInsert(int position)
 {
-    m_rowBeforeInsert = m_current;
+    m_beforeInsert = { m_current, m_bof, m_eof };
     m_buffer = QVariantList(m_fields.size());
     m_written = QList<bool>(m_fields.size(), false);
     Q_EMIT aboutToInsertRow(position);
@@ -364,10 +364,12 @@ void DataSet::Cancel()
         m_state = DataSetState::Browse; // the row count drops with the state
         m_modified = false;
         const int count = recordCount();
-        int row = m_rowBeforeInsert;
+        int row = m_beforeInsert.row;
         if (row < 0 && count > 0)
             row = 0;
         m_current = std::min(row, count - 1);
+        m_bof = m_beforeInsert.bof || count == 0;
+        m_eof = m_beforeInsert.eof || count == 0;
         Q_EMIT rowRemoved(position);
         Q_EMIT stateChanged();
         Q_EMIT recordChanged();

@@ -160,7 +160,12 @@ private:
     QVariantList m_buffer;
     QList<bool> m_written;
     int m_insertPosition = -1;
-    int m_rowBeforeInsert = -1;
+    // Where the cursor was when the insert began, with its end flags: Cancel goes back there.
+    struct Place {
+        int row = -1;
+        bool bof = true;
+        bool eof = true;
+    } m_beforeInsert;
     // locate() indexes: field index -> value text -> first row.
     mutable QHash<int, QHash<QString, int>> m_indexes;
 };

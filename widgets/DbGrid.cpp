@@ -399,7 +399,8 @@ void DbGrid::rowKey(int key)
 
 void DbGrid::deleteRow()
 {
-    if (!canChange())
+    // Like the navigator's delete button, which an empty dataset disables.
+    if (!canChange() || m_link->dataSet().isEmpty())
         return;
     if (!confirmDelete(this))
         return;

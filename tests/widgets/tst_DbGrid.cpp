@@ -75,6 +75,7 @@ private Q_SLOTS:
     void changedNewRowKeptWhenFocusLeaves();
     void ctrlDeleteAsksFirst_data();
     void ctrlDeleteAsksFirst();
+    void ctrlDeleteOnEmptyTableAsksNothing();
     void pickListWritesAtOnce();
     void refusedRowStaysCurrent();
     void nameCellHolds200Characters();
@@ -385,6 +386,18 @@ void tst_DbGrid::ctrlDeleteAsksFirst()
     QCOMPARE(
         f.db.scalar(QStringLiteral("select count(*) from jugador where Jugador = 'Ana'")).toInt(),
         1);
+}
+
+void tst_DbGrid::ctrlDeleteOnEmptyTableAsksNothing()
+{
+    Fixture f;
+    DbGrid *grid = playersGrid(f, false);
+    f.open();
+    grid->setFocus();
+    auto watch = noModalExpected();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(watch->count(), 0);
+    QCOMPARE(f.data->TJugadores.state(), DataSetState::Browse);
 }
 
 void tst_DbGrid::pickListWritesAtOnce()
