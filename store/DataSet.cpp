@@ -336,6 +336,8 @@ void DataSet::Post()
 {
     requireEditing();
     writeControls();
+    if (m_beforePost)
+        m_beforePost(*this);
     checkRequired();
     if (m_state == DataSetState::Insert) {
         insertSourceRow(m_insertPosition, m_buffer, m_written);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace store {
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -47,6 +49,11 @@ public:
 
     // Moves the cursor to row (0-based) after finishing a pending edit; the grid uses it.
     void moveTo(int row);
+
+    // Runs in Post once the bound controls have written their text, before the row is checked
+    // and stored; it may throw Abort to give up the post and whatever operation asked for it.
+    using BeforePost = std::function<void(const DataSet &)>;
+    void setBeforePost(BeforePost check) { m_beforePost = std::move(check); }
 
     [[nodiscard]] DataSetState state() const { return m_state; }
     [[nodiscard]] bool active() const { return m_state != DataSetState::Inactive; }
@@ -166,6 +173,7 @@ private:
         bool bof = true;
         bool eof = true;
     } m_beforeInsert;
+    BeforePost m_beforePost;
     // locate() indexes: field index -> value text -> first row.
     mutable QHash<int, QHash<QString, int>> m_indexes;
 };
