@@ -2,6 +2,7 @@
 
 #include "ChildHelpers.h"
 #include "store/Database.h"
+#include "store/GuardarTema.h"
 #include "ui_UnidadNuevoTema.h"
 #include "widgets/DbEdit.h"
 #include "widgets/ErrorBox.h"
@@ -77,7 +78,7 @@ void TFormNuevoTema::aceptar()
     if (auto *edit = qobject_cast<widgets::DbEdit *>(focusWidget()))
         edit->writeData();
     if (m_datos.TTemas.Modified())
-        m_datos.TTemas.Post(); // a refused row keeps the dialog open, still being edited
+        store::guardarTema(m_datos); // a refused row keeps the dialog open, still being edited
     close();
 }
 

@@ -500,6 +500,27 @@ QVariant DataSet::value(const QString &fieldName) const
     return bufferedValue(m_current, requireField(fieldName));
 }
 
+QVariant DataSet::storedValue(const QString &fieldName) const
+{
+    const int index = requireField(fieldName);
+    if (!active() || m_state == DataSetState::Insert || m_current < 0 || !m_fields[index].stored())
+        return {};
+    return sourceRow(m_current).value(index);
+}
+
+void DataSet::rowsRewritten(const QString &fieldName, const QVariant &from, const QVariant &to)
+{
+    const int index = requireField(fieldName);
+    if (!active())
+        return;
+    forgetSourceRows();
+    forgetIndexes();
+    if (editing() && indexKey(m_buffer.value(index)) == indexKey(from))
+        m_buffer[index] = to;
+    Q_EMIT valuesChanged();
+    Q_EMIT recordChanged();
+}
+
 QVariant DataSet::valueAt(int row, const QString &fieldName) const
 {
     return bufferedValue(row, requireField(fieldName));

@@ -83,6 +83,16 @@ public:
     [[nodiscard]] bool asBoolean(const QString &fieldName) const;
     [[nodiscard]] bool isNull(const QString &fieldName) const;
 
+    // The current row's value as the table holds it, before any pending change; null for a new
+    // row. Stored fields only.
+    [[nodiscard]] QVariant storedValue(const QString &fieldName) const;
+
+    // A statement of the program's own has rewritten rows of the table behind this dataset,
+    // their keys kept: fieldName went from `from` to `to`. The rows are read again as they are
+    // looked at, and a row being edited that held `from` there holds `to`, its other pending
+    // changes kept.
+    void rowsRewritten(const QString &fieldName, const QVariant &from, const QVariant &to);
+
     // Any row, without moving the cursor; the row being edited shows its pending values.
     [[nodiscard]] QVariant valueAt(int row, const QString &fieldName) const;
     [[nodiscard]] QString textAt(int row, const QString &fieldName) const;
@@ -141,6 +151,8 @@ protected:
     virtual void dropSourceRow(int row);
     // Reads the rows again; returns where the row that was at currentRow is now.
     virtual int refreshSource(int currentRow);
+    // Forgets the values of stored rows held in memory, so that they are read again.
+    virtual void forgetSourceRows() { }
 
 private:
     [[nodiscard]] QVariant bufferedValue(int row, int fieldIndex) const;
