@@ -8,8 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void questionNobodyCanAnswerAsksFirst_data();
     void questionNobodyCanAnswerAsksFirst();
     void unchangedRowNobodyCanAnswerAsksNothing();
+    void textMenuIsTheEditMenu_data();
+    void textMenuIsTheEditMenu();
 
 private:
     void openPreguntas();
@@ -520,6 +524,62 @@ void tst_UnidadPreguntas::unchangedRowNobodyCanAnswerAsksNothing()
     QCOMPARE(preguntas.recNo(), 0);
     QCOMPARE(preguntas.state(), store::DataSetState::Browse);
     QCOMPARE(none->count(), 0);
+}
+
+void tst_UnidadPreguntas::textMenuIsTheEditMenu_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("browsing") << false;
+    QTest::newRow("editing") << true;
+}
+
+void tst_UnidadPreguntas::textMenuIsTheEditMenu()
+{
+    QFETCH(bool, editing);
+    QApplication::clipboard()->setText(QStringLiteral("pegado"));
+    openPreguntas();
+    auto *memo = child<widgets::DbMemo>("DBMemo1");
+    if (editing)
+        QTest::keyClick(memo, Qt::Key_F5);
+    const auto openMenu = [memo]() -> QMenu * {
+        QWidget *target = memo->viewport();
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        for (int i = 0; i < 250 && !QApplication::activePopupWidget(); ++i)
+            QTest::qWait(20);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    };
+    const auto entries = [](QMenu *menu) {
+        QStringList names;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                names << action->objectName()
+                        + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        return names;
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QVERIFY(menu != f->popup);
+    const QString off = editing ? QString() : QStringLiteral(" (off)");
+    // Nothing selected yet, nothing to undo.
+    QCOMPARE(entries(menu),
+        (QStringList { "edit-undo (off)", "edit-redo (off)", "edit-cut (off)", "edit-copy (off)",
+            "edit-paste" + off, "edit-delete (off)", "select-all" }));
+    QAction *selectAll = menu->actions().last();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(selectAll).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(memo->textCursor().hasSelection());
+
+    menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(menu),
+        (QStringList { "edit-undo (off)", "edit-redo (off)", "edit-cut" + off, "edit-copy",
+            "edit-paste" + off, "edit-delete" + off, "select-all" }));
+    menu->close();
+    QCOMPARE(memo->isReadOnly(), !editing);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("¿Capital de Francia?"));
 }
 
 QTEST_MAIN(tst_UnidadPreguntas)

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void juegaCellTakesTypedText();
     void juegaListChoiceIsWrittenAtOnce();
     void nameTypedRightAfterAClickLandsWhole();
+    void buttonsAreReachedByTabNotByClicks();
 };
 
 void tst_UnidadJugadores::looksAsDesigned()
@@ -597,6 +598,27 @@ void tst_UnidadJugadores::nameTypedRightAfterAClickLandsWhole()
     QTest::keyClick(grid, Qt::Key_Up);
     QCOMPARE(f.db.rows(QStringLiteral("select Jugador from jugador order by Id")),
         (QList<QVariantList> { { "Eva María" }, { "Berta" }, { "Carlos" } }));
+}
+
+void tst_UnidadJugadores::buttonsAreReachedByTabNotByClicks()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    auto *list = f.child<QListWidget>("LGrupo");
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    // A click gives them no focus; Tab does.
+    for (const char *name : { "SpeedButton1", "SpeedButton2" })
+        QCOMPARE(f.child(name)->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton2"));
+    // And Space presses the one that has the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QVERIFY(Fixture::games().isEmpty());
 }
 
 QTEST_MAIN(tst_UnidadJugadores)
