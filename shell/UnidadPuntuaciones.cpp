@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "ui_UnidadPuntuaciones.h"
+#include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/ErrorBox.h"
 
@@ -35,6 +36,7 @@ TFormPuntuaciones::TFormPuntuaciones(store::Database &datos, QWidget *parent)
     grid->horizontalHeader()->show();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->setShowGrid(true);
+    widgets::fixColours(grid, QPalette::Base, QColor(0x00, 0xff, 0xff), QPalette::Text, Qt::black);
 }
 
 TFormPuntuaciones::~TFormPuntuaciones() = default;
