@@ -57,6 +57,20 @@ void addQuestion(Fixture &f, const QString &topic, const QString &group = QStrin
         QStringLiteral("B"), QStringLiteral("C"), topic, group);
 }
 
+// The topic list of a question (of ARTE) being edited, with the focus, on the clock now.
+DbLookupComboBox *editedQuestionsTopic(Fixture &f, qint64 &now)
+{
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    lookup->setClock([&now] { return now; });
+    f.open();
+    f.data->TPreguntas.Edit();
+    lookup->setFocus();
+    return lookup;
+}
+
 } // namespace
 
 class tst_DbControls : public QObject {
@@ -353,16 +367,9 @@ void tst_DbControls::lookupShowsAndLists()
 void tst_DbControls::lookupTypedLettersChoose()
 {
     Fixture f;
-    addTopics(f);
-    addQuestion(f, QStringLiteral("ARTE"));
-    auto *lookup = f.add(new DbLookupComboBox);
-    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
     qint64 now = 1000;
-    lookup->setClock([&now] { return now; });
-    f.open();
+    DbLookupComboBox *lookup = editedQuestionsTopic(f, now);
     store::Table &questions = f.data->TPreguntas;
-    questions.Edit();
-    lookup->setFocus();
     QTest::keyClick(lookup, Qt::Key_C);
     QCOMPARE(lookup->currentText(), QStringLiteral("Ciencias"));
     now += 500;
@@ -472,16 +479,9 @@ void tst_DbControls::lookupPopupGoesToTopic()
 void tst_DbControls::lookupOpenListTypedTextMovesHighlight()
 {
     Fixture f;
-    addTopics(f);
-    addQuestion(f, QStringLiteral("ARTE"));
-    auto *lookup = f.add(new DbLookupComboBox);
-    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
     qint64 now = 1000;
-    lookup->setClock([&now] { return now; });
-    f.open();
+    DbLookupComboBox *lookup = editedQuestionsTopic(f, now);
     store::Table &questions = f.data->TPreguntas;
-    questions.Edit();
-    lookup->setFocus();
     QTest::keyClick(lookup, Qt::Key_Down, Qt::AltModifier);
     QTRY_VERIFY(lookup->view()->isVisible());
     QAbstractItemView *list = lookup->view();
