@@ -604,6 +604,13 @@ void tst_UnidadJugadores::buttonsAreReachedByTabNotByClicks()
 {
     Fixture f;
     f.open();
+    // On the first page Tab goes from cell to cell, and on from the last one.
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_End);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton1"));
     f.next();
     auto *list = f.child<QListWidget>("LGrupo");
     list->setFocus(Qt::OtherFocusReason);
