@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -53,6 +54,13 @@ protected:
 private:
     [[nodiscard]] QSqlDatabase database() const;
     QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
+    // Every write: refused on a read-only database, stepped to its end, errors explained.
+    QList<QVariantList> write(const QString &text, const QVariantList &values) const;
+    [[nodiscard]] bool rowPresent(const QVariant &key) const;
+    [[nodiscard]] QString keySequence();
+    QVariant insertOnce(
+        const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
+    void readStoredRow(const QVariant &key);
     void chooseKey();
     void readKeys();
     // The row keys are read when first needed: opening reads only the first one.
@@ -78,6 +86,16 @@ private:
     QVariantList m_otherKeys;
     mutable QCache<QString, QVariantList> m_rows;
     QString m_columnList;
+    // The sequence of the key column (PostgreSQL), for the key column it was looked up for.
+    QString m_sequence;
+    QString m_sequenceFor;
+    // An insert whose reply was lost while the server stayed away: tried again with the same
+    // values, it keeps its key, and is looked for before it is stored.
+    struct PendingInsert {
+        QVariant key;
+        QVariantList values;
+    };
+    std::optional<PendingInsert> m_pendingInsert;
 };
 
 } // namespace store
