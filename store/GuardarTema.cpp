@@ -14,19 +14,10 @@ const QString &idField()
     return name;
 }
 
-// After a commit that failed once the topic was posted: the table is read again as the database
-// has it, and the topic goes back into edit with what was typed, as after a refused post.
-void editAgain(
-    Table &temas, const QVariant &id, const QStringList &fields, const QStringList &typed)
+// A value as the driver should receive it: an empty field as a null text.
+QVariant bound(const QVariant &value)
 {
-    temas.Refresh();
-    const int row = temas.locate(idField(), id);
-    if (row < 0)
-        return;
-    temas.moveTo(row);
-    temas.Edit();
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        temas.setText(fields[i], typed[i]);
+    return value.isNull() || !value.isValid() ? QVariant(QMetaType::fromType<QString>()) : value;
 }
 
 } // namespace
@@ -44,39 +35,52 @@ void guardarTema(Database &datos)
         return;
     }
 
-    QStringList fields;
-    QStringList typed;
-    for (const FieldDef &def : temas.fields()) {
-        fields << def.name;
-        typed << temas.asText(def.name);
-    }
+    // Both statements run on this one connection, inside one transaction. A connection made
+    // again meanwhile would run the second without the first, so that is refused too.
     ConexionBD &connection = datos.connection;
+    if (!connection.isOpen())
+        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    if (connection.isReadOnly())
+        throw connection.readOnlyError();
     QSqlDatabase db = connection.database();
     const quint64 generation = connection.generation();
-    if (!db.transaction())
-        throw DatabaseError(sql::errorText(db.lastError()));
-    try {
-        sql::run(db, QStringLiteral("update pregunta set Tema = ? where Tema = ?"),
-            { ahora.isNull() ? QVariant(QMetaType::fromType<QString>()) : ahora, antes })
-            .finish();
-        temas.Post();
-        // A connection made again meanwhile has lost the transaction's first statement.
+    const auto sameConnection = [&] {
         if (connection.generation() != generation)
             throw DatabaseError(QStringLiteral(
                 "Se ha perdido la conexión con la base de datos; no se ha guardado el tema"));
+    };
+    if (!db.transaction())
+        throw connection.explain(DatabaseError(sql::errorText(db.lastError())));
+    try {
+        (void)sql::write(db, QStringLiteral("update pregunta set Tema = ? where Tema = ?"),
+            { bound(ahora), antes });
+        sameConnection();
+        const QList<QVariantList> changed = sql::write(db,
+            QStringLiteral(
+                "update tema set ID = ?, Nombre = ?, Nota = ? where ID = ? returning ID"),
+            { bound(ahora), bound(temas.value(QStringLiteral("Nombre"))),
+                bound(temas.value(QStringLiteral("Nota"))), antes });
+        if (changed.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("El tema %1 ya no está en la tabla: otro usuario lo ha borrado")
+                    .arg(antes.toString()));
+        sameConnection();
         if (!db.commit())
             throw DatabaseError(sql::errorText(db.lastError()));
+    } catch (const DatabaseError &error) {
+        db.rollback();
+        throw connection.explain(error);
     } catch (...) {
         db.rollback();
-        if (!temas.editing()) {
-            try {
-                editAgain(temas, antes, fields, typed);
-            } catch (const StoreError &) {
-                // The first error is the one to tell.
-            }
-        }
         throw;
     }
+    // Stored: the topics table leaves the edit and reads its rows as they now are, the
+    // questions table too, keeping a row still being edited there.
+    temas.Cancel();
+    temas.Refresh();
+    const int row = temas.locate(idField(), ahora);
+    if (row >= 0)
+        temas.moveTo(row);
     datos.TPreguntas.rowsRewritten(QStringLiteral("Tema"), antes, ahora);
 }
 
