@@ -13,7 +13,8 @@ class QMenu;
 
 namespace store {
 class Database;
-}
+class DataSet;
+} // namespace store
 
 namespace Ui {
 class TFormPreguntas;
@@ -38,6 +39,10 @@ public:
     void ActModificarExecute();
     void ActCerrarExecute();
     void DBLookupComboBox1Exit();
+    // Before a question is stored, wherever the post comes from: when the valid answer equals
+    // none of the three options, asks whether to store it anyway; No gives the post up, and
+    // whatever asked for it (store::Abort).
+    static void TPreguntasBeforePost(const store::DataSet &preguntas);
 
 protected:
     bool focusNextPrevChild(bool next) override;

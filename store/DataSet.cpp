@@ -274,7 +274,7 @@ void DataSet::moveTo(int row)
 
 void DataSet::startInsert(int position)
 {
-    m_rowBeforeInsert = m_current;
+    m_beforeInsert = { m_current, m_bof, m_eof };
     m_buffer = QVariantList(m_fields.size());
     m_written = QList<bool>(m_fields.size(), false);
     Q_EMIT aboutToInsertRow(position);
@@ -336,6 +336,8 @@ void DataSet::Post()
 {
     requireEditing();
     writeControls();
+    if (m_beforePost)
+        m_beforePost(*this);
     checkRequired();
     if (m_state == DataSetState::Insert) {
         insertSourceRow(m_insertPosition, m_buffer, m_written);
@@ -364,10 +366,12 @@ void DataSet::Cancel()
         m_state = DataSetState::Browse; // the row count drops with the state
         m_modified = false;
         const int count = recordCount();
-        int row = m_rowBeforeInsert;
+        int row = m_beforeInsert.row;
         if (row < 0 && count > 0)
             row = 0;
         m_current = std::min(row, count - 1);
+        m_bof = m_beforeInsert.bof || count == 0;
+        m_eof = m_beforeInsert.eof || count == 0;
         Q_EMIT rowRemoved(position);
         Q_EMIT stateChanged();
         Q_EMIT recordChanged();
@@ -494,6 +498,27 @@ QVariant DataSet::lookupValue(const FieldDef &def, const QVariantList &values) c
 QVariant DataSet::value(const QString &fieldName) const
 {
     return bufferedValue(m_current, requireField(fieldName));
+}
+
+QVariant DataSet::storedValue(const QString &fieldName) const
+{
+    const int index = requireField(fieldName);
+    if (!active() || m_state == DataSetState::Insert || m_current < 0 || !m_fields[index].stored())
+        return {};
+    return sourceRow(m_current).value(index);
+}
+
+void DataSet::rowsRewritten(const QString &fieldName, const QVariant &from, const QVariant &to)
+{
+    const int index = requireField(fieldName);
+    if (!active())
+        return;
+    forgetSourceRows();
+    forgetIndexes();
+    if (editing() && indexKey(m_buffer.value(index)) == indexKey(from))
+        m_buffer[index] = to;
+    Q_EMIT valuesChanged();
+    Q_EMIT recordChanged();
 }
 
 QVariant DataSet::valueAt(int row, const QString &fieldName) const

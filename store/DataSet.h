@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace store {
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -48,6 +50,11 @@ public:
     // Moves the cursor to row (0-based) after finishing a pending edit; the grid uses it.
     void moveTo(int row);
 
+    // Runs in Post once the bound controls have written their text, before the row is checked
+    // and stored; it may throw Abort to give up the post and whatever operation asked for it.
+    using BeforePost = std::function<void(const DataSet &)>;
+    void setBeforePost(BeforePost check) { m_beforePost = std::move(check); }
+
     [[nodiscard]] DataSetState state() const { return m_state; }
     [[nodiscard]] bool active() const { return m_state != DataSetState::Inactive; }
     [[nodiscard]] bool editing() const
@@ -75,6 +82,16 @@ public:
     [[nodiscard]] qint64 asInteger(const QString &fieldName) const;
     [[nodiscard]] bool asBoolean(const QString &fieldName) const;
     [[nodiscard]] bool isNull(const QString &fieldName) const;
+
+    // The current row's value as the table holds it, before any pending change; null for a new
+    // row. Stored fields only.
+    [[nodiscard]] QVariant storedValue(const QString &fieldName) const;
+
+    // A statement of the program's own has rewritten rows of the table behind this dataset,
+    // their keys kept: fieldName went from `from` to `to`. The rows are read again as they are
+    // looked at, and a row being edited that held `from` there holds `to`, its other pending
+    // changes kept.
+    void rowsRewritten(const QString &fieldName, const QVariant &from, const QVariant &to);
 
     // Any row, without moving the cursor; the row being edited shows its pending values.
     [[nodiscard]] QVariant valueAt(int row, const QString &fieldName) const;
@@ -134,6 +151,8 @@ protected:
     virtual void dropSourceRow(int row);
     // Reads the rows again; returns where the row that was at currentRow is now.
     virtual int refreshSource(int currentRow);
+    // Forgets the values of stored rows held in memory, so that they are read again.
+    virtual void forgetSourceRows() { }
 
 private:
     [[nodiscard]] QVariant bufferedValue(int row, int fieldIndex) const;
@@ -160,7 +179,13 @@ private:
     QVariantList m_buffer;
     QList<bool> m_written;
     int m_insertPosition = -1;
-    int m_rowBeforeInsert = -1;
+    // Where the cursor was when the insert began, with its end flags: Cancel goes back there.
+    struct Place {
+        int row = -1;
+        bool bof = true;
+        bool eof = true;
+    } m_beforeInsert;
+    BeforePost m_beforePost;
     // locate() indexes: field index -> value text -> first row.
     mutable QHash<int, QHash<QString, int>> m_indexes;
 };

@@ -49,6 +49,7 @@ protected:
     void deleteSourceRow(int row) override;
     void dropSourceRow(int row) override;
     int refreshSource(int currentRow) override;
+    void forgetSourceRows() override { forgetRows(); }
 
 private:
     [[nodiscard]] QSqlDatabase database() const;
