@@ -19,7 +19,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
@@ -387,11 +386,7 @@ bool TFormPrincipal::savePendingRows()
             table->Cancel();
             continue;
         }
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Validar datos..."),
-            QStringLiteral("¿Desea guardar los datos?"), QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("ValidarDatos"));
-        box.setDefaultButton(QMessageBox::Yes);
-        if (box.exec() == QMessageBox::Yes) {
+        if (widgets::askSaveData(this)) {
             if (!widgets::guarded([&] { table->Post(); }))
                 return false;
         } else {

@@ -23,10 +23,9 @@ std::unique_ptr<TFormPrincipal> startUp(const CommandLine &line, int &status)
         store::ConexionBD::checkEngine(settings);
     } catch (const std::exception &error) {
         // Without a database engine there is nothing to show: the program ends here.
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-            widgets::boxText(widgets::messageOf(error)), QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("ApplicationError"));
-        box.exec();
+        (void)widgets::showBox(QMessageBox::Critical, QStringLiteral("Application Error"),
+            widgets::boxText(widgets::messageOf(error)), QMessageBox::Ok, QMessageBox::Ok, nullptr,
+            QStringLiteral("ApplicationError"));
         status = ExitFailed;
         return nullptr;
     }

@@ -74,6 +74,12 @@ QString texto(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
 QString citado(QByteArrayView bytes) { return QStringLiteral("«%1»").arg(visible(texto(bytes))); }
 
+// The widths the tables' field definitions give.
+const int AnchoIdTema = schema::fieldSize(schema::temaFields(), QStringLiteral("ID"));
+const int AnchoNombreTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nombre"));
+const int AnchoNotaTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nota"));
+const int AnchoJugador = schema::fieldSize(schema::jugadorFields(), QStringLiteral("Jugador"));
+
 // Characters as QString counts them, which is how the fields' widths are given.
 qsizetype anchura(QByteArrayView bytes)
 {
@@ -745,9 +751,11 @@ private:
             problema(linea, QStringLiteral("el tema no tiene ID"));
             return;
         }
-        if (anchura(id) > 20) {
+        if (anchura(id) > AnchoIdTema) {
             problema(linea,
-                QStringLiteral("el ID del tema %1 tiene más de 20 caracteres").arg(citado(id)));
+                QStringLiteral("el ID del tema %1 tiene más de %2 caracteres")
+                    .arg(citado(id))
+                    .arg(AnchoIdTema));
             return;
         }
         const auto seen = m_temas.constFind(id.toByteArray());
@@ -762,10 +770,11 @@ private:
                         citado(nombre), citado(nota)));
             return;
         }
-        if (anchura(nombre) > 200 || anchura(nota) > 200) {
+        if (anchura(nombre) > AnchoNombreTema || anchura(nota) > AnchoNotaTema) {
             problema(linea,
-                QStringLiteral("el nombre o la nota del tema %1 tiene más de 200 caracteres")
-                    .arg(citado(id)));
+                QStringLiteral("el nombre o la nota del tema %1 tiene más de %2 caracteres")
+                    .arg(citado(id))
+                    .arg(std::max(AnchoNombreTema, AnchoNotaTema)));
             return;
         }
         m_temas.insert(id.toByteArray(),
@@ -880,8 +889,10 @@ private:
             problema(linea, error.message());
             return;
         }
-        if (anchura(nombre) > 200) {
-            problema(linea, QStringLiteral("el nombre del jugador tiene más de 200 caracteres"));
+        if (anchura(nombre) > AnchoJugador) {
+            problema(linea,
+                QStringLiteral("el nombre del jugador tiene más de %1 caracteres")
+                    .arg(AnchoJugador));
             return;
         }
         m_jugadores.insert(claveJugador(nombre, puntos));
