@@ -6,14 +6,12 @@
 #include "UnidadPuntuaciones.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
-#include "game/UnidadJugadores.h"
 #include "ui_MenuPrincipal.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -407,7 +405,7 @@ void TFormPrincipal::closeEvent(QCloseEvent *event)
     m_closing = true;
     // Games play on this window's connection, so they end before it does.
     if (m_formJugadores)
-        static_cast<TFormJugadores *>(m_formJugadores.data())->cerrarJuegos();
+        m_formJugadores->cerrarJuegos();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UnidadPuntuaciones.h"
+#include "game/UnidadJugadores.h"
 #include "store/Database.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class QAction;
-class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -64,7 +64,7 @@ public:
     [[nodiscard]] QMdiArea *clientArea() const;
     [[nodiscard]] QToolBar *toolBar() const;
     [[nodiscard]] QMenu *menuSabelot() const;
-    [[nodiscard]] QDialog *formJugadores() const { return m_formJugadores; }
+    [[nodiscard]] TFormJugadores *formJugadores() const { return m_formJugadores; }
     [[nodiscard]] TFormPuntuaciones *formPuntuaciones() const { return m_formPuntuaciones; }
 
 Q_SIGNALS:
@@ -97,7 +97,7 @@ private:
     store::Database m_datos;
     QMenu *m_popupMenu = nullptr;
     QHash<QString, ChildFactory> m_children;
-    QPointer<QDialog> m_formJugadores;
+    QPointer<TFormJugadores> m_formJugadores;
     QPointer<TFormPuntuaciones> m_formPuntuaciones;
     QPointer<QWidget> m_lastChild;
     QPointer<QMenu> m_mergedMenu;

@@ -718,7 +718,8 @@ private:
     {
         for (const Columna c : columns) {
             const QByteArrayView value = valor(c);
-            if (!value.isEmpty() && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
+            if (!value.isEmpty()
+                && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
                 problema(m_fila->linea,
                     QStringLiteral("el campo '%1' no admite el carácter nulo (U+0000)")
                         .arg(nombresColumnas()[c]));
