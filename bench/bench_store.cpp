@@ -1,9 +1,6 @@
 // The questions table at 1,000, 100,000 and 1,000,000 rows on one SQLite file: our table's
 // Open, Last, Next and Edit+Post beside QSqlTableModel reaching its last row, with the resident
-// memory each adds; then a correct answer beside the bare score statement, on SQLite and (when
-// the test server is up) on PostgreSQL through ODBC.
-#include "BenchGame.h"
-#include "game/TPartida.h"
+// memory each adds. A right answer beside the bare score statement is bench_score's.
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -12,13 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -51,7 +44,7 @@ QString dataFolder()
 // One SQLite file per size, made once and kept for later runs.
 QString questionsFile(int rows)
 {
-    const QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
+    QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
     if (QFile::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
@@ -236,80 +229,6 @@ void peerSelectToLast(benchmark::State &state)
     state.counters["rss_added_MiB"] = added;
 }
 
-// A game on a group with many questions, so that every answer is a right one that scores.
-struct Game {
-    Game(store::ConnectionSettings settings, const QString &name)
-        : connection(std::move(settings), name)
-    {
-        connection.open();
-        playerId = bench::prepareGame(connection.database(), 2000);
-    }
-    store::ConexionBD connection;
-    qint64 playerId = 0;
-};
-
-std::unique_ptr<Game> &gameFor(const QString &backend)
-{
-    static std::map<QString, std::unique_ptr<Game>> games;
-    auto &game = games[backend];
-    if (!game) {
-        store::ConnectionSettings settings;
-        if (backend == QLatin1String("odbc")) {
-            settings.driver = QStringLiteral("QODBC");
-            settings.database = QStringLiteral("sabelot");
-            settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
-        } else {
-            static QTemporaryDir dir;
-            settings.database = dir.filePath(QStringLiteral("game.db"));
-        }
-        game = std::make_unique<Game>(settings, QStringLiteral("game-") + backend);
-    }
-    return game;
-}
-
-bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
-
-void responder(benchmark::State &state, const QString &backend)
-{
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
-        return;
-    }
-    Game &game = *gameFor(backend);
-    TPartida partida(game.connection);
-    partida.Empezar(QStringLiteral("Grupo 9"));
-    for (auto _ : state) {
-        if (!partida.quedanPreguntas()) {
-            state.PauseTiming();
-            partida.Empezar(QStringLiteral("Grupo 9"));
-            state.ResumeTiming();
-        }
-        partida.Responder(Opcion::A);
-    }
-    partida.Terminar();
-}
-
-void bareUpdate(benchmark::State &state, const QString &backend)
-{
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
-        return;
-    }
-    Game &game = *gameFor(backend);
-    QSqlQuery update(game.connection.database());
-    update.prepare(QStringLiteral(
-        "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
-    for (auto _ : state) {
-        update.bindValue(0, static_cast<qlonglong>(game.playerId));
-        update.exec();
-    }
-    // Keep the score in range for the next run.
-    store::sql::run(
-        game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
-}
-
 } // namespace
 
 BENCHMARK(ourOpenFirst)
@@ -340,23 +259,6 @@ BENCHMARK(peerSelectToLast)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -10,7 +10,6 @@
 #include "widgets/ErrorBox.h"
 
 #include <QCloseEvent>
-#include <QFocusEvent>
 
 using widgets::guarded;
 

@@ -13,7 +13,6 @@
 #include "widgets/ErrorBox.h"
 
 #include <QAction>
-#include <QFocusEvent>
 #include <QMenu>
 #include <QMessageBox>
 

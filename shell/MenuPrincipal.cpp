@@ -126,9 +126,9 @@ void TFormPrincipal::registerChildren()
     m_children.insert(FormPreguntas, [this] { return new TFormPreguntas(m_datos, m_popupMenu); });
 }
 
-void TFormPrincipal::setChildFactory(const QString &nombre, ChildFactory factory)
+void TFormPrincipal::setChildFactory(const QString &nombre, const ChildFactory &factory)
 {
-    m_children.insert(nombre.toLower(), std::move(factory));
+    m_children.insert(nombre.toLower(), factory);
 }
 
 void TFormPrincipal::importar(const QStringList &rutas, char separador)

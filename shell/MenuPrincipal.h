@@ -53,7 +53,7 @@ public:
 
     // The child window made for nombre ("formtemas", "formpreguntas"); replacing one is for
     // tests that need a window the catalogue does not have.
-    void setChildFactory(const QString &nombre, ChildFactory factory);
+    void setChildFactory(const QString &nombre, const ChildFactory &factory);
 
     // Offers CSV files for import: checked, summed up, and stored once the user confirms.
     void importar(const QStringList &rutas, char separador = 0);

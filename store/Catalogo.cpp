@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <array>
@@ -341,7 +339,7 @@ public:
     {
         for (const QByteArrayView &campo : campos)
             m_pendientes << valorTexto(campo);
-        if (m_pendientes.size() < PorSentencia * 7)
+        if (m_pendientes.size() < qsizetype { PorSentencia } * 7)
             return;
         if (!m_varias) {
             QStringList rows;
@@ -1127,7 +1125,7 @@ QByteArray filaCsv(const QStringList &campos)
 
 void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
 {
-    constexpr qsizetype Pedazo = 64 * 1024;
+    constexpr qsizetype Pedazo = qsizetype { 64 } * 1024;
     QByteArray out = filaCsv(columnasExportadas());
     const auto add = [&](const QStringList &row) {
         out += filaCsv(row);

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUrl>
@@ -375,7 +374,7 @@ bool ConexionBD::linkLost()
 DatabaseError ConexionBD::explain(const DatabaseError &given) const
 {
     // An error raised where no engine code was at hand is known by its text.
-    const DatabaseError error = given.fallo() == Fallo::Otro
+    DatabaseError error = given.fallo() == Fallo::Otro
         ? DatabaseError(given.message(), sql::falloDeTexto(given.message(), isSqlite()))
         : given;
     Fallo fallo = error.fallo();
@@ -384,10 +383,11 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
         struct statvfs info { };
         const QByteArray folder = QFile::encodeName(QFileInfo(m_settings.database).absolutePath());
         if (::statvfs(folder.constData(), &info) == 0
-            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize) < 256 * 1024)
+            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize)
+                < qint64 { 256 } * 1024)
             fallo = Fallo::DiscoLleno;
     }
-    const QString engine = error.message();
+    const QString &engine = error.message();
     const QString where = m_settings.isSqlite() ? QDir::toNativeSeparators(m_settings.database)
                                                 : m_settings.describe();
     QString text;

@@ -78,7 +78,7 @@ public:
     // A failure put in words a user understands when it is one the program knows (a full disk,
     // a read-only or busy file, a damaged one, a row another connection holds...), with the
     // engine's own text after it; else the engine's text as it is.
-    [[nodiscard]] DatabaseError explain(const DatabaseError &error) const;
+    [[nodiscard]] DatabaseError explain(const DatabaseError &given) const;
     // The error of a store whose link to the server broke on the way: outcome says what is
     // known of it; the engine's own text follows.
     [[nodiscard]] DatabaseError linkLostError(

@@ -416,13 +416,14 @@ void DataSet::Refresh()
     requireActive();
     finishPendingEdit();
     Q_EMIT aboutToReset();
-    int row = m_current;
-    try {
-        row = refreshSource(m_current);
-    } catch (...) {
-        Q_EMIT reset();
-        throw;
-    }
+    const int row = [this] {
+        try {
+            return refreshSource(m_current);
+        } catch (...) {
+            Q_EMIT reset();
+            throw;
+        }
+    }();
     forgetIndexes();
     const int count = recordCount();
     m_current = count == 0 ? -1 : std::clamp(row, 0, count - 1);

@@ -10,7 +10,6 @@
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 

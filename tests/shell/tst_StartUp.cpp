@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
