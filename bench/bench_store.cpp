@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlTableModel>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 using store::DataSetState;
 using testsupport::noModalExpected;
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void autoEditTypingStartsEdit();
     void noAutoEditRefusesChanges_data();
     void noAutoEditRefusesChanges();
+    void lockedBoxShowsTheWholeEditMenu_data();
+    void lockedBoxShowsTheWholeEditMenu();
     void editFollowsCursorAndFieldWidth();
     void badTextKeepsFocusAndText();
     void inactiveOrUnboundShowsNothing();
@@ -177,6 +181,56 @@ void tst_DbControls::noAutoEditRefusesChanges()
     questions.Post();
     QCOMPARE(f.db.scalar(QStringLiteral("select Pregunta from pregunta")).toString(),
         shownText(control));
+}
+
+void tst_DbControls::lockedBoxShowsTheWholeEditMenu_data()
+{
+    QTest::addColumn<bool>("memo");
+    QTest::newRow("DbEdit") << false;
+    QTest::newRow("DbMemo") << true;
+}
+
+void tst_DbControls::lockedBoxShowsTheWholeEditMenu()
+{
+    QFETCH(bool, memo);
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    QWidget *control = f.add(boundControl(memo, &f.data->DPreguntas, QStringLiteral("Pregunta")));
+    f.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pegado"));
+    // The menu's entries, without their accelerators and shortcuts, "(off)" after a disabled one.
+    const auto entries = [control, memo]() -> QStringList {
+        auto *area = qobject_cast<QAbstractScrollArea *>(control);
+        QWidget *target = memo ? area->viewport() : control;
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QStringList names;
+        for (int i = 0; i < 250 && !QApplication::activePopupWidget(); ++i)
+            QTest::qWait(20);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return names;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            QString name = action->text().section(QLatin1Char('\t'), 0, 0);
+            name.remove(QLatin1Char('&'));
+            names << name + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        menu->close();
+        return names;
+    };
+    // While the row may not be written, what would change the text is there, disabled.
+    QCOMPARE(entries(),
+        (QStringList { "Undo (off)", "Redo (off)", "Cut (off)", "Copy (off)", "Paste (off)",
+            "Delete (off)", "Select All" }));
+    f.data->TPreguntas.Edit();
+    QCOMPARE(entries(),
+        (QStringList { "Undo (off)", "Redo (off)", "Cut (off)", "Copy (off)", "Paste",
+            "Delete (off)", "Select All" }));
+    QCOMPARE(shownText(control), QStringLiteral("¿Pregunta?"));
 }
 
 void tst_DbControls::editFollowsCursorAndFieldWidth()
