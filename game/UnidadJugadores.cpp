@@ -14,13 +14,26 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
+#include <QCheckBox>
 #include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QToolButton>
 
 #include <utility>
 
 using widgets::NavButton;
+
+namespace {
+
+// The shuffle choice, kept in the program's settings file between runs.
+const QString &claveBarajar()
+{
+    static const QString key = QStringLiteral("Juego/Barajar");
+    return key;
+}
+
+} // namespace
 
 TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     : QDialog(parent,
@@ -55,6 +68,8 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
         item->setSizeHint(QSize(m_ui->LGrupo->viewport()->width(), 19));
     }
 
+    m_ui->CBarajar->setChecked(QSettings().value(claveBarajar(), false).toBool());
+
     // Enter must never start a game by accident: no button of the wizard is a default one.
     connectSignals();
 }
@@ -65,6 +80,8 @@ void TFormJugadores::connectSignals()
 {
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(m_ui->CBarajar, &QCheckBox::toggled, this,
+        [](bool barajar) { QSettings().setValue(claveBarajar(), barajar); });
 }
 
 QString TFormJugadores::grupoSeleccionado() const
@@ -153,6 +170,7 @@ void TFormJugadores::empezarPartida()
     m_datos.TJugadores.finishPendingEdit();
     accept();
     auto *juego = new TFormJugar(m_datos.connection, grupoSeleccionado());
+    juego->barajar(m_ui->CBarajar->isChecked());
     m_juegos.removeAll(nullptr);
     m_juegos << juego;
     juego->show();
