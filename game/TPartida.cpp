@@ -314,10 +314,13 @@ bool TPartida::puedeDeshacer() const
 
 void TPartida::Deshacer()
 {
-    if (m_historia.isEmpty())
-        return;
-    if (resolverPendiente())
-        return;
+    if (m_jugadas.pendiente()) {
+        // A lost undo that was stored is done; a lost answer that was stored counts, and is
+        // then the one taken back.
+        const bool undo = m_deshacerPendiente;
+        if (resolverPendiente() && undo)
+            return;
+    }
     if (!puedeDeshacer())
         return;
     const Jugada &ultima = m_historia.last();
