@@ -242,7 +242,12 @@ void tst_JuegoAnfitrion::undoOfAScoreNeedsTheAnswersTable()
 {
     Fixture f;
     f.db.dropTable(QStringLiteral("jugada"));
+    // A server says once that a lost reply cannot be told without that table.
+    auto notice = testsupport::backend() == testsupport::Backend::Odbc
+        ? testsupport::answerBox(QMessageBox::Ok)
+        : testsupport::noModalExpected();
     TFormJugar *window = f.play();
+    QVERIFY(notice->wait());
     activate(window);
     auto *undo = window->findChild<QAction *>(QStringLiteral("ActDeshacer"));
     clickOption(window, QLatin1Char('B')); // wrong: nothing stored, so it can be taken back
@@ -385,16 +390,17 @@ void tst_JuegoAnfitrion::shuffledGameAsksEveryQuestionOnce()
 void tst_JuegoAnfitrion::windowGrowsInProportion()
 {
     Room room;
-    // A long question and long options: they wrap and scroll, at any size.
-    room.db.exec(QStringLiteral("update pregunta set Pregunta = ?, Respuesta1 = ? where "
-                                "RespuestaValida = ?"),
-        { QStringLiteral("¿Qué científico español recibió el Premio Nobel de Fisiología o "
-                         "Medicina en 1906 por sus estudios sobre la estructura del sistema "
-                         "nervioso y de las neuronas, y es considerado el padre de la "
-                         "neurociencia moderna?"),
-            QStringLiteral("El K2, en la cordillera del Karakórum, entre Pakistán y China, "
-                           "segunda montaña más alta de la Tierra"),
-            QStringLiteral("El Everest") });
+    // A long question and a long option: they wrap and scroll, at any size.
+    room.db.exec(QStringLiteral("delete from pregunta"));
+    room.db.addQuestion(QStringLiteral("¿Qué científico español recibió el Premio Nobel de "
+                                       "Fisiología o Medicina en 1906 por sus estudios sobre la "
+                                       "estructura del sistema nervioso y de las neuronas, y es "
+                                       "considerado el padre de la neurociencia moderna?"),
+        QStringLiteral("Santiago Ramón y Cajal"),
+        QStringLiteral("Severo Ochoa, bioquímico asturiano, Premio Nobel de Fisiología o "
+                       "Medicina en 1959 junto a Arthur Kornberg"),
+        QStringLiteral("Santiago Ramón y Cajal"), QStringLiteral("Gregorio Marañón"),
+        QStringLiteral("CIE"), QStringLiteral("Grupo 7"));
     TFormJugar *window = room.play();
     activate(window);
     QCOMPARE(window->size(), QSize(538, 298));
