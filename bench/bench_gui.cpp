@@ -1,11 +1,16 @@
 // The windows at work: the questions window going to its last and first question on a small and
 // a huge table; and from a click on an option button of the game window to the redrawn window,
-// one stored score included, beside the score statement alone on the same SQLite connection.
+// one stored score included, beside the whole score statement alone (the answer's row in
+// jugada, whose trigger adds to the score) and a bare UPDATE, on the same SQLite connection in
+// a folder on disk with synchronous=FULL. Prints the ratios of the medians.
+//   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
+#include "BenchDisk.h"
 #include "BenchGame.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
 #include "store/Database.h"
+#include "store/Jugadas.h"
 #include "store/Sql.h"
 #include "widgets/DbNavigator.h"
 
@@ -15,21 +20,24 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
+#include <map>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 struct Setup {
-    QTemporaryDir dir;
     std::unique_ptr<store::ConexionBD> connection;
     qint64 playerId = 0;
     Setup()
     {
         store::ConnectionSettings settings;
-        settings.database = dir.filePath(QStringLiteral("gui.db"));
+        settings.database = bench::diskFolder() + QStringLiteral("/gui.db");
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(settings.database + QLatin1String(suffix));
         connection = std::make_unique<store::ConexionBD>(settings);
         connection->open();
         playerId = bench::prepareGame(connection->database(), 20000);
@@ -71,6 +79,17 @@ void clickToRedraw(benchmark::State &state)
         s.connection->database(), QStringLiteral("select Puntuacion from jugador"));
     check.next();
     state.counters["stored_points"] = check.value(0).toDouble();
+}
+
+// What a right answer stores, alone: one row in jugada, whose trigger adds the points.
+void scoreAlone(benchmark::State &state)
+{
+    Setup &s = setup();
+    store::Jugadas jugadas(*s.connection);
+    jugadas.empezar();
+    for (auto _ : state)
+        jugadas.anotar(s.playerId, 10);
+    store::sql::run(s.connection->database(), QStringLiteral("update jugador set Puntuacion = 0"));
 }
 
 void scoreStatement(benchmark::State &state)
@@ -123,10 +142,42 @@ BENCHMARK(clickToRedraw)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(scoreAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(scoreStatement)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Prints, after the runs, a click beside the score it stores.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.aggregate_name == "median")
+                m_median[run.run_name.function_name
+                    + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)]
+                    = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto click = m_median.find("clickToRedraw/0");
+        const auto whole = m_median.find("scoreAlone");
+        const auto bare = m_median.find("scoreStatement");
+        if (click == m_median.end() || whole == m_median.end() || bare == m_median.end())
+            return;
+        std::printf("click to the redrawn window %.3f ms, the whole score statement alone %.3f ms: "
+                    "%.2f x (target 1.50 x); bare UPDATE %.3f ms: %.2f x\n",
+            click->second, whole->second, click->second / whole->second, bare->second,
+            click->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> m_median;
+};
 
 int main(int argc, char **argv)
 {
@@ -134,7 +185,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const QString folder = bench::diskFolder();
+    std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
+        qPrintable(bench::storageOf(folder)));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
