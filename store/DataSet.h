@@ -142,7 +142,8 @@ protected:
     // Stores a new row before the cursor's (after the last one when atEnd, or when there is no
     // row) and puts the cursor on it. written[i] tells whether field i was written since the
     // insert began; fields never written keep the database's default.
-    virtual void insertSourceRow(bool atEnd, const QVariantList &values, const QList<bool> &written);
+    virtual void insertSourceRow(
+        bool atEnd, const QVariantList &values, const QList<bool> &written);
     // Stores the fields of the cursor's row that were written since the edit began.
     virtual void updateSourceRow(const QVariantList &values, const QList<bool> &written);
     // Deletes the cursor's row from the database; dropSourceRow then forgets it and moves the

@@ -197,9 +197,8 @@ KeyWindow::Page Table::readPage(const QVariant &bound, bool forwards, bool inclu
         text = forwards ? QStringLiteral("select %1, %2 from %3 order by %4 limit ?")
                         : QStringLiteral("select %1, %2 from %3 order by %4 desc limit ?");
     else if (forwards)
-        text = inclusive
-            ? QStringLiteral("select %1, %2 from %3 where %4 >= ? order by %4 limit ?")
-            : QStringLiteral("select %1, %2 from %3 where %4 > ? order by %4 limit ?");
+        text = inclusive ? QStringLiteral("select %1, %2 from %3 where %4 >= ? order by %4 limit ?")
+                         : QStringLiteral("select %1, %2 from %3 where %4 > ? order by %4 limit ?");
     else
         text = inclusive
             ? QStringLiteral("select %1, %2 from %3 where %4 <= ? order by %4 desc limit ?")
@@ -239,9 +238,9 @@ KeyList Table::readKeys() const
     if (m_keyRanges)
         return readTextKeys();
     // A row's place as text, "(0,1)", holds no blank.
-    QSqlQuery query = run(
-        QStringLiteral("select string_agg(cast(ctid as text), ' ' order by ctid) from %1")
-            .arg(m_tableName));
+    QSqlQuery query
+        = run(QStringLiteral("select string_agg(cast(ctid as text), ' ' order by ctid) from %1")
+                  .arg(m_tableName));
     KeyList keys(false);
     if (!query.next())
         return keys;
