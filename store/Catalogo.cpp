@@ -5,6 +5,7 @@
 #include "Sql.h"
 #include "StoreError.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -457,13 +458,14 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas)
     return importar(db, archivos);
 }
 
-QByteArray exportar(const QSqlDatabase &db)
+void exportar(const QSqlDatabase &db, QIODevice &out)
 {
-    QByteArray out = filaCsv(columnasExportadas());
+    // Each row is written as it is read: the queries run forward only, so nothing piles up.
+    out.write(filaCsv(columnasExportadas()));
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (temas.next()) {
-        out += filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
-            temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
+        out.write(filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
+            temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} }));
     }
     QSqlQuery preguntas = sql::run(db,
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
@@ -472,8 +474,16 @@ QByteArray exportar(const QSqlDatabase &db)
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();
-        out += filaCsv(row);
+        out.write(filaCsv(row));
     }
+}
+
+QByteArray exportar(const QSqlDatabase &db)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    exportar(db, buffer);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -58,7 +59,10 @@ struct Archivo {
 Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos);
 Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas);
 
-// The topics and questions of db in the one-file form that importar reads back.
+// The topics and questions of db in the one-file form that importar reads back, written to out
+// a row at a time as they are read.
+void exportar(const QSqlDatabase &db, QIODevice &out);
+// The same, in memory.
 [[nodiscard]] QByteArray exportar(const QSqlDatabase &db);
 
 // The starter catalogue shipped with the program: about a dozen topics, questions in each of

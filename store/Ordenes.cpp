@@ -56,7 +56,7 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
             throw StoreError(
                 QStringLiteral("No se puede escribir %1: %2")
                     .arg(QDir::toNativeSeparators(archivos.first()), file.errorString()));
-        file.write(catalogo::exportar(db));
+        catalogo::exportar(db, file);
         if (!file.commit())
             throw StoreError(
                 QStringLiteral("No se puede escribir %1: %2")
