@@ -25,6 +25,8 @@ void KeyWindow::reset(bool integerKeys)
     m_atEnd = false;
     m_low = QVariant();
     m_high = QVariant();
+    m_spare = Spare();
+    m_hasSpare = false;
     m_before.clear();
     m_afterLast = KeyList(integerKeys);
     m_anchorOf.clear();
@@ -71,8 +73,23 @@ void KeyWindow::appendUnit(KeyList &to, const QVariant &base) const
     to.append(base);
 }
 
+bool KeyWindow::jumpTo(bool start)
+{
+    const bool reaches = m_hasSpare && (start ? m_spare.atStart : m_spare.atEnd);
+    std::swap(m_keys, m_spare.keys);
+    std::swap(m_at, m_spare.at);
+    std::swap(m_atStart, m_spare.atStart);
+    std::swap(m_atEnd, m_spare.atEnd);
+    std::swap(m_low, m_spare.low);
+    std::swap(m_high, m_spare.high);
+    m_hasSpare = true;
+    return reaches;
+}
+
 void KeyWindow::loadFirst()
 {
+    if (jumpTo(true))
+        return;
     bool end = false;
     const KeyList keys = baseKeys({}, true, false, &end);
     m_keys = KeyList(m_integers);
@@ -88,6 +105,8 @@ void KeyWindow::loadFirst()
 
 void KeyWindow::loadLast()
 {
+    if (jumpTo(false))
+        return;
     bool start = false;
     const KeyList keys = baseKeys({}, false, false, &start);
     m_keys = KeyList(m_integers);
@@ -243,6 +262,7 @@ bool KeyWindow::seekKey(const QVariant &key)
     const KeyList keys = baseKeys(key, true, true, &end);
     if (keys.isEmpty())
         return last();
+    m_hasSpare = false;
     m_keys = KeyList(m_integers);
     for (int i = 0; i < keys.size(); ++i)
         appendUnit(m_keys, keys.at(i));
@@ -294,6 +314,7 @@ void KeyWindow::placeBefore(int from, const KeyList &keys)
 
 void KeyWindow::inserted(const QVariant &key, bool atEnd)
 {
+    m_hasSpare = false;
     const QVariant at = current();
     if (atEnd || at.isNull()) {
         m_afterLast.append(key);
@@ -317,6 +338,7 @@ void KeyWindow::rekeyed(const QVariant &oldKey, const QVariant &newKey)
 {
     if (m_at < 0 || sameKey(oldKey, newKey))
         return;
+    m_hasSpare = false;
     m_keys.replace(m_at, newKey);
     if (placed(oldKey)) {
         const QVariant anchor = m_anchorOf.take(keyText(oldKey));
@@ -339,6 +361,7 @@ void KeyWindow::removed()
 {
     if (m_at < 0)
         return;
+    m_hasSpare = false;
     const QVariant key = current();
     m_keys.removeAt(m_at);
     if (placed(key)) {
@@ -373,6 +396,7 @@ QVariantList KeyWindow::keysToKeep() const
 
 bool KeyWindow::fill(const KeyList &base)
 {
+    m_hasSpare = false;
     const QVariant cursor = current();
     KeyList all(m_integers);
     if (m_anchorOf.isEmpty()) {

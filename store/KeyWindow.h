@@ -78,6 +78,9 @@ private:
     int extendBackward();
     void trimFront();
     void trimBack();
+    // Keeps the window aside when a jump to the other end replaces it; true when the window
+    // kept from the jump before already reaches that end and has taken its place.
+    bool jumpTo(bool start);
     KeyList &groupOf(const QVariant &anchor);
     void unplace(const QVariant &key);
     void placeBefore(int from, const KeyList &keys);
@@ -92,6 +95,18 @@ private:
     // The lowest and the highest key read into the window: the rows beyond are read from them.
     QVariant m_low;
     QVariant m_high;
+    // The window left by the last jump to the first or the last row, so that jumping back and
+    // forth reads nothing; forgotten when rows change.
+    struct Spare {
+        KeyList keys;
+        int at = -1;
+        bool atStart = false;
+        bool atEnd = false;
+        QVariant low;
+        QVariant high;
+    };
+    Spare m_spare;
+    bool m_hasSpare = false;
     // Rows stored here, by the key of the row they come before (their anchor), in order; the
     // rows after the last row; and each placed row's anchor (null: after the last row).
     QHash<QString, KeyList> m_before;

@@ -290,6 +290,8 @@ void tst_TableWalk::scriptedWalks_data()
         { "a refresh puts new rows in key order", "N100 I I R N P # P L" },
         { "far rows are dropped and read again", "N1500 P1500 N1200 P3 L P1300 #" },
         { "another's rows after a refresh", "N100 O X N P L X X O F #" },
+        { "jumps between the ends, with changes between them",
+            "L F L P3 F N3 L D F N L I F L P2 F D L A F L E F L" },
     };
     for (const char *table : { "jugador", "tema" }) {
         for (const auto &[name, script] : scripts)
