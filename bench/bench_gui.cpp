@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -88,43 +90,49 @@ void scoreStatement(benchmark::State &state)
     }
 }
 
+// The questions window on a file of questions, opened as the main window opens it, shown.
+struct QuestionsWindow {
+    explicit QuestionsWindow(qint64 rows)
+        : datos([&] {
+            store::ConnectionSettings settings;
+            settings.database = bench::questionsFile(rows);
+            return settings;
+        }())
+    {
+        datos.open();
+        window = std::make_unique<TFormPreguntas>(datos, &popup);
+        window->show();
+        QApplication::processEvents();
+    }
+    // A button of the window's navigator, clicked with the window redrawn after it.
+    void click(widgets::NavButton which) const
+    {
+        window->findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"))
+            ->button(which)
+            ->click();
+        QApplication::processEvents();
+    }
+    store::Database datos;
+    QMenu popup;
+    std::unique_ptr<TFormPreguntas> window;
+};
+
 // The questions window's "Último" then "Primero": both clicks, with the window redrawn after
 // each.
 void questionsLastFirst(benchmark::State &state)
 {
-    store::ConnectionSettings settings;
-    settings.database = bench::questionsFile(state.range(0));
-    store::Database datos(settings);
-    datos.open();
-    QMenu popup;
-    TFormPreguntas window(datos, &popup);
-    window.show();
-    QApplication::processEvents();
-    auto *navigator = window.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
-    QToolButton *last = navigator->button(widgets::NavButton::Last);
-    QToolButton *first = navigator->button(widgets::NavButton::First);
+    const QuestionsWindow questions(state.range(0));
     for (auto _ : state) {
-        last->click();
-        QApplication::processEvents();
-        first->click();
-        QApplication::processEvents();
+        questions.click(widgets::NavButton::Last);
+        questions.click(widgets::NavButton::First);
     }
 }
 
 // The questions window at its last question, alone in this process: "after=… peak=…" (KiB).
 int windowAtLast(qint64 rows)
 {
-    store::ConnectionSettings settings;
-    settings.database = bench::questionsFile(rows);
-    store::Database datos(settings);
-    datos.open();
-    QMenu popup;
-    TFormPreguntas window(datos, &popup);
-    window.show();
-    QApplication::processEvents();
-    auto *navigator = window.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
-    navigator->button(widgets::NavButton::Last)->click();
-    QApplication::processEvents();
+    const QuestionsWindow questions(rows);
+    questions.click(widgets::NavButton::Last);
     const bench::Memory used = bench::memory();
     std::printf("after=%ld peak=%ld\n", used.resident, used.peak);
     return 0;

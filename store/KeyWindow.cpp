@@ -19,20 +19,18 @@ KeyWindow::KeyWindow(Reader reader)
 void KeyWindow::reset(bool integerKeys)
 {
     m_integers = integerKeys;
-    m_keys = KeyList(integerKeys);
-    m_at = -1;
-    m_atStart = false;
-    m_atEnd = false;
-    m_low = QVariant();
-    m_high = QVariant();
-    m_spare = Spare();
+    m_here = Stretch { KeyList(integerKeys) };
+    m_spare = Stretch { KeyList(integerKeys) };
     m_hasSpare = false;
     m_before.clear();
     m_afterLast = KeyList(integerKeys);
     m_anchorOf.clear();
 }
 
-QVariant KeyWindow::current() const { return m_at >= 0 ? m_keys.at(m_at) : QVariant(); }
+QVariant KeyWindow::current() const
+{
+    return m_here.at >= 0 ? m_here.keys.at(m_here.at) : QVariant();
+}
 
 bool KeyWindow::placed(const QVariant &key) const
 {
@@ -76,12 +74,7 @@ void KeyWindow::appendUnit(KeyList &to, const QVariant &base) const
 bool KeyWindow::jumpTo(bool start)
 {
     const bool reaches = m_hasSpare && (start ? m_spare.atStart : m_spare.atEnd);
-    std::swap(m_keys, m_spare.keys);
-    std::swap(m_at, m_spare.at);
-    std::swap(m_atStart, m_spare.atStart);
-    std::swap(m_atEnd, m_spare.atEnd);
-    std::swap(m_low, m_spare.low);
-    std::swap(m_high, m_spare.high);
+    std::swap(m_here, m_spare);
     m_hasSpare = true;
     return reaches;
 }
@@ -92,15 +85,15 @@ void KeyWindow::loadFirst()
         return;
     bool end = false;
     const KeyList keys = baseKeys({}, true, false, &end);
-    m_keys = KeyList(m_integers);
+    m_here.keys = KeyList(m_integers);
     for (int i = 0; i < keys.size(); ++i)
-        appendUnit(m_keys, keys.at(i));
-    m_atStart = true;
-    m_atEnd = end;
-    m_low = keys.isEmpty() ? QVariant() : keys.first();
-    m_high = keys.isEmpty() ? QVariant() : keys.last();
+        appendUnit(m_here.keys, keys.at(i));
+    m_here.atStart = true;
+    m_here.atEnd = end;
+    m_here.low = keys.isEmpty() ? QVariant() : keys.first();
+    m_here.high = keys.isEmpty() ? QVariant() : keys.last();
     if (end)
-        m_keys.append(m_afterLast);
+        m_here.keys.append(m_afterLast);
 }
 
 void KeyWindow::loadLast()
@@ -109,70 +102,70 @@ void KeyWindow::loadLast()
         return;
     bool start = false;
     const KeyList keys = baseKeys({}, false, false, &start);
-    m_keys = KeyList(m_integers);
+    m_here.keys = KeyList(m_integers);
     for (int i = keys.size() - 1; i >= 0; --i)
-        appendUnit(m_keys, keys.at(i));
-    m_keys.append(m_afterLast);
-    m_atEnd = true;
-    m_atStart = start;
-    m_high = keys.isEmpty() ? QVariant() : keys.first();
-    m_low = keys.isEmpty() ? QVariant() : keys.last();
+        appendUnit(m_here.keys, keys.at(i));
+    m_here.keys.append(m_afterLast);
+    m_here.atEnd = true;
+    m_here.atStart = start;
+    m_here.high = keys.isEmpty() ? QVariant() : keys.first();
+    m_here.low = keys.isEmpty() ? QVariant() : keys.last();
 }
 
 bool KeyWindow::extendForward()
 {
-    if (m_atEnd)
+    if (m_here.atEnd)
         return false;
     bool end = false;
-    const KeyList keys = baseKeys(m_high, true, false, &end);
-    const int before = m_keys.size();
+    const KeyList keys = baseKeys(m_here.high, true, false, &end);
+    const int before = m_here.keys.size();
     for (int i = 0; i < keys.size(); ++i)
-        appendUnit(m_keys, keys.at(i));
+        appendUnit(m_here.keys, keys.at(i));
     if (!keys.isEmpty())
-        m_high = keys.last();
+        m_here.high = keys.last();
     if (end) {
-        m_atEnd = true;
-        m_keys.append(m_afterLast);
+        m_here.atEnd = true;
+        m_here.keys.append(m_afterLast);
     }
-    return m_keys.size() > before;
+    return m_here.keys.size() > before;
 }
 
 int KeyWindow::extendBackward()
 {
-    if (m_atStart)
+    if (m_here.atStart)
         return 0;
     bool start = false;
-    const KeyList keys = baseKeys(m_low, false, false, &start);
+    const KeyList keys = baseKeys(m_here.low, false, false, &start);
     KeyList chunk(m_integers);
     for (int i = keys.size() - 1; i >= 0; --i)
         appendUnit(chunk, keys.at(i));
-    m_keys.insert(0, chunk);
+    m_here.keys.insert(0, chunk);
     if (!keys.isEmpty())
-        m_low = keys.last();
+        m_here.low = keys.last();
     if (start)
-        m_atStart = true;
+        m_here.atStart = true;
     return chunk.size();
 }
 
 void KeyWindow::trimFront()
 {
     // Whole rows of the key order with the rows placed before them, all behind the cursor.
-    if (m_keys.size() <= MaxKeys)
+    if (m_here.keys.size() <= MaxKeys)
         return;
     int cut = 0;
-    for (int i = 0; i < m_at && m_keys.size() - cut > KeptKeys; ++i) {
-        if (!placed(m_keys.at(i)))
+    for (int i = 0; i < m_here.at && m_here.keys.size() - cut > KeptKeys; ++i) {
+        if (!placed(m_here.keys.at(i)))
             cut = i + 1;
     }
     if (cut == 0)
         return;
-    m_keys.remove(0, cut);
-    m_at -= cut;
-    m_atStart = false;
-    m_low = QVariant();
-    for (int i = 0; i < m_keys.size(); ++i) {
-        if (!placed(m_keys.at(i))) {
-            m_low = m_keys.at(i);
+    m_here.keys.remove(0, cut);
+    m_here.at -= cut;
+    m_here.atStart = false;
+    m_here.low = QVariant();
+    for (int i = 0; i < m_here.keys.size(); ++i) {
+        if (!placed(m_here.keys.at(i))) {
+            m_here.low = m_here.keys.at(i);
             break;
         }
     }
@@ -180,33 +173,33 @@ void KeyWindow::trimFront()
 
 void KeyWindow::trimBack()
 {
-    if (m_keys.size() <= MaxKeys)
+    if (m_here.keys.size() <= MaxKeys)
         return;
-    int keep = m_keys.size();
+    int keep = m_here.keys.size();
     bool endDropped = false;
-    if (m_atEnd) {
-        if (keep - m_afterLast.size() <= m_at)
+    if (m_here.atEnd) {
+        if (keep - m_afterLast.size() <= m_here.at)
             return;
         keep -= m_afterLast.size();
         endDropped = true;
     }
     while (keep > KeptKeys) {
         int start = keep - 1;
-        while (start > 0 && placed(m_keys.at(start - 1)))
+        while (start > 0 && placed(m_here.keys.at(start - 1)))
             --start;
-        if (start <= m_at)
+        if (start <= m_here.at)
             break;
         keep = start;
     }
-    if (keep == m_keys.size())
+    if (keep == m_here.keys.size())
         return;
-    m_keys.remove(keep, m_keys.size() - keep);
+    m_here.keys.remove(keep, m_here.keys.size() - keep);
     if (endDropped)
-        m_atEnd = false;
-    m_high = QVariant();
-    for (int i = m_keys.size() - 1; i >= 0; --i) {
-        if (!placed(m_keys.at(i))) {
-            m_high = m_keys.at(i);
+        m_here.atEnd = false;
+    m_here.high = QVariant();
+    for (int i = m_here.keys.size() - 1; i >= 0; --i) {
+        if (!placed(m_here.keys.at(i))) {
+            m_here.high = m_here.keys.at(i);
             break;
         }
     }
@@ -214,42 +207,42 @@ void KeyWindow::trimBack()
 
 bool KeyWindow::first()
 {
-    if (!m_atStart)
+    if (!m_here.atStart)
         loadFirst();
-    m_at = m_keys.isEmpty() ? -1 : 0;
-    return m_at >= 0;
+    m_here.at = m_here.keys.isEmpty() ? -1 : 0;
+    return m_here.at >= 0;
 }
 
 bool KeyWindow::last()
 {
-    if (!m_atEnd)
+    if (!m_here.atEnd)
         loadLast();
-    m_at = m_keys.size() - 1;
-    return m_at >= 0;
+    m_here.at = m_here.keys.size() - 1;
+    return m_here.at >= 0;
 }
 
 bool KeyWindow::next()
 {
-    if (m_at < 0)
+    if (m_here.at < 0)
         return false;
-    if (m_at + 1 >= m_keys.size() && !extendForward())
+    if (m_here.at + 1 >= m_here.keys.size() && !extendForward())
         return false;
-    ++m_at;
+    ++m_here.at;
     trimFront();
     return true;
 }
 
 bool KeyWindow::prior()
 {
-    if (m_at < 0)
+    if (m_here.at < 0)
         return false;
-    if (m_at == 0) {
+    if (m_here.at == 0) {
         const int added = extendBackward();
         if (added == 0)
             return false;
-        m_at += added;
+        m_here.at += added;
     }
-    --m_at;
+    --m_here.at;
     trimBack();
     return true;
 }
@@ -263,16 +256,16 @@ bool KeyWindow::seekKey(const QVariant &key)
     if (keys.isEmpty())
         return last();
     m_hasSpare = false;
-    m_keys = KeyList(m_integers);
+    m_here.keys = KeyList(m_integers);
     for (int i = 0; i < keys.size(); ++i)
-        appendUnit(m_keys, keys.at(i));
-    m_atStart = false;
-    m_atEnd = end;
-    m_low = keys.first();
-    m_high = keys.last();
+        appendUnit(m_here.keys, keys.at(i));
+    m_here.atStart = false;
+    m_here.atEnd = end;
+    m_here.low = keys.first();
+    m_here.high = keys.last();
     if (end)
-        m_keys.append(m_afterLast);
-    m_at = 0;
+        m_here.keys.append(m_afterLast);
+    m_here.at = 0;
     return true;
 }
 
@@ -301,10 +294,10 @@ void KeyWindow::unplace(const QVariant &key)
 void KeyWindow::placeBefore(int from, const KeyList &keys)
 {
     // keys lie in the window just before from; they now come before whatever follows them.
-    while (from >= m_keys.size() && extendForward()) { }
+    while (from >= m_here.keys.size() && extendForward()) { }
     QVariant anchor;
-    if (from < m_keys.size()) {
-        const QVariant next = m_keys.at(from);
+    if (from < m_here.keys.size()) {
+        const QVariant next = m_here.keys.at(from);
         anchor = placed(next) ? m_anchorOf.value(keyText(next)) : next;
     }
     groupOf(anchor).insert(0, keys);
@@ -319,11 +312,11 @@ void KeyWindow::inserted(const QVariant &key, bool atEnd)
     if (atEnd || at.isNull()) {
         m_afterLast.append(key);
         m_anchorOf.insert(keyText(key), QVariant());
-        if (m_atEnd)
-            m_keys.append(key);
+        if (m_here.atEnd)
+            m_here.keys.append(key);
         else
             loadLast();
-        m_at = m_keys.size() - 1;
+        m_here.at = m_here.keys.size() - 1;
         return;
     }
     const QVariant anchor = placed(at) ? m_anchorOf.value(keyText(at)) : at;
@@ -331,15 +324,15 @@ void KeyWindow::inserted(const QVariant &key, bool atEnd)
     const int before = placed(at) ? group.indexOf(at) : group.size();
     group.insert(before, key);
     m_anchorOf.insert(keyText(key), anchor);
-    m_keys.insert(m_at, key);
+    m_here.keys.insert(m_here.at, key);
 }
 
 void KeyWindow::rekeyed(const QVariant &oldKey, const QVariant &newKey)
 {
-    if (m_at < 0 || sameKey(oldKey, newKey))
+    if (m_here.at < 0 || sameKey(oldKey, newKey))
         return;
     m_hasSpare = false;
-    m_keys.replace(m_at, newKey);
+    m_here.keys.replace(m_here.at, newKey);
     if (placed(oldKey)) {
         const QVariant anchor = m_anchorOf.take(keyText(oldKey));
         KeyList &group = groupOf(anchor);
@@ -354,28 +347,28 @@ void KeyWindow::rekeyed(const QVariant &oldKey, const QVariant &newKey)
         moved = KeyList(m_integers);
     moved.append(newKey);
     m_anchorOf.insert(keyText(newKey), QVariant());
-    placeBefore(m_at + 1, moved);
+    placeBefore(m_here.at + 1, moved);
 }
 
 void KeyWindow::removed()
 {
-    if (m_at < 0)
+    if (m_here.at < 0)
         return;
     m_hasSpare = false;
     const QVariant key = current();
-    m_keys.removeAt(m_at);
+    m_here.keys.removeAt(m_here.at);
     if (placed(key)) {
         unplace(key);
     } else {
         // The rows placed before it now come before the row that followed it.
         KeyList orphans = m_before.take(keyText(key));
         if (!orphans.isEmpty() && orphans.integers() == m_integers)
-            placeBefore(m_at, orphans);
+            placeBefore(m_here.at, orphans);
     }
-    if (m_at >= m_keys.size() && !extendForward())
-        m_at = m_keys.size() - 1;
-    if (m_at < 0 && extendBackward() > 0)
-        m_at = m_keys.size() - 1;
+    if (m_here.at >= m_here.keys.size() && !extendForward())
+        m_here.at = m_here.keys.size() - 1;
+    if (m_here.at < 0 && extendBackward() > 0)
+        m_here.at = m_here.keys.size() - 1;
 }
 
 QVariantList KeyWindow::keysToKeep() const
@@ -423,16 +416,16 @@ bool KeyWindow::fill(const KeyList &base)
         }
         all.append(m_afterLast);
     }
-    m_keys = all;
-    m_atStart = true;
-    m_atEnd = true;
-    m_at = cursor.isNull() ? -1 : m_keys.indexOf(cursor);
-    if (m_at >= 0 || cursor.isNull()) {
-        if (m_at < 0 && !m_keys.isEmpty())
-            m_at = 0;
+    m_here.keys = all;
+    m_here.atStart = true;
+    m_here.atEnd = true;
+    m_here.at = cursor.isNull() ? -1 : m_here.keys.indexOf(cursor);
+    if (m_here.at >= 0 || cursor.isNull()) {
+        if (m_here.at < 0 && !m_here.keys.isEmpty())
+            m_here.at = 0;
         return true;
     }
-    m_at = m_keys.isEmpty() ? -1 : 0;
+    m_here.at = m_here.keys.isEmpty() ? -1 : 0;
     return false;
 }
 

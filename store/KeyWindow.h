@@ -50,7 +50,7 @@ public:
     void removed();
 
     // Whether the window holds every row, so that rows have numbers.
-    [[nodiscard]] bool complete() const { return m_atStart && m_atEnd; }
+    [[nodiscard]] bool complete() const { return m_here.atStart && m_here.atEnd; }
     // Holds every row: base is the table's keys in key order, the rows placed here are put
     // back where they were inserted. The cursor stays on its row; false when base lacks it.
     bool fill(const KeyList &base);
@@ -60,11 +60,11 @@ public:
     [[nodiscard]] bool placed(const QVariant &key) const;
 
     // A complete window's rows by number.
-    [[nodiscard]] int size() const { return m_keys.size(); }
-    [[nodiscard]] QVariant at(int row) const { return m_keys.at(row); }
-    [[nodiscard]] int number() const { return m_at; }
-    void seek(int row) { m_at = row; }
-    [[nodiscard]] int find(const QVariant &key) const { return m_keys.indexOf(key); }
+    [[nodiscard]] int size() const { return m_here.keys.size(); }
+    [[nodiscard]] QVariant at(int row) const { return m_here.keys.at(row); }
+    [[nodiscard]] int number() const { return m_here.at; }
+    void seek(int row) { m_here.at = row; }
+    [[nodiscard]] int find(const QVariant &key) const { return m_here.keys.indexOf(key); }
 
     // A window longer than this drops what lies far behind the cursor.
     static constexpr int MaxKeys = 512;
@@ -87,25 +87,21 @@ private:
 
     Reader m_read;
     bool m_integers = true;
-    KeyList m_keys;
-    int m_at = -1;
-    // Whether the window begins at the first row and ends after the last one.
-    bool m_atStart = false;
-    bool m_atEnd = false;
-    // The lowest and the highest key read into the window: the rows beyond are read from them.
-    QVariant m_low;
-    QVariant m_high;
-    // The window left by the last jump to the first or the last row, so that jumping back and
-    // forth reads nothing; forgotten when rows change.
-    struct Spare {
+    // A stretch of the rows in walking order, with the cursor in it.
+    struct Stretch {
         KeyList keys;
         int at = -1;
+        // Whether it begins at the first row and ends after the last one.
         bool atStart = false;
         bool atEnd = false;
+        // The lowest and the highest key read into it: the rows beyond are read from them.
         QVariant low;
         QVariant high;
     };
-    Spare m_spare;
+    Stretch m_here;
+    // The stretch left by the last jump to the first or the last row, so that jumping back and
+    // forth reads nothing; forgotten when rows change.
+    Stretch m_spare;
     bool m_hasSpare = false;
     // Rows stored here, by the key of the row they come before (their anchor), in order; the
     // rows after the last row; and each placed row's anchor (null: after the last row).
