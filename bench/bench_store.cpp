@@ -193,11 +193,13 @@ struct Series {
     }
 };
 
-// A case of the table: the program and arguments of its process, and what it measured.
+// A case of the table: the program and arguments of its process, how many fresh processes
+// make one round's figure (their median time, their largest memory), and what it measured.
 struct Case {
     QString label;
     QString program;
     QStringList arguments;
+    int samples = 1;
     Series ms;
     Series resident; // MiB at the end
     Series added; // MiB the case added to the resident size
@@ -227,7 +229,9 @@ void printTable(int rounds, bool tenMillion)
     const QString here = QCoreApplication::applicationDirPath();
     const QString data = QStringLiteral("--data=") + bench::dataFolder();
     std::printf("question files: %s\n", qPrintable(bench::describeStorage(bench::dataFolder())));
-    std::printf("rounds: %d, every case a fresh process, the cases interleaved\n", rounds);
+    std::printf("rounds: %d, every case a fresh process, the cases interleaved; a millisecond "
+                "case's figure is the median of 7 processes\n",
+        rounds);
 
     // The files and the server's table are made before any timing.
     (void)bench::questionsFile(Thousand);
@@ -243,12 +247,15 @@ void printTable(int rounds, bool tenMillion)
         std::printf("PostgreSQL: not run (load the test server's exports, see the README)\n");
     }
 
+    // A millisecond case is at the mercy of the machine in one process: its round's figure is
+    // the median of several.
     const auto storeCase
         = [&](const QString &label, const char *name, const char *backend, qint64 rows) {
               return Case { label, self,
                   { QStringLiteral("--case=") + QLatin1String(name),
                       QStringLiteral("--backend=") + QLatin1String(backend),
-                      QStringLiteral("--rows=%1").arg(rows), data } };
+                      QStringLiteral("--rows=%1").arg(rows), data },
+                  QLatin1String(name) == QLatin1String("peer") ? 1 : 7 };
           };
     std::vector<Case> cases;
     cases.push_back(
@@ -278,25 +285,41 @@ void printTable(int rounds, bool tenMillion)
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d:\n", round);
         for (Case &c : cases) {
-            const auto figures = runProcess(c.program, c.arguments);
-            if (!figures)
+            Series ms;
+            double before = 0;
+            double after = 0;
+            double peak = 0;
+            for (int sample = 0; sample < c.samples; ++sample) {
+                const auto figures = runProcess(c.program, c.arguments);
+                if (!figures)
+                    continue;
+                if (figures->contains(QStringLiteral("ms")))
+                    ms.add(figures->value(QStringLiteral("ms")));
+                const double start = figures->value(QStringLiteral("before"));
+                if (figures->value(QStringLiteral("peak")) - start >= peak - before) {
+                    before = start;
+                    after = figures->value(QStringLiteral("after"));
+                    peak = figures->value(QStringLiteral("peak"));
+                }
+            }
+            if (peak == 0)
                 continue;
-            const double before = figures->value(QStringLiteral("before"));
-            const double after = figures->value(QStringLiteral("after"));
-            const double peak = figures->value(QStringLiteral("peak"));
-            if (figures->contains(QStringLiteral("ms")))
-                c.ms.add(figures->value(QStringLiteral("ms")));
+            if (!ms.empty())
+                c.ms.add(ms.median());
             c.resident.add(mib(after));
             c.added.add(mib(after - before));
             c.peakAdded.add(mib(peak - before));
             c.peak.add(mib(peak));
             std::printf("  %-38s", qPrintable(c.label));
-            if (figures->contains(QStringLiteral("ms")))
-                std::printf(" %10.3f ms  resident %+8.1f MiB  peak %+8.1f MiB\n",
-                    c.ms.values.last(), c.added.values.last(), c.peakAdded.values.last());
-            else
+            if (ms.empty())
                 std::printf(" resident %8.1f MiB  peak %8.1f MiB\n", c.resident.values.last(),
                     c.peak.values.last());
+            else
+                std::printf(" %10.3f ms  resident %+8.1f MiB  peak %+8.1f MiB%s\n",
+                    c.ms.values.last(), c.added.values.last(), c.peakAdded.values.last(),
+                    c.samples > 1
+                        ? qPrintable(QStringLiteral("  (median of: %1)").arg(ms.all("%.3f")))
+                        : "");
             std::fflush(stdout);
         }
     }
