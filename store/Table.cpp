@@ -193,17 +193,24 @@ QVariantList Table::valuesOf(const QSqlQuery &query) const
 KeyWindow::Page Table::readPage(const QVariant &bound, bool forwards, bool inclusive) const
 {
     QString text;
-    if (bound.isNull())
-        text = forwards ? QStringLiteral("select %1, %2 from %3 order by %4 limit ?")
-                        : QStringLiteral("select %1, %2 from %3 order by %4 desc limit ?");
+    if (bound.isNull() && forwards)
+        text = QStringLiteral("select %1, %2 from %3 order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (bound.isNull())
+        text = QStringLiteral("select %1, %2 from %3 order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (forwards && inclusive)
+        text = QStringLiteral("select %1, %2 from %3 where %1 >= ? order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
     else if (forwards)
-        text = inclusive ? QStringLiteral("select %1, %2 from %3 where %4 >= ? order by %4 limit ?")
-                         : QStringLiteral("select %1, %2 from %3 where %4 > ? order by %4 limit ?");
+        text = QStringLiteral("select %1, %2 from %3 where %1 > ? order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (inclusive)
+        text = QStringLiteral("select %1, %2 from %3 where %1 <= ? order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
     else
-        text = inclusive
-            ? QStringLiteral("select %1, %2 from %3 where %4 <= ? order by %4 desc limit ?")
-            : QStringLiteral("select %1, %2 from %3 where %4 < ? order by %4 desc limit ?");
-    text = text.arg(m_keyExpression, m_columnList, m_tableName, m_keyExpression);
+        text = QStringLiteral("select %1, %2 from %3 where %1 < ? order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
     QVariantList values;
     if (!bound.isNull())
         values << bound;
