@@ -1,7 +1,6 @@
 #include "TPartida.h"
 
 #include "store/ConexionBD.h"
-#include "store/Sql.h"
 #include "store/StoreError.h"
 
 #include <limits>
@@ -33,7 +32,7 @@ QList<store::FieldDef> preguntaFields()
     };
 }
 
-constexpr qint64 Premio = 10;
+constexpr int Premio = 10;
 
 } // namespace
 
@@ -47,6 +46,7 @@ TPartida::TPartida(store::ConexionBD &connection)
               QStringLiteral("where Grupo = :PGrupo") },
           preguntaFields(), connection)
     , m_connection(connection)
+    , m_jugadas(connection)
 {
 }
 
@@ -88,6 +88,22 @@ const QString &TPartida::textoIncorrecta()
     return text;
 }
 
+const QString &TPartida::textoSoloLectura()
+{
+    static const QString text = QStringLiteral(
+        "La base de datos es de solo lectura: las puntuaciones de esta partida no se guardarán");
+    return text;
+}
+
+const QString &TPartida::textoSinClave()
+{
+    static const QString text = QStringLiteral(
+        "Esta base de datos no guarda cada respuesta (le falta la tabla jugada): si la conexión "
+        "con el servidor se corta justo al guardar una puntuación, no se podrá saber si se ha "
+        "guardado, y Sabelot no la volverá a guardar por su cuenta");
+    return text;
+}
+
 bool TPartida::quedanPreguntas() const
 {
     return QGrupo.active() && m_pregunta < QGrupo.recordCount();
@@ -111,8 +127,13 @@ void TPartida::Empezar(const QString &grupo)
     }
     m_jugador = 0;
     m_pregunta = 0;
-    m_versiones.clear();
-    m_pendiente.reset();
+    m_jugadas.empezar();
+    if (!m_jugadas.seGuardan())
+        m_aviso = textoSoloLectura();
+    else if (!m_jugadas.conClave() && !m_connection.isSqlite())
+        m_aviso = textoSinClave();
+    else
+        m_aviso.clear();
     m_vista.Veredicto.clear();
     mostrar();
 }
@@ -129,7 +150,7 @@ void TPartida::Responder(Opcion opcion)
             mostrar();
             return;
         }
-        if (m_pendiente && resolverPendiente()) {
+        if (m_jugadas.pendiente() && m_jugadas.resolver()) {
             // The last right answer was stored after all, though its reply was lost: it counts,
             // once, and this click on the same question adds nothing.
             m_vista.Veredicto = textoCorrecta();
@@ -154,105 +175,6 @@ void TPartida::Responder(Opcion opcion)
     }
 }
 
-qint64 TPartida::versionFila(qint64 jugadorId)
-{
-    QSqlQuery query = store::sql::run(m_connection.database(),
-        QStringLiteral("select xmin::text::bigint from jugador where Id = ?"),
-        { static_cast<qlonglong>(jugadorId) });
-    return query.next() ? query.value(0).toLongLong() : -1;
-}
-
-bool TPartida::resolverPendiente()
-{
-    const Pendiente pendiente = *m_pendiente;
-    m_connection.reopenIfBroken(); // throws while the server is still away
-    const qint64 ahora = versionFila(pendiente.jugadorId);
-    m_pendiente.reset();
-    if (ahora < 0 || ahora == pendiente.version)
-        return false;
-    m_versiones.insert(pendiente.jugadorId, ahora);
-    return true;
-}
-
-void TPartida::sumar(qint64 jugadorId)
-{
-    const bool sqlite = m_connection.isSqlite();
-    if (!m_sumar || m_sumarGeneracion != m_connection.generation()) {
-        m_sumar.emplace(m_connection.database());
-        m_sumar->setForwardOnly(true); // one row read once: no scrollable cursor
-        m_sumarGeneracion = m_connection.generation();
-        // One statement adds to what is stored now, so two games scoring one player lose nothing.
-        store::sql::prepare(*m_sumar,
-            sqlite ? QStringLiteral(
-                "update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
-                "where Id = ? and coalesce(Puntuacion, 0) <= ? returning Puntuacion")
-                   : QStringLiteral("update jugador set Puntuacion = coalesce(Puntuacion, 0) + ? "
-                                    "where Id = ? and coalesce(Puntuacion, 0) <= ? "
-                                    "returning xmin::text::bigint"));
-    }
-    QSqlQuery &query = *m_sumar;
-    query.bindValue(0, static_cast<int>(Premio));
-    query.bindValue(1, static_cast<qlonglong>(jugadorId));
-    query.bindValue(2, static_cast<qlonglong>(std::numeric_limits<qint32>::max() - Premio));
-    store::sql::exec(query);
-    const bool stored = query.next();
-    if (stored && !sqlite)
-        m_versiones.insert(jugadorId, query.value(0).toLongLong());
-    query.finish();
-    if (stored)
-        return;
-    QSqlQuery exists = store::sql::run(m_connection.database(),
-        QStringLiteral("select Puntuacion from jugador where Id = ?"),
-        { static_cast<qlonglong>(jugadorId) });
-    if (exists.next())
-        throw store::DatabaseError(QStringLiteral("Integer overflow"));
-    throw store::DatabaseError(QStringLiteral(
-        "El jugador ya no está en la base de datos; su puntuación no se ha guardado"));
-}
-
-void TPartida::guardarPuntuacion(qint64 jugadorId)
-{
-    if (m_connection.isReadOnly())
-        throw store::DatabaseError(
-            m_connection.explain(QStringLiteral("attempt to write a readonly database")));
-    // After a failure the connection is checked first and made again when broken; while the
-    // server is away this throws the reason, and nothing moves. The common path skips it: a
-    // link that broke meanwhile fails the statement, which is handled below.
-    if (!m_sumar || m_sumarGeneracion != m_connection.generation())
-        m_connection.reopenIfBroken();
-    const bool sqlite = m_connection.isSqlite();
-    if (!sqlite && !m_versiones.contains(jugadorId))
-        m_versiones.insert(jugadorId, versionFila(jugadorId));
-    try {
-        sumar(jugadorId);
-    } catch (const store::DatabaseError &error) {
-        m_sumar.reset();
-        // SQLite answers for itself: a statement that failed changed nothing. A server may have
-        // committed a statement whose reply never came back: that is settled before anything is
-        // stored again for this answer.
-        if (!sqlite)
-            m_pendiente = Pendiente { jugadorId, m_versiones.value(jugadorId) };
-        bool reopened = false;
-        try {
-            reopened = m_connection.reopenIfBroken();
-        } catch (const store::StoreError &) {
-            // still away: the statement's own error says what happened
-        }
-        if (!reopened)
-            throw store::DatabaseError(m_connection.explain(error.message()));
-        // The link came back at once: settle the outcome and store the score at most once more.
-        if (resolverPendiente())
-            return;
-        try {
-            sumar(jugadorId);
-        } catch (const store::DatabaseError &again) {
-            m_sumar.reset();
-            m_pendiente = Pendiente { jugadorId, m_versiones.value(jugadorId) };
-            throw store::DatabaseError(m_connection.explain(again.message()));
-        }
-    }
-}
-
 void TPartida::cambio(bool acierto, bool guardar)
 {
     const int jugadores = QJugadores.recordCount();
@@ -260,9 +182,10 @@ void TPartida::cambio(bool acierto, bool guardar)
         const qint64 nueva = m_puntuaciones[m_jugador] + Premio;
         if (nueva > std::numeric_limits<qint32>::max())
             throw store::DatabaseError(QStringLiteral("Integer overflow"));
-        // The score is stored first; when that fails nothing moves.
-        if (guardar)
-            guardarPuntuacion(QJugadores.asInteger(QStringLiteral("Id")));
+        // The score is stored first; when that fails nothing moves. A read-only database keeps
+        // nothing, as the game said when it started.
+        if (guardar && m_jugadas.seGuardan())
+            m_jugadas.anotar(QJugadores.asInteger(QStringLiteral("Id")), Premio);
         m_puntuaciones[m_jugador] = nueva;
         ++m_acertadas[m_jugador];
         ++m_pregunta;
@@ -309,8 +232,7 @@ void TPartida::mostrar()
 
 void TPartida::Terminar()
 {
-    m_sumar.reset();
-    m_pendiente.reset();
+    m_jugadas.terminar();
     QJugadores.Close();
     QGrupo.Close();
 }

@@ -2,13 +2,10 @@
 // answer scores 10 points, stored at once, and keeps the turn; a wrong one passes the question.
 #pragma once
 
+#include "store/Jugadas.h"
 #include "store/Query.h"
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QString>
-
-#include <optional>
 
 namespace store {
 class ConexionBD;
@@ -46,6 +43,11 @@ public:
     void Terminar();
 
     [[nodiscard]] const VistaPartida &vista() const { return m_vista; }
+    // What the player must know once, when the game starts: that its scores will not be
+    // stored, or that a lost reply of the server cannot be told; empty when there is nothing.
+    [[nodiscard]] const QString &aviso() const { return m_aviso; }
+    // The stored answers of this game.
+    [[nodiscard]] const store::Jugadas &jugadas() const { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
 
@@ -58,30 +60,16 @@ public:
     static const QString &textoSinJugadores();
     static const QString &textoCorrecta();
     static const QString &textoIncorrecta();
+    static const QString &textoSoloLectura();
+    static const QString &textoSinClave();
 
 private:
     void cambio(bool acierto, bool guardar = true);
     void mostrar();
-    void guardarPuntuacion(qint64 jugadorId);
-    void sumar(qint64 jugadorId);
-    [[nodiscard]] qint64 versionFila(qint64 jugadorId);
-    [[nodiscard]] bool resolverPendiente();
 
     store::ConexionBD &m_connection;
-    // The score statement, prepared once per connection.
-    std::optional<QSqlQuery> m_sumar;
-    quint64 m_sumarGeneracion = 0;
-    // PostgreSQL: the version (xmin; -1 when the row is gone) of each player's row as this
-    // game last stored or read it.
-    // A store whose reply was lost is judged by it: a row still at that version was not
-    // written, so the score is stored again; a newer version means it was.
-    QHash<qint64, qint64> m_versiones;
-    struct Pendiente {
-        qint64 jugadorId = 0;
-        qint64 version = -1;
-    };
-    // A store that failed on PostgreSQL, whose outcome is settled before the next answer.
-    std::optional<Pendiente> m_pendiente;
+    store::Jugadas m_jugadas;
+    QString m_aviso;
     VistaPartida m_vista;
     // The question on the table: its row in QGrupo, or one past the last once all are answered.
     int m_pregunta = 0;

@@ -186,6 +186,11 @@ void TFormJugar::FormShow()
         m_partida = std::move(partida);
     });
     draw();
+    // Said once, over the game window once it is up: scores that will not be stored.
+    if (m_partida && !m_partida->aviso().isEmpty())
+        QMetaObject::invokeMethod(
+            this, [aviso = m_partida->aviso()] { widgets::showNotice(aviso); },
+            Qt::QueuedConnection);
 }
 
 void TFormJugar::OCClick(Opcion opcion)

@@ -38,7 +38,7 @@ Server side:
   --admin-socket DIR     directory of the server's local socket (default $admin_socket)
   --role NAME            login role of the program (default $role)
   --database NAME        database of the program (default $database)
-  --password-file FILE   file holding the role's password (one line); only its owner may read
+  --password-file FILE   file holding the role's password (its first line); only its owner may read
                          it. Without it the password is asked for (when run from a terminal).
   --schema FILE          the tables to create (default resources/schema/postgresql.sql)
   --with-catalogue PATH  also load topics, questions and players: an SQL file, or a folder
@@ -113,11 +113,11 @@ read_password() {
     if (((8#$mode & 8#077) != 0)); then
         fail "password file '$file' can be read by others (mode $mode); make it owner-only: chmod 600 '$file'"
     fi
-    # The same reading as the program's: the whole file, without the line break at its end.
-    password=$(<"$file")
+    [ "$(stat -L -c %s "$file")" -le 4096 ] || fail "password file '$file' is larger than 4 KiB: is it the right file?"
+    # The same reading as the program's: the first line, without its line break.
+    IFS= read -r password <"$file" || true
     password=${password%$'\r'}
     [ -n "$password" ] || fail "password file '$file' is empty"
-    [[ $password != *$'\n'* ]] || fail "password file '$file' holds more than one line"
 }
 
 ask_password() {
@@ -215,6 +215,15 @@ EOF
         cat -- "$catalogue_file"
         echo
     fi
+    echo '\endif'
+    # A database made before the table of stored answers existed gets it now: with it a game
+    # can tell, after a lost reply, whether its score was stored.
+    cat <<'EOF'
+SELECT to_regclass('jugada') IS NULL AND to_regclass('jugador') IS NOT NULL AS add_jugada \gset
+\if :add_jugada
+\echo Adding the table of stored answers (jugada)
+EOF
+    awk '/^create table jugada/, /^\);/' "$schema_file"
     echo '\endif'
     if [ -d "$catalogue_file" ]; then
         catalogue_csv_script

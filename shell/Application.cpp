@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "SabelotVersion.h"
 #include "store/Ordenes.h"
 #include "store/StoreError.h"
 #include "widgets/ErrorBox.h"
@@ -23,7 +24,7 @@ Application::Application(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Sabelot"));
     setOrganizationName(QStringLiteral("Norvalex"));
-    setApplicationVersion(QStringLiteral("1.0.2.10"));
+    setApplicationVersion(QString::fromLatin1(sabelot::version));
     setDesktopFileName(QStringLiteral("es.norvalex.Sabelot"));
     // The interface is Spanish whatever the system's language: Qt's own buttons too.
     auto *translator = new QTranslator(this);

@@ -1,5 +1,7 @@
 #include "MenuPrincipal.h"
 
+#include "Ayuda.h"
+#include "EmptyAreaHint.h"
 #include "UnidadPuntuaciones.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
@@ -73,6 +75,9 @@ TFormPrincipal::TFormPrincipal(store::ConnectionSettings settings, QWidget *pare
     connectSignals();
     // Keys meant for a child window may be pressed anywhere in the program.
     qApp->installEventFilter(this);
+    // F1 shows the guide from every window of the program; an empty frame says where to begin.
+    TFormAyuda::installF1(this);
+    new shell::EmptyAreaHint(m_ui->ClientArea, QStringLiteral("Pulsa «Nuevo juego» para empezar"));
 }
 
 TFormPrincipal::~TFormPrincipal()

@@ -4,6 +4,7 @@
 #include "MenuPrincipal.h"
 #include "store/ConexionBD.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 
 #include <QMessageBox>
 
@@ -29,6 +30,7 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
         return nullptr;
     }
 
+    widgets::showWaitCursorWhileTheStoreWaits();
     auto principal = std::make_unique<TFormPrincipal>(settings);
     principal->showMaximized();
     principal->FormCreate();

@@ -5,7 +5,6 @@
 #include "Sql.h"
 #include "StoreError.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -458,13 +457,13 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas)
     return importar(db, archivos);
 }
 
-void exportar(const QSqlDatabase &db, QIODevice &out)
+void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
 {
     // Each row is written as it is read: the queries run forward only, so nothing piles up.
-    out.write(filaCsv(columnasExportadas()));
+    write(filaCsv(columnasExportadas()));
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (temas.next()) {
-        out.write(filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
+        write(filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
             temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} }));
     }
     QSqlQuery preguntas = sql::run(db,
@@ -474,16 +473,14 @@ void exportar(const QSqlDatabase &db, QIODevice &out)
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();
-        out.write(filaCsv(row));
+        write(filaCsv(row));
     }
 }
 
 QByteArray exportar(const QSqlDatabase &db)
 {
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    exportar(db, buffer);
+    exportar(db, [&](const QByteArray &bytes) { out += bytes; });
     return out;
 }
 

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace store::catalogo {
 
@@ -59,9 +60,9 @@ struct Archivo {
 Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos);
 Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas);
 
-// The topics and questions of db in the one-file form that importar reads back, written to out
-// a row at a time as they are read.
-void exportar(const QSqlDatabase &db, QIODevice &out);
+// The topics and questions of db in the one-file form that importar reads back, handed to
+// write a row at a time as they are read.
+void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write);
 // The same, in memory.
 [[nodiscard]] QByteArray exportar(const QSqlDatabase &db);
 

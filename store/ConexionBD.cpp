@@ -1,6 +1,7 @@
 #include "ConexionBD.h"
 
 #include "Catalogo.h"
+#include "Espera.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -12,9 +13,15 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -88,6 +95,52 @@ bool markedReadOnly(const QString &path)
         || ::access(native.constData(), W_OK) != 0;
 }
 
+// The file system that holds path cannot be written at all (mounted read-only), so that no
+// other program can be writing the database either.
+bool onReadOnlyFileSystem(const QString &path)
+{
+    struct statvfs info { };
+    return ::statvfs(QFile::encodeName(path).constData(), &info) == 0
+        && (info.f_flag & ST_RDONLY) != 0;
+}
+
+// Makes the folders of path that are missing, each for its owner only, whatever the umask.
+bool makeOwnFolders(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder;
+    for (const QString &part : parts) {
+        folder += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(folder);
+        if (::mkdir(native.constData(), 0700) == 0) {
+            (void)::chmod(native.constData(), 0700);
+            continue;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+QString nulIn(const QString &key, const QString &value, const QString &file)
+{
+    if (!value.contains(QChar(0)))
+        return {};
+    return QStringLiteral("El ajuste %1 del grupo [Database] de %2 contiene el carácter nulo "
+                          "(U+0000), que ningún nombre de archivo ni de servidor puede llevar")
+        .arg(key, QDir::toNativeSeparators(file));
+}
+
+constexpr qint64 LargestPasswordFile = 4096;
+
+// A database that could not be made leaves nothing behind.
+void removeNewDatabase(const QString &path)
+{
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" })
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 } // namespace
 
 ConnectionSettings ConnectionSettings::load(QSettings &settings)
@@ -102,13 +155,24 @@ ConnectionSettings ConnectionSettings::load(QSettings &settings)
     if (port.isValid() && !port.toString().isEmpty()) {
         bool ok = false;
         result.port = port.toString().toInt(&ok);
-        if (!ok || result.port <= 0 || result.port > 65535)
-            throw SettingsError(QStringLiteral(
-                "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido")
-                                    .arg(QDir::toNativeSeparators(settings.fileName())));
+        if (!ok || result.port <= 0 || result.port > 65535) {
+            result.port = 0;
+            result.problema
+                = QStringLiteral(
+                    "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido "
+                    "(«%2»): no se puede conectar con la base de datos")
+                      .arg(QDir::toNativeSeparators(settings.fileName()), port.toString());
+        }
     }
     result.passwordFile = settings.value(QStringLiteral("PasswordFile")).toString();
     settings.endGroup();
+    for (const auto &[key, value] : { std::pair { QStringLiteral("Database"), result.database },
+             std::pair { QStringLiteral("PasswordFile"), result.passwordFile },
+             std::pair { QStringLiteral("Host"), result.host },
+             std::pair { QStringLiteral("User"), result.user } }) {
+        if (result.problema.isEmpty())
+            result.problema = nulIn(key, value, settings.fileName());
+    }
     if (settings.status() == QSettings::AccessError)
         throw SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1")
                                 .arg(QDir::toNativeSeparators(settings.fileName())));
@@ -176,17 +240,43 @@ QString ConexionBD::readPassword() const
                                     .arg(QDir::toNativeSeparators(path)));
         return {};
     }
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw SettingsError(
-            QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
-                           "déjelo solo para su dueño con: chmod 600 %1")
-                .arg(QDir::toNativeSeparators(path)));
+    // A pipe or a device would make the program wait, or read without end.
+    if (!S_ISREG(info.st_mode))
+        throw SettingsError(QStringLiteral("El archivo de contraseña %1 no es un archivo normal "
+                                           "(es una tubería, un dispositivo o una carpeta)")
+                                .arg(QDir::toNativeSeparators(path)));
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // chmod is suggested only for a file of the user's own: never for a file of the system
+        // that someone named by mistake.
+        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        const bool own = info.st_uid == ::geteuid()
+            && (folder.startsWith(QDir::homePath() + QLatin1Char('/'))
+                || folder.startsWith(QDir::tempPath() + QLatin1Char('/')));
+        throw SettingsError(own
+                ? QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
+                                 "déjalo solo para ti con: chmod 600 %1")
+                      .arg(QDir::toNativeSeparators(path))
+                : QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
+                                 "guarda la contraseña en un archivo tuyo que solo puedas leer "
+                                 "tú y nómbralo en el ajuste PasswordFile")
+                      .arg(QDir::toNativeSeparators(path)));
+    }
+    if (info.st_size > LargestPasswordFile)
+        throw SettingsError(QStringLiteral("El archivo de contraseña %1 ocupa %2 bytes: una "
+                                           "contraseña no llega a %3; ¿es el archivo correcto?")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(info.st_size)
+                                .arg(LargestPasswordFile));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("No se puede leer el archivo de contraseña %1: %2")
                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QByteArray content = file.readAll();
-    while (content.endsWith('\n') || content.endsWith('\r'))
+    // The first line is the password, as the set-up script reads it.
+    QByteArray content = file.read(LargestPasswordFile + 1);
+    const qsizetype end = content.indexOf('\n');
+    if (end >= 0)
+        content.truncate(end);
+    if (content.endsWith('\r'))
         content.chop(1);
     return QString::fromUtf8(content);
 }
@@ -211,6 +301,8 @@ void ConexionBD::open()
     if (isOpen())
         return;
     checkEngine(m_settings);
+    if (!m_settings.problema.isEmpty())
+        throw SettingsError(m_settings.problema);
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(m_settings.driver, m_name);
@@ -235,19 +327,50 @@ void ConexionBD::open()
 void ConexionBD::connectServer(QSqlDatabase &db)
 {
     QString password = readPassword();
-    if (m_settings.driver == QLatin1String("QODBC") && !password.isEmpty()) {
-        // Qt puts the password into the ODBC connection string as it is: braces keep a ';'
-        // or a '}' in it from ending the value.
-        password.replace(QLatin1Char('}'), QStringLiteral("}}"));
-        password = QLatin1Char('{') + password + QLatin1Char('}');
+    const QString seconds = QString::number(WaitSeconds);
+    if (m_settings.driver == QLatin1String("QODBC")) {
+        if (!password.isEmpty()) {
+            // Qt puts the password into the ODBC connection string as it is: braces keep a ';'
+            // or a '}' in it from ending the value.
+            password.replace(QLatin1Char('}'), QStringLiteral("}}"));
+            password = QLatin1Char('{') + password + QLatin1Char('}');
+        }
+        // A server that accepts the connection and never answers is given WaitSeconds: the
+        // driver manager's login timeout, and psqlODBC's own for its client library.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=") + seconds);
+        db.setDatabaseName(
+            m_settings.database + QStringLiteral(";pqopt={connect_timeout=%1}").arg(seconds));
+    } else {
+        db.setConnectOptions(QStringLiteral("connect_timeout=") + seconds);
     }
     db.setPassword(password);
     password.fill(QLatin1Char(' '));
-    const bool opened = db.open();
+    bool opened = false;
+    {
+        const Espera espera;
+        opened = db.open();
+    }
     db.setPassword(QString()); // the password is not kept once the connection is made
-    if (!opened)
+    if (!opened) {
+        const QString text = sql::errorText(db.lastError());
+        const QString lower = text.toLower();
+        if (lower.contains(QLatin1String("timeout")) || lower.contains(QLatin1String("timed out")))
+            throw DatabaseError(QStringLiteral("El servidor de base de datos (%1) no ha contestado "
+                                               "en %2 segundos: no se ha podido conectar (%3)")
+                                    .arg(m_settings.describe(), seconds, text),
+                Fallo::SinRespuesta);
         throw DatabaseError(QStringLiteral("No se puede conectar con la base de datos (%1): %2")
-                                .arg(m_settings.describe(), sql::errorText(db.lastError())));
+                                .arg(m_settings.describe(), text));
+    }
+    // A row another connection holds locked is waited for as long as SQLite waits for its file;
+    // a long statement is not cut short (imports and exports may take their time).
+    try {
+        sql::run(db, QStringLiteral("select set_config('lock_timeout', ?, false)"),
+            { QStringLiteral("%1s").arg(WaitSeconds) });
+    } catch (...) {
+        db.close();
+        throw;
+    }
 }
 
 bool ConexionBD::isBroken(const QSqlDatabase &db) const
@@ -284,76 +407,205 @@ bool ConexionBD::reopenIfBroken()
     return true;
 }
 
-QString ConexionBD::explain(const QString &engineText) const
+bool ConexionBD::linkLost()
 {
-    if (!m_settings.isSqlite())
-        return engineText;
-    const QString file = QDir::toNativeSeparators(m_settings.database);
-    const QString lower = engineText.toLower();
-    if (lower.contains(QLatin1String("database is locked"))
-        || lower.contains(QLatin1String("database is busy"))
-        || lower.contains(QLatin1String("database table is locked")))
-        return QStringLiteral(
-            "La base de datos %1 está ocupada: otro programa la está modificando y no "
-            "la ha soltado en 5 segundos. No se ha guardado nada; inténtelo de nuevo "
-            "dentro de un momento.")
-            .arg(file);
-    if (lower.contains(QLatin1String("readonly database"))
-        || lower.contains(QLatin1String("read-only")) || lower.contains(QLatin1String("read only")))
-        return QStringLiteral("La base de datos %1 es de solo lectura: se puede jugar, pero no se "
-                              "puede guardar ningún cambio.")
-            .arg(file);
-    return engineText;
+    try {
+        return reopenIfBroken();
+    } catch (const StoreError &error) {
+        qWarning("Sabelot: %s", error.what());
+        return true;
+    }
+}
+
+DatabaseError ConexionBD::explain(const DatabaseError &given) const
+{
+    // An error raised where no engine code was at hand is known by its text.
+    const DatabaseError error = given.fallo() == Fallo::Otro
+        ? DatabaseError(given.message(), sql::falloDeTexto(given.message(), isSqlite()))
+        : given;
+    Fallo fallo = error.fallo();
+    // SQLite says "disk I/O error" when it cannot grow its -shm file on a full disk.
+    if (fallo == Fallo::ErrorDeDisco && isSqlite()) {
+        struct statvfs info { };
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_settings.database).absolutePath());
+        if (::statvfs(folder.constData(), &info) == 0
+            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize) < 256 * 1024)
+            fallo = Fallo::DiscoLleno;
+    }
+    const QString engine = error.message();
+    const QString where = m_settings.isSqlite() ? QDir::toNativeSeparators(m_settings.database)
+                                                : m_settings.describe();
+    QString text;
+    switch (fallo) {
+    case Fallo::DiscoLleno:
+        text = QStringLiteral("No queda espacio en el disco de la base de datos %1: no se ha "
+                              "guardado nada. Libera espacio y vuelve a intentarlo.");
+        break;
+    case Fallo::SoloLectura:
+        text = QStringLiteral("La base de datos %1 es de solo lectura: se puede jugar, pero no se "
+                              "puede guardar ningún cambio.");
+        break;
+    case Fallo::Ocupada:
+        text = QStringLiteral("La base de datos %1 está ocupada: otro programa la está modificando "
+                              "y no la ha soltado en %2 segundos. No se ha guardado nada; vuelve "
+                              "a intentarlo dentro de un momento.");
+        break;
+    case Fallo::Bloqueo:
+        text = QStringLiteral("Otra conexión a la base de datos %1 tiene esta fila bloqueada y no "
+                              "la ha soltado en %2 segundos. No se ha guardado nada; vuelve a "
+                              "intentarlo dentro de un momento.");
+        break;
+    case Fallo::ErrorDeDisco:
+        text = QStringLiteral("No se ha podido leer o escribir el disco de la base de datos %1: "
+                              "no se ha guardado nada.");
+        break;
+    case Fallo::Danada:
+        text = QStringLiteral("El archivo de base de datos %1 está dañado: no se ha guardado "
+                              "nada. Recupera una copia de seguridad.");
+        break;
+    case Fallo::NoEsBaseDeDatos:
+        text = QStringLiteral("El archivo %1 no es una base de datos: no se ha guardado nada.");
+        break;
+    case Fallo::SinRespuesta:
+        text = QStringLiteral("La base de datos %1 no ha contestado en %2 segundos: no se ha "
+                              "guardado nada.");
+        break;
+    case Fallo::Duplicada:
+    case Fallo::Otro:
+        return error;
+    }
+    text = text.arg(where, QString::number(WaitSeconds));
+    if (!engine.isEmpty() && !text.contains(engine))
+        text += QStringLiteral(" (%1)").arg(engine);
+    return DatabaseError(text, fallo);
+}
+
+DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QString &outcome) const
+{
+    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2 "
+                                        "(%3)")
+                             .arg(m_settings.describe(), outcome, error.message().simplified()),
+        error.fallo());
+}
+
+DatabaseError ConexionBD::readOnlyError() const
+{
+    return explain(
+        DatabaseError(QStringLiteral("attempt to write a readonly database"), Fallo::SoloLectura));
 }
 
 void ConexionBD::openSqlite(QSqlDatabase &db)
 {
     const QString path = m_settings.database;
+    const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
-    const bool existed = info.exists();
+    const QString folder = info.absolutePath();
+    struct stat status { };
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    // A pipe would make the program wait for a writer, a device read without end.
+    if (existed && !S_ISREG(status.st_mode))
+        throw DatabaseError(QStringLiteral("%1 no es un archivo normal (es una tubería, un "
+                                           "dispositivo o una carpeta): no puede ser la base de "
+                                           "datos")
+                                .arg(shown));
     if (existed && !looksLikeSqlite(path))
         throw DatabaseError(
             QStringLiteral("El archivo %1 no es una base de datos SQLite; no se ha modificado")
-                .arg(QDir::toNativeSeparators(path)));
-    if (!existed && !QDir().mkpath(info.absolutePath()))
-        throw DatabaseError(QStringLiteral("No se puede crear la carpeta %1")
-                                .arg(QDir::toNativeSeparators(info.absolutePath())));
-    m_readOnly = existed && markedReadOnly(path);
-    db.setDatabaseName(path);
-    // A writer that finds the file locked waits up to 5 s for the other one to finish.
-    db.setConnectOptions(m_readOnly
-            ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
-            : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
+                .arg(shown));
+    // Nobody can write a read-only file system, so nothing can change under a reader: SQLite
+    // reads the file as it is, without the -shm file that WAL mode would need.
+    const bool immutable = QFileInfo(folder).exists() && onReadOnlyFileSystem(folder);
+    if (immutable && !existed)
+        throw DatabaseError(QStringLiteral("La carpeta %1 está en un sistema de archivos de solo "
+                                           "lectura: no se puede crear ahí la base de datos")
+                                .arg(QDir::toNativeSeparators(folder)));
+    // Changes still in the -wal file would be missed by a reader that takes the file as it is.
+    if (immutable && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        throw DatabaseError(QStringLiteral("La base de datos %1 está en un sistema de archivos de "
+                                           "solo lectura y tiene cambios que aún están en %2-wal: "
+                                           "ábrela una vez donde se pueda escribir, para que los "
+                                           "pase al archivo")
+                                .arg(shown, info.fileName()));
+    if (!immutable && QFileInfo(folder).exists()
+        && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         throw DatabaseError(
-            QStringLiteral("No se puede abrir la base de datos %1: %2")
-                .arg(QDir::toNativeSeparators(path), sql::errorText(db.lastError())));
-    if (m_readOnly) {
-        // Nothing may be written: no journal change, no schema.
-        if (db.tables(QSql::Tables).isEmpty()) {
-            db.close();
-            throw DatabaseError(QStringLiteral(
-                "La base de datos %1 es de solo lectura y no tiene tablas; no se puede usar")
-                                    .arg(QDir::toNativeSeparators(path)));
-        }
-        return;
+            QStringLiteral("No tienes permiso para escribir en la carpeta %1, donde está la base "
+                           "de datos: Sabelot necesita crear ahí sus archivos de trabajo (%2-wal "
+                           "y %2-shm), también para jugar. Pide permiso de escritura en la "
+                           "carpeta o copia la base de datos a una carpeta tuya.")
+                .arg(QDir::toNativeSeparators(folder), info.fileName()));
+    if (!existed) {
+        if (!makeOwnFolders(folder))
+            throw DatabaseError(QStringLiteral("No se puede crear la carpeta %1")
+                                    .arg(QDir::toNativeSeparators(folder)));
+        // The file is made here, for its owner only; SQLite gives its -wal and -shm files the
+        // same permissions.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+            throw DatabaseError(QStringLiteral("No se puede crear la base de datos %1: %2")
+                                    .arg(shown, QString::fromLocal8Bit(::strerror(errno))));
+        ::close(fd);
+    }
+    m_readOnly = immutable || (existed && markedReadOnly(path));
+    // A writer that finds the file locked waits up to WaitSeconds for the other one to finish.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(WaitSeconds * 1000);
+    if (immutable) {
+        QUrl uri = QUrl::fromLocalFile(info.absoluteFilePath());
+        uri.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+    } else {
+        db.setDatabaseName(path);
+        if (m_readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString text = sql::errorText(db.lastError());
+        if (!existed)
+            removeNewDatabase(path);
+        throw DatabaseError(
+            QStringLiteral("No se puede abrir la base de datos %1: %2").arg(shown, text));
     }
     try {
-        // A stored score must survive a power cut.
-        QSqlQuery journal = sql::run(db, QStringLiteral("pragma journal_mode = wal"));
-        journal.finish();
-        sql::run(db, QStringLiteral("pragma synchronous = full"));
-        // A new database gets the tables and the starter catalogue, so that a game can start at
-        // once; a database that already has tables is never touched.
-        if (db.tables(QSql::Tables).isEmpty()) {
-            schema::create(db);
-            catalogo::cargarInicial(db);
-        }
+        prepareSqlite(db);
+    } catch (const DatabaseError &error) {
+        db.close();
+        if (!existed)
+            removeNewDatabase(path);
+        throw explain(error);
     } catch (...) {
         db.close();
         if (!existed)
-            QFile::remove(path);
+            removeNewDatabase(path);
         throw;
+    }
+}
+
+void ConexionBD::prepareSqlite(QSqlDatabase &db)
+{
+    const QString shown = QDir::toNativeSeparators(m_settings.database);
+    // The schema is looked at before anything is written: another program's file is refused
+    // exactly as it was found.
+    const bool empty = db.tables(QSql::Tables).isEmpty();
+    if (m_readOnly) {
+        if (empty)
+            throw DatabaseError(QStringLiteral(
+                "La base de datos %1 es de solo lectura y no tiene tablas; no se puede usar")
+                                    .arg(shown));
+        return;
+    }
+    if (!empty && !schema::missingTables(db).isEmpty())
+        return; // the tables are refused when they are opened; the file stays as it is
+    // A stored score must survive a power cut.
+    sql::run(db, QStringLiteral("pragma journal_mode = wal")).finish();
+    sql::run(db, QStringLiteral("pragma synchronous = full"));
+    // A new database gets the tables and the starter catalogue, so that a game can start at
+    // once; a database that already has tables is never touched.
+    if (empty) {
+        schema::create(db);
+        catalogo::cargarInicial(db);
     }
 }
 

@@ -21,6 +21,9 @@ struct ConnectionSettings {
     // A file holding the password, readable by its owner only. SABELOT_PASSWORD, when set,
     // takes its place. There is no built-in password.
     QString passwordFile;
+    // A setting the connection cannot use (a port that is not a number, a NUL in a path): the
+    // connection refuses to open with this message, while the program itself starts.
+    QString problema;
 
     // The keys of the [Database] group: Driver, Database, User, Host, Port, PasswordFile.
     // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data
@@ -60,15 +63,28 @@ public:
     // true is returned; false when the connection is alive (the failure was the statement's
     // own). Throws DatabaseError when it is broken and cannot be re-opened yet.
     bool reopenIfBroken();
+    // After a failed statement: whether the link to the server broke, so that the statement
+    // may have been carried out without its reply coming back. The connection is re-opened
+    // when it can be; nothing is thrown.
+    bool linkLost();
     // Counts the times the connection was made: a statement prepared under another count
     // belongs to a connection that is gone and must be prepared again.
     [[nodiscard]] quint64 generation() const { return m_generation; }
     // An SQLite file its owner may not write is opened read-only: it can be played on, and
     // every store is refused with a clear message.
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
-    // The engine's text of a failure, put in words a user understands when it is one the
-    // program knows (an SQLite file that is busy or read-only); else the text as it is.
-    [[nodiscard]] QString explain(const QString &engineText) const;
+    // A failure put in words a user understands when it is one the program knows (a full disk,
+    // a read-only or busy file, a damaged one, a row another connection holds...), with the
+    // engine's own text after it; else the engine's text as it is.
+    [[nodiscard]] DatabaseError explain(const DatabaseError &error) const;
+    // The error of a store whose link to the server broke on the way: outcome says what is
+    // known of it; the engine's own text follows.
+    [[nodiscard]] DatabaseError linkLostError(
+        const DatabaseError &error, const QString &outcome) const;
+    // The error of a store refused because the database is read-only.
+    [[nodiscard]] DatabaseError readOnlyError() const;
+    // The seconds a connection is given to be made, and a locked row or file to be released.
+    static constexpr int WaitSeconds = 5;
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
@@ -77,6 +93,7 @@ public:
 private:
     [[nodiscard]] QString readPassword() const;
     void openSqlite(QSqlDatabase &db);
+    void prepareSqlite(QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
     [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
     void reopen();

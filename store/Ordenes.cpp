@@ -4,9 +4,18 @@
 #include "StoreError.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -15,6 +24,112 @@ namespace {
 void say(FILE *stream, const QString &text)
 {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw StoreError(
+        QStringLiteral("No se puede escribir %1: %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Writes the whole of bytes, or throws: a write that wrote less (a full disk) is a failure.
+void escribirTodo(QFileDevice &out, const QByteArray &bytes, const QString &path)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = out.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            cannotWrite(path, out.errorString());
+        done += written;
+    }
+}
+
+// What a new file may be: readable by everyone, writable by its owner only, whatever the
+// umask allows beyond that.
+QFileDevice::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0644 & ~mask;
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permission> bits[]
+        = { { S_IRUSR, QFileDevice::ReadOwner }, { S_IWUSR, QFileDevice::WriteOwner },
+              { S_IRGRP, QFileDevice::ReadGroup }, { S_IROTH, QFileDevice::ReadOther } };
+    for (const auto &[bit, permission] : bits) {
+        if ((mode & bit) != 0)
+            permissions |= permission;
+    }
+    return permissions;
+}
+
+using Escritor = std::function<void(QFileDevice &out)>;
+
+// A device or a pipe (/dev/stdout, a FIFO) is written into as it is, never replaced.
+void escribirEnDispositivo(const QString &path, const Escritor &escribir)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Without a reader a pipe would keep the command waiting: it is refused at once instead.
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        cannotWrite(path,
+            errno == ENXIO ? QStringLiteral("es una tubería y nadie está leyendo de ella")
+                           : QString::fromLocal8Bit(::strerror(errno)));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        cannotWrite(path, out.errorString());
+    }
+    escribir(out);
+    if (out.error() != QFileDevice::NoError)
+        cannotWrite(path, out.errorString());
+    out.close();
+}
+
+// A regular file is replaced only once the new one is whole on the disk: the earlier file
+// survives any failure on the way.
+void escribirArchivo(const QString &path, const Escritor &escribir)
+{
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile out(path);
+    // Unbuffered, so that every write reaches the file system and a full disk shows at once.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        cannotWrite(path, out.errorString());
+    if (!existed)
+        out.setPermissions(newFilePermissions());
+    try {
+        escribir(out);
+        if (out.error() != QFileDevice::NoError)
+            cannotWrite(path, out.errorString());
+        if (!out.flush())
+            cannotWrite(path, out.errorString());
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
+    if (!out.commit())
+        cannotWrite(path, out.errorString());
+}
+
+void exportarA(const QString &path, const Escritor &escribir)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode))
+            cannotWrite(path, QStringLiteral("es una carpeta"));
+        escribirEnDispositivo(path, escribir);
+        return;
+    }
+    escribirArchivo(path, escribir);
+}
+
+bool enMemoria(const ConnectionSettings &settings)
+{
+    return settings.isSqlite()
+        && (settings.database == QLatin1String(":memory:")
+            || QFileInfo(settings.database).fileName() == QLatin1String(":memory:"));
 }
 
 } // namespace
@@ -37,6 +152,13 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
                 : QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]"));
         return 2;
     }
+    if (orden == QLatin1String("import") && enMemoria(settings)) {
+        say(stderr,
+            QStringLiteral("No se ha importado nada: «:memory:» es una base de datos en memoria, "
+                           "que se pierde al terminar la orden. Nombra un archivo con "
+                           "--database."));
+        return 1;
+    }
     try {
         ConexionBD connection(settings, QStringLiteral("orden"));
         connection.open();
@@ -51,16 +173,11 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &settin
                     .arg(settings.describe()));
             return 0;
         }
-        QSaveFile file(archivos.first());
-        if (!file.open(QIODevice::WriteOnly))
-            throw StoreError(
-                QStringLiteral("No se puede escribir %1: %2")
-                    .arg(QDir::toNativeSeparators(archivos.first()), file.errorString()));
-        catalogo::exportar(db, file);
-        if (!file.commit())
-            throw StoreError(
-                QStringLiteral("No se puede escribir %1: %2")
-                    .arg(QDir::toNativeSeparators(archivos.first()), file.errorString()));
+        const QString &destino = archivos.first();
+        exportarA(destino, [&](QFileDevice &out) {
+            catalogo::exportar(
+                db, [&](const QByteArray &bytes) { escribirTodo(out, bytes, destino); });
+        });
         say(stdout,
             QStringLiteral("Catálogo exportado a %1.")
                 .arg(QDir::toNativeSeparators(archivos.first())));

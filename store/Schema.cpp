@@ -4,7 +4,6 @@
 #include "StoreError.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace store {
 
@@ -44,20 +43,33 @@ void create(QSqlDatabase &db)
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("No se encuentra el esquema %1").arg(path));
     const QString text = QString::fromUtf8(file.readAll());
+    // A statement ends with the line that ends with a semicolon; a trigger's body holds such
+    // lines of its own, so a trigger ends only with its line "end;".
     QStringList statements;
-    for (const QString &statement :
-        text.split(QRegularExpression(QStringLiteral(";\\s*(\\n|$)")), Qt::SkipEmptyParts)) {
-        QStringList lines;
-        for (const QString &line : statement.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString cleaned = lines.join(QLatin1Char('\n')).trimmed();
-        if (!cleaned.isEmpty())
-            statements << cleaned;
+    QStringList lines;
+    bool inTrigger = false;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")) || (lines.isEmpty() && trimmed.isEmpty()))
+            continue;
+        if (lines.isEmpty())
+            inTrigger = trimmed.startsWith(QLatin1String("create trigger"), Qt::CaseInsensitive);
+        lines << line;
+        const bool ends = inTrigger
+            ? trimmed.compare(QLatin1String("end;"), Qt::CaseInsensitive) == 0
+            : trimmed.endsWith(QLatin1Char(';'));
+        if (!ends)
+            continue;
+        QString statement = lines.join(QLatin1Char('\n')).trimmed();
+        if (!inTrigger)
+            statement.chop(1);
+        statements << statement;
+        lines.clear();
     }
+    if (!lines.join(QString()).trimmed().isEmpty())
+        statements << lines.join(QLatin1Char('\n')).trimmed();
     if (!db.transaction())
-        throw DatabaseError(sql::errorText(db.lastError()));
+        throw sql::errorOf(db.lastError(), db);
     try {
         for (const QString &statement : std::as_const(statements))
             sql::run(db, statement);
@@ -65,8 +77,26 @@ void create(QSqlDatabase &db)
         db.rollback();
         throw;
     }
-    if (!db.commit())
-        throw DatabaseError(sql::errorText(db.lastError()));
+    if (!db.commit()) {
+        const DatabaseError error = sql::errorOf(db.lastError(), db);
+        db.rollback();
+        throw error;
+    }
+}
+
+bool guardaJugadas(const QSqlDatabase &db)
+{
+    const QStringList present = db.tables(QSql::Tables);
+    const bool table = std::any_of(present.begin(), present.end(), [](const QString &name) {
+        return name.compare(QLatin1String("jugada"), Qt::CaseInsensitive) == 0;
+    });
+    if (!table || db.driverName() != QLatin1String("QSQLITE"))
+        return table;
+    // On SQLite the points reach the score through the table's trigger.
+    QSqlQuery trigger = sql::run(db,
+        QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
+        { QStringLiteral("jugada_suma") });
+    return trigger.next();
 }
 
 QList<FieldDef> jugadorFields()

@@ -18,8 +18,10 @@ namespace schema {
 
 // The tables that the database lacks, by their program names ("Jugador", "Pregunta", "Tema").
 [[nodiscard]] QStringList missingTables(const QSqlDatabase &db);
-// Creates the three tables (the engine's own schema file of the project), in one transaction.
+// Creates the tables (the engine's own schema file of the project), in one transaction.
 void create(QSqlDatabase &db);
+// Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
+[[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);
 
 [[nodiscard]] QList<FieldDef> jugadorFields();
 // LTema looks its name up in temas.

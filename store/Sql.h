@@ -2,6 +2,9 @@
 // own text. Values always travel as bound parameters.
 #pragma once
 
+#include "StoreError.h"
+
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,11 +15,25 @@ namespace store::sql {
 
 // The engine's message, without the driver's boilerplate when the engine gave one.
 [[nodiscard]] QString errorText(const QSqlError &error);
+// The kind of failure, from the engine's code or, where the driver gives none, its text.
+[[nodiscard]] Fallo falloDe(const QSqlError &error, bool sqlite);
+// The same from the engine's text alone.
+[[nodiscard]] Fallo falloDeTexto(const QString &engineText, bool sqlite);
+// The DatabaseError of a failed call on db.
+[[nodiscard]] DatabaseError errorOf(const QSqlError &error, const QSqlDatabase &db);
 
 // Prepares text on db, binds values in order and runs it; throws DatabaseError on failure.
 QSqlQuery run(const QSqlDatabase &db, const QString &text, const QVariantList &values = {},
     bool forwardOnly = true);
 void prepare(QSqlQuery &query, const QString &text);
 void exec(QSqlQuery &query);
+
+// Every statement that writes goes through here. It is stepped to its very end, since SQLite
+// commits on the step after the last row of a returning clause and reports a failed commit
+// (a full disk) only there; every error is thrown. Returns the rows of the returning clause.
+// The query must be prepared and bound.
+QList<QVariantList> write(QSqlQuery &query);
+QList<QVariantList> write(
+    const QSqlDatabase &db, const QString &text, const QVariantList &values = {});
 
 } // namespace store::sql

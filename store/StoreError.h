@@ -24,10 +24,32 @@ private:
     QByteArray m_utf8;
 };
 
-// The engine's own text, as the driver gave it.
+// What kind of failure the engine reported, for the ones a user can do something about.
+enum class Fallo {
+    Otro,
+    DiscoLleno, // no room left on the disk that holds the database
+    SoloLectura, // the database cannot be written
+    Ocupada, // another program holds the SQLite file locked
+    Bloqueo, // another connection holds the row locked
+    ErrorDeDisco, // the disk could not be read or written
+    Danada, // the file is damaged
+    NoEsBaseDeDatos, // the file is not a database
+    Duplicada, // the key is already in the table
+    SinRespuesta, // the server did not answer in time
+};
+
+// The engine's own text, as the driver gave it, and what kind of failure it is.
 class DatabaseError : public StoreError {
 public:
-    using StoreError::StoreError;
+    explicit DatabaseError(QString message, Fallo fallo = Fallo::Otro)
+        : StoreError(std::move(message))
+        , m_fallo(fallo)
+    {
+    }
+    [[nodiscard]] Fallo fallo() const noexcept { return m_fallo; }
+
+private:
+    Fallo m_fallo;
 };
 
 // An operation the dataset's state does not allow: "TJugadores: <message>".

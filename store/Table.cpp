@@ -140,7 +140,100 @@ QSqlQuery Table::run(const QString &text, const QVariantList &values) const
         return sql::run(database(), text, values);
     } catch (const DatabaseError &error) {
         // A busy or read-only SQLite file is said in words a player understands.
-        throw DatabaseError(m_connection.explain(error.message()));
+        throw m_connection.explain(error);
+    }
+}
+
+QList<QVariantList> Table::write(const QString &text, const QVariantList &values) const
+{
+    if (m_connection.isReadOnly())
+        throw m_connection.readOnlyError();
+    try {
+        return sql::write(database(), text, values);
+    } catch (const DatabaseError &error) {
+        throw m_connection.explain(error);
+    }
+}
+
+bool Table::rowPresent(const QVariant &key) const
+{
+    QSqlQuery query = run(QStringLiteral("select 1 from %1 where %2 = %3")
+                              .arg(m_tableName, m_keyExpression, keyParameter()),
+        { key });
+    return query.next();
+}
+
+QString Table::keySequence()
+{
+    // PostgreSQL only: the sequence that numbers the key column, when it has one.
+    if (m_connection.isSqlite() || m_keyIsTid)
+        return {};
+    if (m_sequenceFor != m_keyExpression) {
+        QSqlQuery query = run(QStringLiteral("select pg_get_serial_sequence(cast(? as text), "
+                                             "attname) from pg_attribute where attrelid = "
+                                             "to_regclass(cast(? as text)) and lower(attname) = "
+                                             "lower(cast(? as text)) and attnum > 0 and not "
+                                             "attisdropped"),
+            { m_tableName, m_tableName, m_keyExpression });
+        m_sequence = query.next() ? query.value(0).toString() : QString();
+        m_sequenceFor = m_keyExpression;
+    }
+    return m_sequence;
+}
+
+QVariant Table::insertOnce(
+    const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound)
+{
+    // The row's key is taken first, so that after a lost reply the row can be looked for: it is
+    // stored once, however often the user tries again.
+    QVariant key;
+    const bool again = m_pendingInsert && m_pendingInsert->values == bound;
+    if (again) {
+        key = m_pendingInsert->key;
+    } else {
+        QSqlQuery next = run(QStringLiteral("select nextval(cast(? as regclass))"), { sequence });
+        if (!next.next())
+            throw DatabaseError(
+                QStringLiteral("La base de datos no ha dado una clave para la fila de '%1'")
+                    .arg(m_tableName));
+        key = next.value(0).toLongLong();
+    }
+    const QVariantList values = bound;
+    m_pendingInsert.reset();
+    columns.prepend(m_keyExpression);
+    placeholders.prepend(QStringLiteral("?"));
+    bound.prepend(key);
+    const QString text = QStringLiteral("insert into %1 (%2) values (%3)")
+                             .arg(m_tableName, columns.join(QStringLiteral(", ")),
+                                 placeholders.join(QStringLiteral(", ")));
+    if (again && rowPresent(key))
+        return key; // the earlier try landed; only its reply was lost
+    for (int attempt = 0;; ++attempt) {
+        try {
+            (void)write(text, bound);
+            return key;
+        } catch (const DatabaseError &error) {
+            // A key already there is this very row, stored by an earlier try.
+            if (error.fallo() == Fallo::Duplicada && rowPresent(key))
+                return key;
+            bool reopened = false;
+            try {
+                reopened = m_connection.reopenIfBroken();
+            } catch (const StoreError &) {
+                // Still away: the next try looks for the row before it stores it.
+                m_pendingInsert = PendingInsert { key, values };
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("No se sabe si la fila se ha guardado: cuando vuelvas a "
+                                   "guardarla, Sabelot mirará antes si ya está."));
+            }
+            // A refusal of the server itself stored nothing.
+            if (!reopened)
+                throw;
+            if (rowPresent(key))
+                return key;
+            if (attempt > 0)
+                throw;
+        }
     }
 }
 
@@ -466,6 +559,8 @@ QVariantList Table::readRow(const QVariant &key) const
 
 void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<bool> &written)
 {
+    if (m_connection.isReadOnly())
+        throw m_connection.readOnlyError();
     const QList<FieldDef> &defs = fields();
     QStringList columns;
     QStringList placeholders;
@@ -477,23 +572,52 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
         placeholders << QStringLiteral("?");
         bound << boundForm(defs[i], values[i]);
     }
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    const QString text = columns.isEmpty()
-        ? QStringLiteral("insert into %1 default values returning %2").arg(m_tableName, keySelect)
-        : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-              .arg(m_tableName, columns.join(QStringLiteral(", ")),
-                  placeholders.join(QStringLiteral(", ")), keySelect);
-    QSqlQuery query = run(text, bound);
-    if (!query.next())
-        throw DatabaseError(QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'")
-                                .arg(m_tableName));
-    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong())
-                                       : QVariant(query.value(0).toString());
-    query.finish();
+    QVariant key;
+    const QString sequence
+        = columns.contains(m_keyExpression, Qt::CaseInsensitive) ? QString() : keySequence();
+    if (!sequence.isEmpty()) {
+        key = insertOnce(sequence, columns, placeholders, bound);
+    } else {
+        const QString keySelect
+            = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
+        const QString text = columns.isEmpty()
+            ? QStringLiteral("insert into %1 default values returning %2")
+                  .arg(m_tableName, keySelect)
+            : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                  .arg(m_tableName, columns.join(QStringLiteral(", ")),
+                      placeholders.join(QStringLiteral(", ")), keySelect);
+        QList<QVariantList> rows;
+        try {
+            rows = write(text, bound);
+        } catch (const DatabaseError &error) {
+            // Without a key known beforehand a lost reply cannot be told from a refusal.
+            if (!m_connection.isSqlite() && m_connection.linkLost())
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("La fila puede haberse guardado o no: mira la tabla antes de "
+                                   "volver a guardarla."));
+            throw;
+        }
+        if (rows.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'")
+                    .arg(m_tableName));
+        key = rows.first().value(0);
+    }
+    key = m_integerKeys ? QVariant(key.toLongLong()) : QVariant(key.toString());
     m_window.inserted(key, atEnd);
     if (m_count >= 0)
         ++m_count;
-    (void)readRow(key);
+    readStoredRow(key);
+}
+
+void Table::readStoredRow(const QVariant &key)
+{
+    // The row is stored: failing to read it back now must not make anyone store it again.
+    try {
+        (void)readRow(key);
+    } catch (const StoreError &) {
+        forget(key);
+    }
 }
 
 void Table::updateSourceRow(const QVariantList &values, const QList<bool> &written)
@@ -513,26 +637,26 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
     const QVariant oldKey = m_window.current();
     bound << oldKey;
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
-                              .arg(m_tableName, assignments.join(QStringLiteral(", ")),
-                                  m_keyExpression, keyParameter(), keySelect),
-        bound);
-    if (!query.next())
+    const QList<QVariantList> rows
+        = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+                    .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
+                        keyParameter(), keySelect),
+            bound);
+    if (rows.isEmpty())
         throw DatabaseError(
             QStringLiteral("La fila ya no está en la tabla '%1': otro usuario la ha borrado")
                 .arg(m_tableName));
-    const QVariant key = m_integerKeys ? QVariant(query.value(0).toLongLong())
-                                       : QVariant(query.value(0).toString());
-    query.finish();
+    const QVariant key = m_integerKeys ? QVariant(rows.first().value(0).toLongLong())
+                                       : QVariant(rows.first().value(0).toString());
     forget(oldKey);
     m_window.rekeyed(oldKey, key);
-    (void)readRow(key);
+    readStoredRow(key);
 }
 
 void Table::deleteSourceRow()
 {
-    run(QStringLiteral("delete from %1 where %2 = %3")
-            .arg(m_tableName, m_keyExpression, keyParameter()),
+    (void)write(QStringLiteral("delete from %1 where %2 = %3")
+                    .arg(m_tableName, m_keyExpression, keyParameter()),
         { m_window.current() });
 }
 

@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace store {
 
 class ConexionBD;
@@ -61,6 +63,13 @@ protected:
 private:
     [[nodiscard]] QSqlDatabase database() const;
     QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
+    // Every write: refused on a read-only database, stepped to its end, errors explained.
+    QList<QVariantList> write(const QString &text, const QVariantList &values) const;
+    [[nodiscard]] bool rowPresent(const QVariant &key) const;
+    [[nodiscard]] QString keySequence();
+    QVariant insertOnce(
+        const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
+    void readStoredRow(const QVariant &key);
     void chooseKey();
     [[nodiscard]] QVariant keyOf(const QVariant &raw) const;
     [[nodiscard]] QVariantList valuesOf(const QSqlQuery &query) const;
@@ -94,6 +103,16 @@ private:
     mutable int m_count = -1;
     mutable QCache<QString, QVariantList> m_rows;
     QString m_columnList;
+    // The sequence of the key column (PostgreSQL), for the key column it was looked up for.
+    QString m_sequence;
+    QString m_sequenceFor;
+    // An insert whose reply was lost while the server stayed away: tried again with the same
+    // values, it keeps its key, and is looked for before it is stored.
+    struct PendingInsert {
+        QVariant key;
+        QVariantList values;
+    };
+    std::optional<PendingInsert> m_pendingInsert;
 };
 
 } // namespace store

@@ -49,3 +49,15 @@ void showErrorBox(const QString &message)
 }
 
 } // namespace widgets
+
+namespace widgets {
+
+void showNotice(const QString &message)
+{
+    QMessageBox box(QMessageBox::Information, applicationTitle(), boxText(message), QMessageBox::Ok,
+        QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("NoticeBox"));
+    box.exec();
+}
+
+} // namespace widgets

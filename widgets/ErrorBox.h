@@ -24,6 +24,8 @@ void setApplicationTitle(const QString &title);
 // Critical icon, OK button, application title as caption, owned by the application.
 void showErrorBox(const std::exception &error);
 void showErrorBox(const QString &message);
+// Something the user must know once, which is no error: information icon, OK button.
+void showNotice(const QString &message);
 
 template <typename Body> bool guarded(Body &&body) noexcept
 {

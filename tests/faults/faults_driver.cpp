@@ -2,6 +2,8 @@
 //   faults_driver play FILE GROUP         right answers on GROUP of the SQLite FILE, one line
 //                                         "stored N" after each answer is stored, until killed
 //                                         or the questions run out
+//   faults_driver open FILE                opens the SQLite FILE as the program does and prints
+//                                         "opened" or the error (to run as another user)
 //   faults_driver contend DRIVER DATABASE PASSWORDFILE GROUP COUNT
 //                                         COUNT right answers, the group started again as often
 //                                         as needed; prints "done COUNT"
@@ -33,6 +35,16 @@ int play(const QString &file, const QString &group)
         std::printf("stored %d\n", stored);
         std::fflush(stdout);
     }
+    return 0;
+}
+
+int open(const QString &file)
+{
+    store::ConnectionSettings settings;
+    settings.database = file;
+    store::ConexionBD connection(settings);
+    connection.open();
+    std::printf("opened\n");
     return 0;
 }
 
@@ -71,6 +83,8 @@ int main(int argc, char **argv)
     try {
         if (args.size() == 3 && args.at(0) == QLatin1String("play"))
             return play(args.at(1), args.at(2));
+        if (args.size() == 2 && args.at(0) == QLatin1String("open"))
+            return open(args.at(1));
         if (args.size() == 6 && args.at(0) == QLatin1String("contend"))
             return contend(args.mid(1));
     } catch (const std::exception &error) {
@@ -78,7 +92,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr,
-        "usage: faults_driver play FILE GROUP | contend DRIVER DATABASE PASSWORDFILE GROUP "
+        "usage: faults_driver play FILE GROUP | open FILE | contend DRIVER DATABASE PASSWORDFILE "
+        "GROUP "
         "COUNT\n");
     return 64;
 }

@@ -2,6 +2,7 @@
 // holds locked, a file nobody may write, and settings that cannot work.
 #include "game/TPartida.h"
 #include "store/Database.h"
+#include "store/Ordenes.h"
 #include "store/StoreError.h"
 #include "support/TestDatabase.h"
 
@@ -20,7 +21,10 @@
 #include <csignal>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using testsupport::errorOf;
 using testsupport::TestDatabase;
@@ -61,6 +65,16 @@ private Q_SLOTS:
     void lockedFileMakesTheAnswerWait();
     void lockedFileIsReportedBusy();
     void readOnlyFileOpensForPlay();
+    void otherProgramsFileIsLeftUntouched();
+    void folderNotWritableIsRefused();
+    void exportWritesIntoDevicesAndPipes();
+    void filesTheProgramMakesAreItsOwnersAlone();
+    void pathsThatWouldMakeTheProgramWait_data();
+    void pathsThatWouldMakeTheProgramWait();
+    void passwordFileRules_data();
+    void passwordFileRules();
+    void memoryDatabaseImportIsRefused();
+    void nulInASettingsPath();
     void unreadableSettingsFile();
     void settingsThatCannotWork_data();
     void settingsThatCannotWork();
@@ -233,18 +247,20 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
         QCOMPARE(db.TJugadores.asText(QStringLiteral("Jugador")), QStringLiteral("Ana"));
         TPartida partida(db.connection);
         partida.Empezar(Group);
-        const VistaPartida before = partida.vista();
-        QCOMPARE(before.TxtPregunta, QStringLiteral("Pregunta 0"));
-        const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+        // The game says once that it keeps nothing, then plays without an error per answer.
+        QCOMPARE(partida.aviso(), TPartida::textoSoloLectura());
+        QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Pregunta 0"));
+        QCOMPARE(errorOf([&] { partida.Responder(Opcion::A); }), QString());
+        QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Pregunta 1"));
+        QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("50"));
+
+        db.TJugadores.Edit();
+        db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+        const QString error = errorOf([&] { db.TJugadores.Post(); });
         qInfo("read-only file: %s", qUtf8Printable(error));
         QVERIFY2(error.contains(QLatin1String("solo lectura"))
                 && error.contains(QDir::toNativeSeparators(file)),
             qPrintable(error));
-        QCOMPARE(partida.vista(), before);
-
-        db.TJugadores.Edit();
-        db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
-        QVERIFY(!errorOf([&] { db.TJugadores.Post(); }).isEmpty());
         QCOMPARE(db.TJugadores.state(), store::DataSetState::Edit);
         db.TJugadores.Cancel();
     }
@@ -253,6 +269,266 @@ void tst_LocalFaults::readOnlyFileOpensForPlay()
     QCOMPARE(storedScore(test, ana), 40);
     QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(),
         QStringLiteral("Ana"));
+}
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode;
+}
+
+} // namespace
+
+void tst_LocalFaults::otherProgramsFileIsLeftUntouched()
+{
+    // Another program's database, in the journal mode it chose.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clientes.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("create table cliente (nombre text)")));
+        QVERIFY(query.exec(QStringLiteral("insert into cliente values ('Ana')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QByteArray before = contentOf(path);
+    store::ConnectionSettings settings;
+    settings.database = path;
+    {
+        store::Database db(settings);
+        const QString error = errorOf([&] { db.open(); });
+        QVERIFY2(error.contains(QLatin1String("Jugador")), qPrintable(error));
+    }
+    // Not a byte changed: no journal mode switched, no change counter bumped.
+    QCOMPARE(contentOf(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "clientes.db" });
+    qInfo("another program's file: trials 1, survived 1, lost 0");
+}
+
+void tst_LocalFaults::folderNotWritableIsRefused()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("compartida"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/sabelot.db");
+    {
+        store::ConnectionSettings settings;
+        settings.database = file;
+        store::ConexionBD connection(settings, QStringLiteral("make"));
+        connection.open();
+    }
+    // Another user may read the file and the folder, but write neither.
+    for (const QString &path : { dir.path(), folder })
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    QProcess other;
+    if (::geteuid() == 0)
+        other.start(QStringLiteral("runuser"),
+            { QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driverPath(),
+                QStringLiteral("open"), file });
+    else {
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        other.start(driverPath(), { QStringLiteral("open"), file });
+    }
+    QVERIFY(other.waitForFinished(30000));
+    const QString error = QString::fromUtf8(other.readAllStandardError());
+    QCOMPARE(other.exitCode(), 1);
+    QVERIFY2(error.contains(QStringLiteral("No tienes permiso para escribir en la carpeta"))
+            && error.contains(folder),
+        qPrintable(error));
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+void tst_LocalFaults::exportWritesIntoDevicesAndPipes()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    QTemporaryDir dir;
+    const QStringList header { QStringLiteral("export") };
+
+    // A device node of the null device, made here so that nothing of the system is at stake.
+    const QString device = dir.filePath(QStringLiteral("nulo"));
+    QVERIFY2(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0,
+        "making a device node needs root, as the tests run");
+    QCOMPARE(store::ejecutarOrden(header + QStringList { device }, test.settings()), 0);
+    QVERIFY(S_ISCHR(modeOf(device))); // written into, not replaced by a file
+
+    // A pipe nobody reads from is refused at once instead of waiting for ever.
+    const QString pipe = dir.filePath(QStringLiteral("tuberia"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    QCOMPARE(store::ejecutarOrden(header + QStringList { pipe }, test.settings()), 1);
+    QVERIFY(S_ISFIFO(modeOf(pipe)));
+
+    // With a reader, the catalogue goes down the pipe. The reading end is open before the
+    // command runs; the reader drains it meanwhile.
+    const int readEnd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    QVERIFY(::fcntl(readEnd, F_SETFL, 0) == 0);
+    // A writing end of the test's own keeps the reader from seeing the end before the command
+    // has begun.
+    const int keepOpen = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    QVERIFY(keepOpen >= 0);
+    QByteArray received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
+            received.append(buffer, got);
+    });
+    const int status = store::ejecutarOrden(header + QStringList { pipe }, test.settings());
+    ::close(keepOpen);
+    reader.join();
+    ::close(readEnd);
+    QCOMPARE(status, 0);
+    QVERIFY2(received.contains("Geografía"), received.constData());
+    QVERIFY(S_ISFIFO(modeOf(pipe)));
+}
+
+void tst_LocalFaults::filesTheProgramMakesAreItsOwnersAlone()
+{
+    const mode_t mask = ::umask(0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("datos/Sabelot"));
+    const QString file = folder + QStringLiteral("/sabelot.db");
+    store::ConnectionSettings settings;
+    settings.database = file;
+    {
+        store::ConexionBD connection(settings, QStringLiteral("owner"));
+        connection.open();
+        for (const QString &path : { dir.filePath(QStringLiteral("datos")), folder })
+            QCOMPARE(modeOf(path) & 07777, mode_t(0700));
+        for (const QString &path :
+            { file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm") })
+            QCOMPARE(modeOf(path) & 07777, mode_t(0600));
+    }
+    const QString exported = dir.filePath(QStringLiteral("catalogo.csv"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), exported }, settings), 0);
+    QCOMPARE(modeOf(exported) & 07777, mode_t(0644));
+    ::umask(mask);
+}
+
+void tst_LocalFaults::pathsThatWouldMakeTheProgramWait_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("database") << QStringLiteral("Database");
+    QTest::newRow("password file") << QStringLiteral("PasswordFile");
+}
+
+void tst_LocalFaults::pathsThatWouldMakeTheProgramWait()
+{
+    QFETCH(QString, setting);
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("tuberia"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    store::ConnectionSettings settings;
+    if (setting == QLatin1String("Database")) {
+        settings.database = pipe;
+    } else {
+        settings.driver = QStringLiteral("QPSQL");
+        settings.database = QStringLiteral("sabelot");
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = 1;
+        settings.passwordFile = pipe;
+    }
+    qunsetenv("SABELOT_PASSWORD");
+    store::ConexionBD connection(settings, QStringLiteral("pipe"));
+    // Refused at once: a pipe nobody writes to would keep the program waiting.
+    const QString error = errorOf([&] { connection.open(); });
+    QVERIFY2(error.contains(QLatin1String("no es un archivo normal")) && error.contains(pipe),
+        qPrintable(error));
+}
+
+void tst_LocalFaults::passwordFileRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("path"); // empty: a file of the test's own
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("unexpected");
+    QTest::newRow("over 4 KiB") << QByteArray(4097, 'x') << QString()
+                                << QStringLiteral("ocupa 4097 bytes") << QString();
+    QTest::newRow("a system file others may read")
+        << QByteArray() << QStringLiteral("/etc/passwd")
+        << QStringLiteral("pueden leerlo otros usuarios") << QStringLiteral("chmod");
+}
+
+void tst_LocalFaults::passwordFileRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QFETCH(QString, unexpected);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("password"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    store::ConnectionSettings settings;
+    settings.driver = QStringLiteral("QPSQL");
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = 1;
+    settings.passwordFile = path;
+    qunsetenv("SABELOT_PASSWORD");
+    store::ConexionBD connection(settings, QStringLiteral("password"));
+    const QString error = errorOf([&] { connection.open(); });
+    QVERIFY2(error.contains(expected) && error.contains(path), qPrintable(error));
+    if (!unexpected.isEmpty())
+        QVERIFY2(!error.contains(unexpected), qPrintable(error));
+}
+
+void tst_LocalFaults::memoryDatabaseImportIsRefused()
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("temas.csv"));
+    {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ID,Nombre,Nota\nGEO,Geografía,\n");
+    }
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(SABELOT_PROGRAM),
+        { QStringLiteral("--database"), QStringLiteral(":memory:"), QStringLiteral("import"),
+            csv });
+    QVERIFY(program.waitForFinished(30000));
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(error.contains(QLatin1String(":memory:")), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "temas.csv" });
+}
+
+void tst_LocalFaults::nulInASettingsPath()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.ini"));
+    {
+        QSettings writer(path, QSettings::IniFormat);
+        writer.setValue(QStringLiteral("Database/Database"),
+            dir.filePath(QStringLiteral("a")) + QChar(0) + QStringLiteral("b.db"));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    const store::ConnectionSettings loaded = store::ConnectionSettings::load(settings);
+    store::ConexionBD connection(loaded, QStringLiteral("nul"));
+    const QString error = errorOf([&] { connection.open(); });
+    QVERIFY2(error.contains(QStringLiteral("carácter nulo"))
+            && error.contains(QLatin1String("Database")),
+        qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "sabelot.ini" });
 }
 
 void tst_LocalFaults::unreadableSettingsFile()

@@ -104,19 +104,15 @@ void tst_ServerAway::cleanupTestCase()
 
 void tst_ServerAway::answerWhileServerAway_data()
 {
+    // A reply lost after the server committed is made by tst_LostReply's proxy.
     QTest::addColumn<QByteArray>("how");
-    // committedBeforeLoss: the server had stored the score when the link broke, so only the
-    // reply was lost (the checker stores it on the program's behalf while the link is down).
-    QTest::addColumn<bool>("committedBeforeLoss");
-    QTest::newRow("fast stop") << QByteArray("stop") << false;
-    QTest::newRow("crash") << QByteArray("kill") << false;
-    QTest::newRow("reply lost after commit") << QByteArray("stop") << true;
+    QTest::newRow("fast stop") << QByteArray("stop");
+    QTest::newRow("crash") << QByteArray("kill");
 }
 
 void tst_ServerAway::answerWhileServerAway()
 {
     QFETCH(QByteArray, how);
-    QFETCH(bool, committedBeforeLoss);
     ++g_tally.trials;
     TestDatabase test;
     const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
@@ -158,9 +154,6 @@ void tst_ServerAway::answerWhileServerAway()
 
     server("start");
     reconnect(test);
-    if (committedBeforeLoss)
-        test.exec(QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"),
-            { ana });
     partida.Responder(Opcion::A); // no restart, no new connection made by hand
     QCOMPARE(stored(), 20);
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("20"));

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using testsupport::TestDatabase;
 
 namespace {
@@ -119,6 +121,7 @@ private Q_SLOTS:
     void twoGamesScoringOnePlayerAddUp();
     void failedStoreKeepsTheDisplay();
     void failedStartKeepsTheWindowOpen();
+    void readOnlyDatabaseIsSaidOnce();
     void closingFreesTheWindow();
     void longTextsAreShownWhole();
     void screenshot();
@@ -353,6 +356,42 @@ void tst_UnidadJugar::failedStoreKeepsTheDisplay()
     QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
     QCOMPARE(label(window, "LVeredicto"), QString());
     QVERIFY(!anyMarked(window));
+}
+
+void tst_UnidadJugar::readOnlyDatabaseIsSaidOnce()
+{
+    TestDatabase db;
+    db.addPlayer(QStringLiteral("Ana"), true, 40);
+    for (int i = 0; i < 3; ++i)
+        db.addQuestion(QStringLiteral("Q%1").arg(i), QStringLiteral("a"), QStringLiteral("a"),
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("T"),
+            QStringLiteral("Grupo 3"));
+    db.checker().close();
+    const QByteArray file = QFile::encodeName(db.settings().database);
+    QVERIFY(::chmod(file.constData(), 0444) == 0);
+    store::ConexionBD connection(db.settings());
+    connection.open();
+    auto notice = testsupport::answerBox(QMessageBox::Ok);
+    auto *window = new TFormJugar(connection, QStringLiteral("Grupo 3"));
+    window->show();
+    QVERIFY(notice->wait());
+    QCOMPARE(notice->count(), 1);
+    QCOMPARE(notice->last().title, QStringLiteral("Norvalex Sabelot"));
+    QCOMPARE(notice->last().icon, QMessageBox::Information);
+    QCOMPARE(notice->last().text,
+        QStringLiteral("La base de datos es de solo lectura: las puntuaciones de esta partida no "
+                       "se guardarán."));
+    // Then the game plays on, without a box for each right answer.
+    auto none = testsupport::noModalExpected();
+    for (int i = 0; i < 2; ++i)
+        clickOption(window, QLatin1Char('A'));
+    QCOMPARE(none->count(), 0);
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("60"));
+    QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q2"));
+    window->close();
+    QVERIFY(::chmod(file.constData(), 0644) == 0);
+    QVERIFY(db.checker().open());
+    QCOMPARE(db.scalar(QStringLiteral("select Puntuacion from jugador")).toInt(), 40);
 }
 
 void tst_UnidadJugar::failedStartKeepsTheWindowOpen()

@@ -4,6 +4,8 @@
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "shell/UnidadPuntuaciones.h"
+#include "store/Espera.h"
+#include "support/CutProxy.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 #include "widgets/ErrorBox.h"
@@ -17,11 +19,16 @@
 #include <QToolBar>
 #include <QToolButton>
 
+
 class tst_StartUp final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void unknownDriverEndsBeforeAnyWindow();
+    void unreadableSettingsFileEndsBeforeAnyWindow();
+    void connectionThatCannotBeMadeLeavesTheTablesClosed_data();
+    void connectionThatCannotBeMadeLeavesTheTablesClosed();
+    void waitsShowTheWaitCursor();
     void startUpBuildsWindowsInOrder();
     void closingMainWindowEndsTheProgram();
     void versionAndHelpEndAtOnce_data();
@@ -50,6 +57,91 @@ void tst_StartUp::unknownDriverEndsBeforeAnyWindow()
     QVERIFY2(box->last().text.contains(QStringLiteral("QNOPE")), qPrintable(box->last().text));
     for (QWidget *window : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TFormPrincipal *>(window));
+}
+
+void tst_StartUp::unreadableSettingsFileEndsBeforeAnyWindow()
+{
+    // A folder where the settings file should be: nothing can be read from it.
+    QTemporaryDir dir;
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--settings"), dir.path() }, status);
+    QVERIFY(box->wait());
+    QVERIFY(!principal);
+    QCOMPARE(status, 1);
+    QCOMPARE(box->last().title, QStringLiteral("Application Error"));
+    QVERIFY2(box->last().text.contains(dir.path()), qPrintable(box->last().text));
+}
+
+void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed_data()
+{
+    QTest::addColumn<QByteArray>("database"); // the [Database] lines; %PORT% a silent server
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("port that is not a number")
+        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=seventy\n") << QStringLiteral("Port");
+    QTest::newRow("host that does not answer")
+        << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=%PORT%\n")
+        << QStringLiteral("no ha contestado en 5 segundos");
+}
+
+void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed()
+{
+    QFETCH(QByteArray, database);
+    QFETCH(QString, expected);
+    const testsupport::SilentServer silent;
+    database.replace("%PORT%", QByteArray::number(silent.port()));
+
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("sabelot.conf"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\n" + database);
+    }
+    qputenv("SABELOT_PASSWORD", "not-a-secret");
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--settings"), settings }, status);
+    qunsetenv("SABELOT_PASSWORD");
+    // The central error handler said it, and start-up went on with the tables closed.
+    QVERIFY(box->wait());
+    QCOMPARE(box->last().title, QStringLiteral("Norvalex Sabelot"));
+    QCOMPARE(box->last().icon, QMessageBox::Critical);
+    QVERIFY2(box->last().text.contains(expected), qPrintable(box->last().text));
+    QVERIFY(principal);
+    QCOMPARE(status, 0);
+    QVERIFY(principal->isVisible());
+    QVERIFY(!principal->datos().TJugadores.active());
+    QVERIFY(!principal->datos().TPreguntas.active());
+    QVERIFY(!principal->datos().TTemas.active());
+    principal->close();
+}
+
+void tst_StartUp::waitsShowTheWaitCursor()
+{
+    testsupport::TestDatabase db;
+    auto none = testsupport::noModalExpected();
+    int status = -1;
+    const auto principal = shell::startUp(
+        { QStringLiteral("sabelot"), QStringLiteral("--database"), db.settings().database },
+        status);
+    QVERIFY(principal);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    {
+        const store::Espera espera; // what the store holds around a call that may wait
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            const store::Espera nested;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(QGuiApplication::overrideCursor());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(none->count(), 0);
+    principal->close();
 }
 
 void tst_StartUp::startUpBuildsWindowsInOrder()

@@ -75,7 +75,7 @@ TestDatabase::TestDatabase()
     if (!db.open())
         qFatal("cannot reach the PostgreSQL test server through the ODBC data source sabelot: %s",
             qPrintable(db.lastError().text()));
-    for (const char *table : { "jugador", "pregunta", "tema" })
+    for (const char *table : { "jugada", "jugador", "pregunta", "tema" })
         store::sql::run(db, QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
     store::schema::create(db);
 }

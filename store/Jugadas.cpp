@@ -1,0 +1,166 @@
+#include "Jugadas.h"
+
+#include "ConexionBD.h"
+#include "Schema.h"
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QRandomGenerator>
+
+namespace store {
+
+namespace {
+
+QString playerGone()
+{
+    return QStringLiteral(
+        "El jugador ya no está en la base de datos; su puntuación no se ha guardado");
+}
+
+} // namespace
+
+Jugadas::Jugadas(ConexionBD &connection)
+    : m_connection(connection)
+{
+}
+
+Jugadas::~Jugadas() = default;
+
+void Jugadas::empezar()
+{
+    m_query.reset();
+    m_pendiente = false;
+    m_secuencia = 1;
+    // Unique among all the games of every computer, for as long as the table is kept.
+    m_partida = static_cast<qint64>(QRandomGenerator::system()->generate64());
+    m_seGuardan = !m_connection.isReadOnly();
+    m_conClave = m_seGuardan && schema::guardaJugadas(m_connection.database());
+}
+
+void Jugadas::terminar()
+{
+    m_query.reset();
+    m_pendiente = false;
+}
+
+void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
+{
+    const bool sqlite = m_connection.isSqlite();
+    if (!m_query || m_generacion != m_connection.generation()) {
+        m_query.emplace(m_connection.database());
+        m_query->setForwardOnly(true); // at most one row, read once
+        m_generacion = m_connection.generation();
+        // One statement adds to what is stored now, so two games scoring one player lose
+        // nothing, and leaves the answer's key in the same commit.
+        QString text;
+        if (m_conClave && sqlite)
+            text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
+                                  "Deshace) values (?, ?, ?, ?, ?)");
+        else if (m_conClave)
+            text = QStringLiteral(
+                "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
+                "cast(? as integer) where Id = ? and coalesce(Puntuacion, 0) + cast(? as bigint) "
+                "between -2147483648 and 2147483647 returning Id) "
+                "insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace) "
+                "select cast(? as bigint), cast(? as integer), Id, cast(? as integer), "
+                "cast(? as integer) from u returning Jugador");
+        else
+            text = QStringLiteral(
+                "update jugador set Puntuacion = coalesce(Puntuacion, 0) + cast(? as integer) "
+                "where Id = ? and coalesce(Puntuacion, 0) + cast(? as bigint) "
+                "between -2147483648 and 2147483647 returning Id");
+        sql::prepare(*m_query, text);
+    }
+    QSqlQuery &query = *m_query;
+    const QVariantList values = m_conClave && sqlite
+        ? QVariantList { m_partida, m_secuencia, jugadorId, puntos, deshace }
+        : m_conClave
+        ? QVariantList { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos, deshace }
+        : QVariantList { puntos, jugadorId, puntos };
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    const QList<QVariantList> rows = sql::write(query);
+    if (m_conClave && sqlite)
+        return; // the trigger refuses a player who is gone and a score out of range
+    if (!rows.isEmpty())
+        return;
+    QSqlQuery exists = sql::run(m_connection.database(),
+        QStringLiteral("select 1 from jugador where Id = ?"), { jugadorId });
+    if (exists.next())
+        throw DatabaseError(QStringLiteral("Integer overflow"));
+    throw DatabaseError(playerGone());
+}
+
+bool Jugadas::estaGuardada()
+{
+    QSqlQuery query = sql::run(m_connection.database(),
+        QStringLiteral("select 1 from jugada where Partida = ? and Secuencia = ?"),
+        { m_partida, m_secuencia });
+    return query.next();
+}
+
+bool Jugadas::resolver()
+{
+    m_connection.reopenIfBroken(); // throws while the server is still away
+    const bool guardada = estaGuardada();
+    m_pendiente = false;
+    if (guardada)
+        ++m_secuencia;
+    return guardada;
+}
+
+void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
+{
+    if (!m_seGuardan)
+        throw m_connection.readOnlyError();
+    const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
+    // After a failure the connection is checked first and made again when broken; while the
+    // server is away this throws the reason, and nothing moves. The common path skips it: a
+    // link that broke meanwhile fails the statement, which is handled below.
+    if (!m_query || m_generacion != m_connection.generation())
+        m_connection.reopenIfBroken();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            guardar(jugadorId, puntos, undoes);
+            ++m_secuencia;
+            return;
+        } catch (const DatabaseError &error) {
+            m_query.reset();
+            // The key already there is this very answer, stored by an earlier try.
+            if (m_conClave && error.fallo() == Fallo::Duplicada && estaGuardada()) {
+                ++m_secuencia;
+                return;
+            }
+            const DatabaseError explained = m_connection.explain(error);
+            // SQLite answers for itself, and so does a server that refused the statement: a
+            // statement that failed there stored nothing.
+            if (m_connection.isSqlite())
+                throw explained;
+            bool reopened = false;
+            bool lost = true;
+            try {
+                reopened = m_connection.reopenIfBroken();
+                lost = reopened;
+            } catch (const StoreError &) {
+                // still away: the statement's own error says what happened
+            }
+            if (!lost)
+                throw explained;
+            if (!m_conClave)
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("No se sabe si la puntuación se ha guardado: la respuesta del "
+                                   "servidor se ha perdido. Mira las puntuaciones antes de "
+                                   "seguir."));
+            m_pendiente = true;
+            if (!reopened || attempt > 0)
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("Cuando vuelva, Sabelot mirará si esta respuesta llegó a "
+                                   "guardarse antes de guardarla otra vez."));
+            // The link came back at once: the answer is stored at most once more.
+            if (resolver())
+                return;
+        }
+    }
+}
+
+} // namespace store

@@ -1,0 +1,67 @@
+// The scores of one game, stored answer by answer. Each stored answer adds its points to the
+// player's score as stored at that moment and leaves a row in jugada under the game's own key
+// (the game's identity and the answer's number), both in one statement: after a reply lost on
+// the way back from a server, the game asks whether its key is there instead of guessing.
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace store {
+
+class ConexionBD;
+
+class Jugadas final {
+public:
+    explicit Jugadas(ConexionBD &connection);
+    ~Jugadas();
+    Jugadas(const Jugadas &) = delete;
+    Jugadas &operator=(const Jugadas &) = delete;
+
+    // A new game: a new identity, answers numbered from 1, and a look at what the database
+    // keeps.
+    void empezar();
+    void terminar();
+
+    // Whether scores are stored at all: not on a read-only database.
+    [[nodiscard]] bool seGuardan() const { return m_seGuardan; }
+    // Whether each answer leaves its key (the database has the table jugada). Without it a
+    // server's lost reply cannot be told from a store that never happened.
+    [[nodiscard]] bool conClave() const { return m_conClave; }
+    [[nodiscard]] qint64 partida() const { return m_partida; }
+    // The number the next answer is stored under.
+    [[nodiscard]] int secuencia() const { return m_secuencia; }
+
+    // Stores puntos for the player jugadorId under the game's next key: 10 for a right answer,
+    // -10 for one that deshace (its number) undoes. Throws DatabaseError, and nothing is stored:
+    // "Integer overflow" when the stored score would leave 32 bits, or the engine's error,
+    // explained. After a lost reply the key is looked for, and the answer stored once more,
+    // under the same key, only when it is not there; without the table jugada it is never
+    // stored again on its own, and the message says the score may or may not be stored.
+    void anotar(qint64 jugadorId, int puntos, std::optional<int> deshace = {});
+
+    // An answer whose reply was lost while the server stayed away: its outcome is not known.
+    [[nodiscard]] bool pendiente() const { return m_pendiente; }
+    // Asks the database whether the pending answer was stored: true when it was, and the next
+    // answer gets the next number. Throws while the database cannot be reached.
+    [[nodiscard]] bool resolver();
+
+private:
+    void guardar(qint64 jugadorId, int puntos, const QVariant &deshace);
+    [[nodiscard]] bool estaGuardada();
+
+    ConexionBD &m_connection;
+    bool m_seGuardan = true;
+    bool m_conClave = false;
+    qint64 m_partida = 0;
+    int m_secuencia = 1;
+    bool m_pendiente = false;
+    // The statement, prepared once per connection.
+    std::optional<QSqlQuery> m_query;
+    quint64 m_generacion = 0;
+};
+
+} // namespace store

@@ -1,0 +1,329 @@
+// PostgreSQL replies lost for real: a proxy between the program and the server cuts the link
+// either before the score statement reaches the server or once the server has committed it and
+// answered, and another connection writes the same player meanwhile. Every time the stored sum
+// is exact; a new row is stored once; without the table of stored answers the program says
+// that it cannot tell, and never stores again on its own.
+#include "game/TPartida.h"
+#include "store/Database.h"
+#include "store/Jugadas.h"
+#include "store/StoreError.h"
+#include "support/CutProxy.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using testsupport::CutProxy;
+using testsupport::errorOf;
+using testsupport::TestDatabase;
+
+namespace {
+
+std::unique_ptr<CutProxy> g_proxy;
+
+struct Tally {
+    int trials = 0;
+    int survived = 0;
+    int lost = 0;
+};
+Tally g_scores;
+Tally g_rows;
+
+// The program's connection, through the proxy.
+store::ConnectionSettings throughProxy(const QString &driver)
+{
+    store::ConnectionSettings settings;
+    settings.driver = driver;
+    settings.user = QStringLiteral("sysdba");
+    settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
+    if (driver == QLatin1String("QODBC")) {
+        settings.database = QStringLiteral("sabelot-proxy");
+    } else {
+        settings.database = QStringLiteral("sabelot");
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = g_proxy->port();
+    }
+    return settings;
+}
+
+// Another computer: its own connection straight to the server.
+store::ConnectionSettings direct()
+{
+    store::ConnectionSettings settings;
+    settings.driver = QStringLiteral("QODBC");
+    settings.database = QStringLiteral("sabelot");
+    settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
+    return settings;
+}
+
+void addQuestions(const TestDatabase &test)
+{
+    for (int i = 1; i <= 6; ++i)
+        test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("bien"),
+            QStringLiteral("bien"), QStringLiteral("mal"), QStringLiteral("peor"),
+            QStringLiteral("T1"), QStringLiteral("Grupo 2"));
+}
+
+} // namespace
+
+class tst_LostReply : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanupTestCase();
+    void cleanup() { g_proxy->refuse(false); }
+    void scoreStoredExactlyOnce_data();
+    void scoreStoredExactlyOnce();
+    void withoutAnswersTableNeverStoresTwice_data();
+    void withoutAnswersTableNeverStoresTwice();
+    void newRowStoredOnce_data();
+    void newRowStoredOnce();
+    void rowWithoutKnownKeyMayOrMayNotBeStored_data();
+    void rowWithoutKnownKeyMayOrMayNotBeStored();
+};
+
+void tst_LostReply::cleanupTestCase()
+{
+    qInfo("lost reply, scores (proxy cut before the request or after the committed reply, "
+          "another writer meanwhile): trials %d, survived %d, lost %d",
+        g_scores.trials, g_scores.survived, g_scores.lost);
+    qInfo("lost reply, new rows (proxy cut after the committed reply): trials %d, survived %d, "
+          "lost %d",
+        g_rows.trials, g_rows.survived, g_rows.lost);
+}
+
+void tst_LostReply::scoreStoredExactlyOnce_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<int>("cut");
+    // Whether the server stays out of reach after the cut (so that the writer comes between).
+    QTest::addColumn<bool>("away");
+    QTest::addColumn<QString>("writer");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        for (const auto &[cut, cutName] : { std::pair { CutProxy::Cut::BeforeRequest, "before" },
+                 std::pair { CutProxy::Cut::AfterReply, "after commit" } }) {
+            for (const char *writer : { "none", "another score", "no-op update", "rename" })
+                QTest::addRow("%s, cut %s, %s", driver, cutName, writer) << QString::fromLatin1(
+                    driver) << static_cast<int>(cut) << true << QString::fromLatin1(writer);
+            QTest::addRow("%s, cut %s, back at once", driver, cutName) << QString::fromLatin1(
+                driver) << static_cast<int>(cut) << false << QStringLiteral("none");
+        }
+    }
+}
+
+void tst_LostReply::scoreStoredExactlyOnce()
+{
+    QFETCH(QString, driver);
+    QFETCH(int, cut);
+    QFETCH(bool, away);
+    QFETCH(QString, writer);
+    ++g_scores.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    test.addPlayer(QStringLiteral("Berta"), true, 0);
+    addQuestions(test);
+    const auto stored = [&] {
+        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+            .toLongLong();
+    };
+
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    QCOMPARE(partida.aviso(), QString());
+    partida.Responder(Opcion::A);
+    QCOMPARE(stored(), 10);
+    const VistaPartida before = partida.vista();
+
+    g_proxy->refuse(away);
+    g_proxy->arm(static_cast<CutProxy::Cut>(cut));
+    const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+    QVERIFY(g_proxy->fired());
+    if (away) {
+        QVERIFY2(!error.isEmpty(), "the answer cannot be stored while the server is away");
+        QCOMPARE(partida.vista(), before);
+        qInfo("%s", qUtf8Printable(error));
+    } else {
+        // The link came back at once: the game found out by itself and moved on.
+        QCOMPARE(error, QString());
+    }
+
+    qint64 other = 0;
+    if (writer == QLatin1String("another score")) {
+        store::ConexionBD otherComputer(direct(), QStringLiteral("other"));
+        otherComputer.open();
+        store::Jugadas otherGame(otherComputer);
+        otherGame.empezar();
+        otherGame.anotar(ana, 10);
+        other = 10;
+    } else if (writer == QLatin1String("no-op update")) {
+        test.exec(QStringLiteral("update jugador set Activo = Activo"));
+    } else if (writer == QLatin1String("rename")) {
+        test.exec(QStringLiteral("update jugador set Jugador = ? where Id = ?"),
+            { QStringLiteral("Ana María"), ana });
+    }
+
+    g_proxy->refuse(false);
+    for (int answers = away ? 2 : 1; answers > 0; --answers)
+        partida.Responder(Opcion::A); // no restart, no new connection made by hand
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("30"));
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("P4"));
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("Ana"));
+    const qint64 expected = 30 + other;
+    const qint64 sum = stored();
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugada where Partida = ?"),
+                     { partida.jugadas().partida() })
+                 .toInt(),
+        3);
+    if (sum == expected)
+        ++g_scores.survived;
+    else
+        ++g_scores.lost;
+    QCOMPARE(sum, expected);
+}
+
+void tst_LostReply::withoutAnswersTableNeverStoresTwice_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+}
+
+void tst_LostReply::withoutAnswersTableNeverStoresTwice()
+{
+    QFETCH(QString, driver);
+    TestDatabase test;
+    test.dropTable(QStringLiteral("jugada")); // someone else's three tables
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    QCOMPARE(partida.aviso(), TPartida::textoSinClave());
+    partida.Responder(Opcion::A);
+    const VistaPartida before = partida.vista();
+    g_proxy->arm(CutProxy::Cut::AfterReply);
+    const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+    QVERIFY(g_proxy->fired());
+    qInfo("%s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QStringLiteral("No se sabe si la puntuación se ha guardado")),
+        qPrintable(error));
+    QCOMPARE(partida.vista(), before);
+    // Committed once, and not stored again although the link came back at once.
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
+        20);
+}
+
+void tst_LostReply::newRowStoredOnce_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("away");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        QTest::addRow("%s, back at once", driver) << QString::fromLatin1(driver) << false;
+        QTest::addRow("%s, user stores again later", driver) << QString::fromLatin1(driver) << true;
+    }
+}
+
+void tst_LostReply::newRowStoredOnce()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, away);
+    ++g_rows.trials;
+    TestDatabase test;
+    test.addPlayer(QStringLiteral("Ana"), true, 5);
+    store::Database db(throughProxy(driver));
+    db.open();
+    store::Table &players = db.TJugadores;
+    players.Append();
+    players.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+    players.setBoolean(QStringLiteral("Activo"), true);
+    const auto bertas = [&] {
+        return test
+            .scalar(QStringLiteral("select count(*) from jugador where Jugador = ?"),
+                { QStringLiteral("Berta") })
+            .toInt();
+    };
+    g_proxy->refuse(away);
+    g_proxy->arm(CutProxy::Cut::AfterReply, "insert into");
+    const QString error = errorOf([&] { players.Post(); });
+    QVERIFY(g_proxy->fired());
+    if (away) {
+        qInfo("%s", qUtf8Printable(error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(players.state(), store::DataSetState::Insert);
+        QCOMPARE(bertas(), 1); // the server had stored it: only the reply was lost
+        g_proxy->refuse(false);
+        players.Post(); // the user's retry
+    } else {
+        QCOMPARE(error, QString());
+    }
+    QCOMPARE(players.state(), store::DataSetState::Browse);
+    const int stored = bertas();
+    QCOMPARE(players.recordCount(), 2);
+    QCOMPARE(players.asText(QStringLiteral("Jugador")), QStringLiteral("Berta"));
+    players.Refresh();
+    QCOMPARE(players.recordCount(), 2);
+    if (stored == 1)
+        ++g_rows.survived;
+    else
+        ++g_rows.lost;
+    QCOMPARE(stored, 1);
+}
+
+void tst_LostReply::rowWithoutKnownKeyMayOrMayNotBeStored_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("table");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        QTest::addRow("%s, questions keyed by their place", driver)
+            << QString::fromLatin1(driver) << QStringLiteral("Pregunta");
+        QTest::addRow("%s, topics keyed by their typed ID", driver)
+            << QString::fromLatin1(driver) << QStringLiteral("Tema");
+    }
+}
+
+void tst_LostReply::rowWithoutKnownKeyMayOrMayNotBeStored()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, table);
+    TestDatabase test;
+    // Someone else's questions table, without the hidden key: its rows have only their place.
+    test.exec(QStringLiteral("alter table pregunta drop column Clave"));
+    store::Database db(throughProxy(driver));
+    db.open();
+    store::Table &rows = table == QLatin1String("Tema") ? db.TTemas : db.TPreguntas;
+    rows.Append();
+    rows.setText(rows.fields().first().name, QStringLiteral("GEO"));
+    g_proxy->arm(CutProxy::Cut::AfterReply, "insert into");
+    const QString error = errorOf([&] { rows.Post(); });
+    QVERIFY(g_proxy->fired());
+    qInfo("%s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QLatin1String("puede haberse guardado o no")), qPrintable(error));
+    QCOMPARE(rows.state(), store::DataSetState::Insert);
+    // It was committed once and was not stored again on its own.
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
+}
+
+int main(int argc, char **argv)
+{
+    // The proxy listens before any connection is made, and a private list of data sources
+    // adds one that goes through it.
+    g_proxy = std::make_unique<CutProxy>(
+        static_cast<quint16>(qEnvironmentVariableIntValue("SABELOT_TEST_PG_PORT")));
+    QTemporaryDir dir;
+    testsupport::addDataSource(dir.path(), "sabelot-proxy", g_proxy->port());
+
+    QCoreApplication app(argc, argv);
+    tst_LostReply test;
+    const int status = QTest::qExec(&test, argc, argv);
+    g_proxy.reset();
+    return status;
+}
+
+#include "tst_LostReply.moc"
