@@ -459,12 +459,23 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas)
 
 void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
 {
-    // Each row is written as it is read: the queries run forward only, so nothing piles up.
-    write(filaCsv(columnasExportadas()));
+    // Rows are handed on as they are read, a few thousand at a time: the queries run forward
+    // only, so nothing piles up, and a file written unbuffered gets few large writes.
+    constexpr qsizetype Chunk = 64 * 1024;
+    QByteArray chunk;
+    chunk.reserve(2 * Chunk);
+    const auto add = [&](const QStringList &campos) {
+        chunk += filaCsv(campos);
+        if (chunk.size() >= Chunk) {
+            write(chunk);
+            chunk.clear();
+        }
+    };
+    add(columnasExportadas());
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (temas.next()) {
-        write(filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
-            temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} }));
+        add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
+            temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
     }
     QSqlQuery preguntas = sql::run(db,
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
@@ -473,8 +484,10 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();
-        write(filaCsv(row));
+        add(row);
     }
+    if (!chunk.isEmpty())
+        write(chunk);
 }
 
 QByteArray exportar(const QSqlDatabase &db)
