@@ -2,9 +2,14 @@
 // a huge table; and from a click on an option button of the game window to the redrawn window,
 // one stored score included, beside the whole score statement alone (the answer's row in
 // jugada, whose trigger adds to the score) and a bare UPDATE, on the same SQLite connection in
-// a folder on disk with synchronous=FULL. Prints the ratios of the medians.
-//   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
-#include "BenchDisk.h"
+// a folder on disk with synchronous=FULL; prints the ratios of the medians.
+//   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default /var/tmp/sabelot-bench-score)
+// bench_gui --case=window --rows=N [--data=DIR] opens the questions window alone in this process
+// on N questions, goes to the last one and prints its resident and peak sizes (bench_store runs
+// it beside bare_window); --data and SABELOT_BENCH_DATA name the question files' folder as for
+// bench_store.
+#include "BenchData.h"
+#include "BenchStorage.h"
 #include "BenchGame.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
@@ -15,8 +20,6 @@
 #include "widgets/DbNavigator.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -24,6 +27,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -104,33 +108,52 @@ void scoreStatement(benchmark::State &state)
     }
 }
 
-// The questions window's "Último" then "Primero" on the benchmark files of bench_store (made by
-// its first run): both clicks, with the window redrawn after each.
+// The questions window on a file of questions, opened as the main window opens it, shown.
+struct QuestionsWindow {
+    explicit QuestionsWindow(qint64 rows)
+        : datos([&] {
+            store::ConnectionSettings settings;
+            settings.database = bench::questionsFile(rows);
+            return settings;
+        }())
+    {
+        datos.open();
+        window = std::make_unique<TFormPreguntas>(datos, &popup);
+        window->show();
+        QApplication::processEvents();
+    }
+    // A button of the window's navigator, clicked with the window redrawn after it.
+    void click(widgets::NavButton which) const
+    {
+        window->findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"))
+            ->button(which)
+            ->click();
+        QApplication::processEvents();
+    }
+    store::Database datos;
+    QMenu popup;
+    std::unique_ptr<TFormPreguntas> window;
+};
+
+// The questions window's "Último" then "Primero": both clicks, with the window redrawn after
+// each.
 void questionsLastFirst(benchmark::State &state)
 {
-    const QString file
-        = QDir::tempPath() + QStringLiteral("/sabelot-bench/preguntas-%1.db").arg(state.range(0));
-    if (!QFile::exists(file)) {
-        state.SkipWithError("run bench_store first: it makes the question files");
-        return;
-    }
-    store::ConnectionSettings settings;
-    settings.database = file;
-    store::Database datos(settings);
-    datos.open();
-    QMenu popup;
-    TFormPreguntas window(datos, &popup);
-    window.show();
-    QApplication::processEvents();
-    auto *navigator = window.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
-    QToolButton *last = navigator->button(widgets::NavButton::Last);
-    QToolButton *first = navigator->button(widgets::NavButton::First);
+    const QuestionsWindow questions(state.range(0));
     for (auto _ : state) {
-        last->click();
-        QApplication::processEvents();
-        first->click();
-        QApplication::processEvents();
+        questions.click(widgets::NavButton::Last);
+        questions.click(widgets::NavButton::First);
     }
+}
+
+// The questions window at its last question, alone in this process: "after=… peak=…" (KiB).
+int windowAtLast(qint64 rows)
+{
+    const QuestionsWindow questions(rows);
+    questions.click(widgets::NavButton::Last);
+    const bench::Memory used = bench::memory();
+    std::printf("after=%ld peak=%ld\n", used.resident, used.peak);
+    return 0;
 }
 
 } // namespace
@@ -184,6 +207,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::dataOption() = bench::takeOption(argc, argv, "data");
+    const QString caseName = bench::takeOption(argc, argv, "case");
+    const qint64 rows = bench::takeOption(argc, argv, "rows").toLongLong();
+    if (caseName == QLatin1String("window"))
+        return windowAtLast(rows);
     benchmark::Initialize(&argc, argv);
     const QString folder = bench::diskFolder();
     std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),

@@ -1,124 +1,196 @@
-// Importing 100,000 questions from CSV: our import (checks every row first, then one
-// transaction) beside the sqlite3 shell's .import of the same file into the same schema.
-#include "store/Catalogo.h"
-#include "store/ConexionBD.h"
+// Importing questions from CSV as a whole process: `sabelot --database DB import FILE` beside
+// the sqlite3 shell's `.import` of the same file into the same schema, round after round in the
+// same run, each a fresh process measured from start to exit (wall time and peak resident
+// memory). The data folder is SABELOT_BENCH_DATA, or /var/tmp/sabelot-bench; the storage it is
+// on is printed, since a folder in memory hides the cost of the commit.
+//   build/dev/bench/bench_import                      100,000 and 1,000,000 questions
+//   build/dev/bench/bench_import --benchmark_filter=1000000
+#include "BenchStorage.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
-constexpr int Rows = 100000;
-
-QByteArray questionsCsv()
+QString dataFolder()
 {
+    const QString folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
+    return folder.isEmpty() ? QStringLiteral("/var/tmp/sabelot-bench") : folder;
+}
+
+QString csvFile(int rows)
+{
+    const QString path = QDir(dataFolder()).filePath(QStringLiteral("preguntas-%1.csv").arg(rows));
+    if (QFile::exists(path))
+        return path;
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file.fileName()));
     QByteArray csv = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n";
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const QByteArray n = QByteArray::number(i);
         csv += "\"¿Cuál es la respuesta, de verdad, a la pregunta " + n + "?\",Respuesta " + n
             + ",Respuesta " + n + ",Otra " + n + ",\"Tercera \"\"" + n + "\"\"\",T"
             + QByteArray::number(i % 12) + ",Grupo " + QByteArray::number(i % 11 + 1) + "\n";
+        if (csv.size() > (1 << 20)) {
+            file.write(csv);
+            csv.clear();
+        }
     }
-    return csv;
+    file.write(csv);
+    file.close();
+    QFile::rename(file.fileName(), path);
+    return path;
 }
 
-// A fresh SQLite file with the schema and the twelve topics the questions name.
-QString freshDatabase(const QTemporaryDir &dir, int run)
+// The schema and the twelve topics the questions name, copied afresh before every process.
+QString templateDatabase()
 {
-    const QString path = dir.filePath(QStringLiteral("import-%1.db").arg(run));
-    QFile::remove(path);
-    store::ConnectionSettings settings;
-    settings.database = path;
+    const QString path = QDir(dataFolder()).filePath(QStringLiteral("plantilla.db"));
+    if (QFile::exists(path))
+        return path;
     {
         QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plantilla"));
         db.setDatabaseName(path);
-        db.open();
-        store::sql::run(db, QStringLiteral("pragma journal_mode = wal"))
-            .finish(); // as the program keeps it
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        store::sql::run(db, QStringLiteral("pragma journal_mode = wal")).finish();
         store::schema::create(db);
         for (int t = 0; t < 12; ++t)
             store::sql::run(db, QStringLiteral("insert into tema (ID, Nombre) values (?, ?)"),
                 { QStringLiteral("T%1").arg(t), QStringLiteral("Tema %1").arg(t) });
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    QSqlDatabase::removeDatabase(QStringLiteral("plantilla"));
     return path;
 }
 
-struct Data {
-    QTemporaryDir dir;
-    QString csvPath;
-    Data()
-    {
-        csvPath = dir.filePath(QStringLiteral("preguntas.csv"));
-        QFile file(csvPath);
-        file.open(QIODevice::WriteOnly);
-        file.write(questionsCsv());
-    }
+QString freshCopy(const QString &name)
+{
+    const QString path = QDir(dataFolder()).filePath(name);
+    for (const char *suffix : { "", "-wal", "-shm" })
+        QFile::remove(path + QLatin1String(suffix));
+    if (!QFile::copy(templateDatabase(), path))
+        qFatal("cannot copy the template database to %s", qPrintable(path));
+    return path;
+}
+
+struct Run {
+    double ms = 0;
+    double peakMiB = 0;
 };
 
-Data &data()
+// Runs a program to its end, its output thrown away; the time and memory are its own.
+Run runProcess(const QStringList &arguments)
 {
-    static Data d;
-    return d;
+    std::vector<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot start %s", argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage { };
+    ::wait4(pid, &status, 0, &usage);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", argv[0]);
+    return { std::chrono::duration<double, std::milli>(end - start).count(),
+        static_cast<double>(usage.ru_maxrss) / 1024.0 };
 }
 
-int runs = 0;
+struct Rounds {
+    std::vector<double> ours, shell, oursPeak, shellPeak;
+};
+std::map<int, Rounds> results;
 
-void ourImport(benchmark::State &state)
+double median(std::vector<double> values)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        store::ConnectionSettings settings;
-        settings.database = freshDatabase(data().dir, ++runs);
-        store::ConexionBD connection(settings, QStringLiteral("import"));
-        connection.open();
-        QSqlDatabase db = connection.database();
-        state.ResumeTiming();
-        const auto resumen = store::catalogo::importarArchivos(db, { data().csvPath });
-        if (resumen.preguntas != Rows)
-            state.SkipWithError("not every question was imported");
-    }
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void sqliteShellImport(benchmark::State &state)
+void importQuestions(benchmark::State &state)
 {
+    const int rows = static_cast<int>(state.range(0));
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) {
         state.SkipWithError("the sqlite3 shell is not installed (Debian package sqlite3)");
         return;
     }
+    const QString csv = csvFile(rows);
+    Rounds &rounds = results[rows];
     for (auto _ : state) {
-        state.PauseTiming();
-        const QString database = freshDatabase(data().dir, ++runs);
-        state.ResumeTiming();
-        QProcess process;
-        process.start(shell,
-            { database, QStringLiteral(".import --csv --skip 1 %1 pregunta").arg(data().csvPath) });
-        process.waitForFinished(-1);
-        if (process.exitCode() != 0)
-            state.SkipWithError("sqlite3 .import failed");
+        const Run ours = runProcess({ QStringLiteral(SABELOT_PROGRAM), QStringLiteral("--database"),
+            freshCopy(QStringLiteral("ours.db")), QStringLiteral("import"), csv });
+        const Run peer = runProcess({ shell, freshCopy(QStringLiteral("sqlite3.db")),
+            QStringLiteral(".import --csv --skip 1 %1 pregunta").arg(csv) });
+        state.SetIterationTime(ours.ms / 1000.0);
+        rounds.ours.push_back(ours.ms);
+        rounds.shell.push_back(peer.ms);
+        rounds.oursPeak.push_back(ours.peakMiB);
+        rounds.shellPeak.push_back(peer.peakMiB);
     }
+    state.counters["sqlite3_ms"] = median(rounds.shell);
+    state.counters["ratio"] = median(rounds.ours) / median(rounds.shell);
+    state.counters["peak_MiB"] = *std::max_element(rounds.oursPeak.begin(), rounds.oursPeak.end());
 }
 
 } // namespace
 
-BENCHMARK(ourImport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(sqliteShellImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(importQuestions)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QDir().mkpath(dataFolder());
+    std::printf("data folder %s on %s\n", qPrintable(dataFolder()),
+        qPrintable(bench::storageOf(dataFolder())));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\n%-34s %12s %16s %7s %14s %14s\n", "import, whole process (medians)", "ours",
+        "sqlite3 .import", "ratio", "ours peak", "sqlite3 peak");
+    for (const auto &[rows, r] : results) {
+        std::printf("%-34s %9.0f ms %13.0f ms %7.2f %10.1f MiB %10.1f MiB\n",
+            qPrintable(QStringLiteral("%L1 questions").arg(rows)), median(r.ours), median(r.shell),
+            median(r.ours) / median(r.shell),
+            *std::max_element(r.oursPeak.begin(), r.oursPeak.end()),
+            *std::max_element(r.shellPeak.begin(), r.shellPeak.end()));
+    }
     return 0;
 }

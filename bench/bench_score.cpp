@@ -4,8 +4,8 @@
 // folder on disk (not tmpfs) with synchronous=FULL, and on PostgreSQL through ODBC when the
 // test server is up. Prints the storage the file is on and the ratios.
 //   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
-#include "BenchDisk.h"
 #include "BenchGame.h"
+#include "BenchStorage.h"
 #include "game/TPartida.h"
 #include "store/ConexionBD.h"
 #include "store/Sql.h"

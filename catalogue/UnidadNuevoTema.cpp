@@ -2,7 +2,9 @@
 
 #include "ChildHelpers.h"
 #include "store/Database.h"
+#include "store/GuardarTema.h"
 #include "ui_UnidadNuevoTema.h"
+#include "widgets/Colours.h"
 #include "widgets/DbEdit.h"
 #include "widgets/ErrorBox.h"
 
@@ -27,6 +29,14 @@ TFormNuevoTema::TFormNuevoTema(store::Database &datos, QWidget *parent)
     m_ui->DBEdit1->setDataLink(&m_datos.DTemas, QStringLiteral("ID"));
     m_ui->DBEdit2->setDataLink(&m_datos.DTemas, QStringLiteral("Nombre"));
     m_ui->DBEdit3->setDataLink(&m_datos.DTemas, QStringLiteral("Nota"));
+    // The olive background is the dialog's own, so are its black texts; the edits take the
+    // theme's tooltip colours.
+    widgets::fixColours(
+        this, QPalette::Window, QColor(0x80, 0x80, 0x00), QPalette::WindowText, Qt::black);
+    widgets::fixColours(
+        this, QPalette::Button, QColor(0x80, 0x80, 0x00), QPalette::ButtonText, Qt::black);
+    for (widgets::DbEdit *edit : { m_ui->DBEdit1, m_ui->DBEdit2, m_ui->DBEdit3 })
+        widgets::useToolTipColours(edit, QPalette::Base, QPalette::Text);
 
     connectSignals();
 }
@@ -77,7 +87,7 @@ void TFormNuevoTema::aceptar()
     if (auto *edit = qobject_cast<widgets::DbEdit *>(focusWidget()))
         edit->writeData();
     if (m_datos.TTemas.Modified())
-        m_datos.TTemas.Post(); // a refused row keeps the dialog open, still being edited
+        store::guardarTema(m_datos); // a refused row keeps the dialog open, still being edited
     close();
 }
 

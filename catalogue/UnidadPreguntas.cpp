@@ -1,8 +1,10 @@
 #include "UnidadPreguntas.h"
 
+#include "BarraBuscar.h"
 #include "ChildHelpers.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/StoreError.h"
 #include "ui_UnidadPreguntas.h"
 #include "widgets/DbComboBox.h"
 #include "widgets/DbLookupComboBox.h"
@@ -10,9 +12,11 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMenu>
+#include <QMessageBox>
 
 using widgets::guarded;
 using widgets::NavButton;
@@ -44,6 +48,17 @@ TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget
     m_ui->DBComboBox1->setItems(store::GrupoPregunta());
     m_ui->DBComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("Grupo"));
     m_ui->DBLookupComboBox1->setDataLink(&m_datos.DPreguntas, QStringLiteral("LTema"));
+    // A row edited here may still be pending when this window has closed, so the check stays.
+    m_datos.TPreguntas.setBeforePost(&TFormPreguntas::TPreguntasBeforePost);
+
+    // The find line is in no menu and shows only when asked for.
+    m_buscar = new catalogue::BarraBuscar(m_datos, this);
+    auto *find = new QAction(this);
+    find->setObjectName(QStringLiteral("ActBuscar"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(find);
+    connect(find, &QAction::triggered, m_buscar, &catalogue::BarraBuscar::abrir);
 
     connectSignals();
 }
@@ -92,6 +107,24 @@ void TFormPreguntas::DBLookupComboBox1Exit()
                 QStringLiteral("¿Desea guardar los datos?")))
             m_datos.TPreguntas.Post(); // a refused row stays in its state
     });
+}
+
+void TFormPreguntas::TPreguntasBeforePost(const store::DataSet &preguntas)
+{
+    // A game takes an answer as right only when its text is exactly the valid answer's.
+    const QString valida = preguntas.asText(QStringLiteral("RespuestaValida"));
+    for (const char *opcion : { "Respuesta1", "Respuesta2", "Respuesta3" }) {
+        if (preguntas.asText(QString::fromLatin1(opcion)) == valida)
+            return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Validar datos..."),
+        QStringLiteral("La respuesta válida no es igual a ninguna de las tres opciones: ningún "
+                       "jugador podrá acertar esta pregunta. ¿Quieres guardarla de todos modos?"),
+        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("PreguntaSinAcierto"));
+    box.setDefaultButton(QMessageBox::No); // Enter does not store a question nobody can get right
+    if (box.exec() != QMessageBox::Yes)
+        throw store::Abort();
 }
 
 void TFormPreguntas::resizeEvent(QResizeEvent *event)

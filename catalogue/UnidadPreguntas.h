@@ -13,10 +13,15 @@ class QMenu;
 
 namespace store {
 class Database;
-}
+class DataSet;
+} // namespace store
 
 namespace Ui {
 class TFormPreguntas;
+}
+
+namespace catalogue {
+class BarraBuscar;
 }
 
 class TFormPreguntas final : public QWidget, public widgets::MdiChild {
@@ -34,6 +39,10 @@ public:
     void ActModificarExecute();
     void ActCerrarExecute();
     void DBLookupComboBox1Exit();
+    // Before a question is stored, wherever the post comes from: when the valid answer equals
+    // none of the three options, asks whether to store it anyway; No gives the post up, and
+    // whatever asked for it (store::Abort).
+    static void TPreguntasBeforePost(const store::DataSet &preguntas);
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -47,4 +56,5 @@ private:
     store::Database &m_datos;
     QPointer<QMenu> m_popupMenu;
     QMenu *m_menu = nullptr;
+    catalogue::BarraBuscar *m_buscar = nullptr; // Ctrl+F
 };

@@ -4,6 +4,7 @@
 #include "UnidadNuevoTema.h"
 #include "store/Database.h"
 #include "ui_UnidadTemas.h"
+#include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
@@ -40,6 +41,7 @@ TFormTemas::TFormTemas(store::Database &datos, QMenu *popupMenu, QWidget *parent
     m_ui->DBGrid1->setGridReadOnly(true);
     m_ui->DBGrid1->setRowSelect(true);
     m_ui->DBGrid1->setTabMovesBetweenCells(false);
+    widgets::useToolTipColours(m_ui->DBGrid1, QPalette::Base, QPalette::Text);
 
     connectSignals();
 }

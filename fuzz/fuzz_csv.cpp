@@ -1,5 +1,6 @@
-// A catalogue file as the import reads it, then imported into an in-memory database: either
-// it is stored or refused with its problems; never a crash, never a half import.
+// A catalogue file as the import reads it (any encoding, any of the three separators), checked
+// and then imported into an in-memory database: either it is stored or refused with its
+// problems; never a crash, never a half import, and the check agrees with the import.
 #include "FuzzSupport.h"
 #include "store/Catalogo.h"
 #include "store/Schema.h"
@@ -48,15 +49,27 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const QList<store::catalogo::Archivo> files { { QStringLiteral("fuzz.csv"), content } };
+    QSqlDatabase &db = database();
+    store::catalogo::Opciones check;
+    check.escribir = false;
+    bool checkedGood = false;
+    int wouldStore = -1;
     try {
-        (void)store::catalogo::leerCsv(content, QStringLiteral("fuzz.csv"));
+        const auto resumen = store::catalogo::importar(db, files, check);
+        checkedGood = true;
+        wouldStore = resumen.temas + resumen.preguntas + resumen.jugadores;
     } catch (const store::catalogo::ImportError &) {
     }
-    QSqlDatabase &db = database();
+    if (rows(db) != 0) // checking writes nothing
+        __builtin_trap();
     try {
-        (void)store::catalogo::importar(db, { { QStringLiteral("fuzz.csv"), content } });
+        const auto resumen = store::catalogo::importar(db, files);
+        if (!checkedGood || resumen.temas + resumen.preguntas + resumen.jugadores != wouldStore
+            || rows(db) != wouldStore)
+            __builtin_trap();
     } catch (const store::catalogo::ImportError &) {
-        if (rows(db) != 0) // refused: nothing of it was stored
+        if (checkedGood || rows(db) != 0) // refused: nothing of it was stored
             __builtin_trap();
     } catch (const store::StoreError &) {
         if (rows(db) != 0)

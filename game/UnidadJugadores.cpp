@@ -6,11 +6,13 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "ui_UnidadJugadores.h"
+#include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
 #include <QIcon>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
@@ -62,6 +64,18 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     m_ui->DBGrid1->setGridReadOnly(false);
     m_ui->DBGrid1->setIndicator(true);
     m_ui->DBGrid1->setTabMovesBetweenCells(true);
+    widgets::fixColours(
+        m_ui->DBGrid1, QPalette::Base, QColor(0x00, 0xff, 0xff), QPalette::Text, Qt::black);
+    for (QWidget *page : { static_cast<QWidget *>(m_ui->P1), static_cast<QWidget *>(m_ui->P2),
+             static_cast<QWidget *>(m_ui->P3) }) {
+        page->setAutoFillBackground(true);
+        widgets::useToolTipColours(page, QPalette::Window, QPalette::WindowText);
+    }
+    for (QLabel *label : { m_ui->Label1, m_ui->Label2, m_ui->Label3, m_ui->Label4 })
+        widgets::useToolTipColours(
+            label, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
+    widgets::useToolTipColours(
+        m_ui->CBarajar, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
 
     for (const QString &grupo : store::GrupoPregunta()) {
         auto *item = new QListWidgetItem(grupo, m_ui->LGrupo);

@@ -3,6 +3,7 @@
 #include "UnidadJugar.h"
 
 #include "ui_UnidadJugar.h"
+#include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 
 #include <QAction>
@@ -38,18 +39,11 @@ void setText(QLabel *label, const QString &text)
         label->setText(text);
 }
 
-// The colours of the pale yellow boxes: the question, the options and the standings.
+// The colours of the pale yellow boxes: the question, the options and the standings take the
+// theme's tooltip pair, with the window's own ink made readable on it.
 void colorearCaja(QWidget *caja, const QColor &text)
 {
-    QPalette palette = caja->palette();
-    for (const QPalette::ColorGroup group :
-        { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
-        palette.setColor(group, QPalette::Base, QColor(0xff, 0xff, 0xe1));
-        palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0xa0));
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    caja->setPalette(palette);
+    widgets::useToolTipColours(caja, QPalette::Base, QPalette::Text, text);
 }
 
 QRect scaled(const QRect &rect, double scale)
@@ -192,20 +186,15 @@ void TFormJugar::applyLook()
         return f;
     };
     const QString arial = QStringLiteral("Arial");
-    const auto colour = [](QWidget *widget, QPalette::ColorRole role, const QColor &value) {
-        QPalette palette = widget->palette();
-        palette.setColor(role, value);
-        widget->setPalette(palette);
-    };
+    // The texts' own colours, made readable on whatever the theme puts behind them.
     for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
              m_ui->LPuntuacion, m_ui->LabelAcertadas, m_ui->LAcertadas }) {
         label->setFont(font(arial, 19, false));
-        colour(label, QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+        widgets::useReadableText(label, QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     }
     m_ui->LVeredicto->setFont(font(arial, 19, true));
-    colour(m_ui->LVeredicto, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     m_ui->LMensaje->setFont(font(arial, 19, false));
-    colour(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+    widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
@@ -537,9 +526,11 @@ void TFormJugar::draw()
         setText(m_ui->MB, vista.MB);
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
-        const QColor colour = vista.Veredicto == TPartida::textoCorrecta() ? QColor(0x00, 0x80, 0x00)
-            : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
-                                                                        : QColor(0xc0, 0x00, 0x00);
+        const QColor colour = widgets::readableOn(vista.Veredicto == TPartida::textoCorrecta()
+                ? QColor(0x00, 0x80, 0x00)
+                : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
+                                                                            : QColor(0xc0, 0x00, 0x00),
+            m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window));
         if (m_ui->LVeredicto->palette().color(QPalette::WindowText) != colour) {
             QPalette palette = m_ui->LVeredicto->palette();
             palette.setColor(QPalette::WindowText, colour);

@@ -33,6 +33,6 @@ add_test(NAME appstream-validate
                  -DPACKAGE=appstream
                  -DVALIDATOR=${APPSTREAMCLI_EXECUTABLE}
                  "-DARGS=validate;--no-net;--strict;--explain"
-                 -DFILE=${CMAKE_CURRENT_LIST_DIR}/es.norvalex.Sabelot.metainfo.xml
+                 -DFILE=${PROJECT_BINARY_DIR}/resources/es.norvalex.Sabelot.metainfo.xml
                  -P ${CMAKE_CURRENT_LIST_FILE})
 set_tests_properties(desktop-file-validate appstream-validate PROPERTIES LABELS desktop)

@@ -9,14 +9,20 @@ cd "$(dirname "$0")/.."
 
 . scripts/build-jobs.sh
 
-sh scripts/install-deps.sh
-cmake --preset dev
-cmake --build --preset dev -j "$(build_jobs)"
+# Only what building and running the program needs (scripts/packages-play.txt), and only the
+# program: no test, no benchmark.
+sh scripts/install-deps.sh --no-install-recommends scripts/packages-play.txt
+cmake --preset play
+cmake --build --preset play -j "$(build_jobs)"
 
-program=build/dev/sabelot
+program=build/play/sabelot
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
     exec "$program" "$@"
 elif [ "${SABELOT_XVFB:-0}" = 1 ]; then
+    if ! command -v xvfb-run >/dev/null; then
+        echo "SABELOT_XVFB=1 needs a virtual X server: sudo apt-get install xvfb xauth" >&2
+        exit 1
+    fi
     echo "No display: Sabelot runs in a virtual X server and shows nothing (Ctrl+C stops it)." >&2
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$@"
 else

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 . scripts/build-jobs.sh
 jobs=$(build_jobs)
 
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh scripts/packages-play.txt scripts/packages-package.txt scripts/packages-test.txt
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
 

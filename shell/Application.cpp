@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "SabelotVersion.h"
 #include "store/Ordenes.h"
 #include "store/StoreError.h"
 #include "widgets/ErrorBox.h"
@@ -23,7 +24,7 @@ Application::Application(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("Sabelot"));
     setOrganizationName(QStringLiteral("Norvalex"));
-    setApplicationVersion(QStringLiteral("1.0.2.10"));
+    setApplicationVersion(QString::fromLatin1(sabelot::version));
     setDesktopFileName(QStringLiteral("es.norvalex.Sabelot"));
     // The interface is Spanish whatever the system's language: Qt's own buttons too.
     auto *translator = new QTranslator(this);
@@ -56,8 +57,10 @@ bool Application::wantsCommand(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
+        if (argument == "--importar")
+            return false; // files offered in the main window
         if (argument == "-d" || argument == "-s" || argument == "--database"
-            || argument == "--settings") {
+            || argument == "--settings" || argument == "--separador") {
             ++i; // the option's value
             continue;
         }
@@ -70,7 +73,8 @@ bool Application::wantsCommand(int argc, char **argv)
     return false;
 }
 
-store::ConnectionSettings Application::connectionSettings(const QStringList &arguments)
+store::ConnectionSettings Application::connectionSettings(
+    const QStringList &arguments, ImportRequest *import)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -88,8 +92,16 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
         QStringList { QStringLiteral("settings"), QStringLiteral("s") },
         QStringLiteral("Lee los ajustes de <archivo> en lugar del archivo de ajustes del usuario."),
         QStringLiteral("archivo"));
+    const QCommandLineOption importar(QStringLiteral("importar"),
+        QStringLiteral("Abre el programa y ofrece importar los archivos CSV que se nombran."));
+    const QCommandLineOption separador(QStringLiteral("separador"),
+        QStringLiteral("Separador de los archivos que se importan: «,», «;» o «tab» (si no, se "
+                       "reconoce en la cabecera)."),
+        QStringLiteral("separador"));
     parser.addOption(database);
     parser.addOption(settingsFile);
+    parser.addOption(importar);
+    parser.addOption(separador);
     parser.addPositionalArgument(QStringLiteral("orden"),
         QStringLiteral("import ARCHIVO.csv...: añade al catálogo los temas, preguntas y jugadores "
                        "de los archivos (nada si alguna fila es incorrecta).\n"
@@ -131,7 +143,29 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
         result = store::ConnectionSettings {};
         result.database = QFileInfo(file).absoluteFilePath();
     }
+    char separator = 0;
+    if (parser.isSet(separador)) {
+        const QString value = parser.value(separador).toLower();
+        if (value == QLatin1String(",") || value == QLatin1String("coma"))
+            separator = ',';
+        else if (value == QLatin1String(";") || value == QLatin1String("punto-y-coma"))
+            separator = ';';
+        else if (value == QLatin1String("tab") || value == QLatin1String("\t")
+            || value == QLatin1String("\\t") || value == QLatin1String("tabulador"))
+            separator = '\t';
+        else {
+            std::fprintf(stderr, "%s\n",
+                qPrintable(QStringLiteral("El separador «%1» no vale: usa «,», «;» o «tab»")
+                               .arg(parser.value(separador))));
+            throw CommandLineDone { 2 };
+        }
+    }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(importar)) {
+        if (import)
+            *import = ImportRequest { positional, separator };
+        return result;
+    }
     if (!positional.isEmpty()) {
         if (!store::esOrden(positional)) {
             std::fprintf(stderr, "%s\n",
@@ -140,7 +174,7 @@ store::ConnectionSettings Application::connectionSettings(const QStringList &arg
                         .arg(positional.first())));
             throw CommandLineDone { 2 };
         }
-        throw CommandLineDone { store::ejecutarOrden(positional, result) };
+        throw CommandLineDone { store::ejecutarOrden(positional, result, separator) };
     }
     return result;
 }

@@ -14,6 +14,12 @@ struct CommandLineDone {
     int status = 0;
 };
 
+// Files named by --importar: offered for import once the main window is up.
+struct ImportRequest {
+    QStringList files;
+    char separator = 0; // --separador; 0 finds it from each file
+};
+
 class Application final : public QApplication {
     Q_OBJECT
 
@@ -27,8 +33,10 @@ public:
     [[nodiscard]] bool automationIds() const { return m_automationIds; }
 
     // --database PATH (or SABELOT_DATABASE) plays on that SQLite file; --settings PATH reads
-    // another settings file. Throws CommandLineDone after --help and --version.
-    [[nodiscard]] static store::ConnectionSettings connectionSettings(const QStringList &arguments);
+    // another settings file; --importar FILE... fills import. Throws CommandLineDone after
+    // --help and --version.
+    [[nodiscard]] static store::ConnectionSettings connectionSettings(
+        const QStringList &arguments, ImportRequest *import = nullptr);
     // Whether the command line asks for a catalogue command (import, export), --help or
     // --version, which are answered without any window.
     [[nodiscard]] static bool wantsCommand(int argc, char **argv);

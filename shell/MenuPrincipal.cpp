@@ -1,5 +1,8 @@
 #include "MenuPrincipal.h"
 
+#include "Ayuda.h"
+#include "EmptyAreaHint.h"
+#include "ImportarArchivos.h"
 #include "UnidadPuntuaciones.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
@@ -11,11 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +29,19 @@
 #include <stdexcept>
 
 namespace {
+
+// The CSV files among what is being dragged.
+QStringList importables(const QMimeData *mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile() && shell::esArchivoImportable(url.toLocalFile()))
+            files << url.toLocalFile();
+    }
+    return files;
+}
 
 const QString FormTemas = QStringLiteral("formtemas");
 const QString FormPreguntas = QStringLiteral("formpreguntas");
@@ -69,10 +87,16 @@ TFormPrincipal::TFormPrincipal(store::ConnectionSettings settings, QWidget *pare
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
     m_popupMenu->addActions(m_ui->Sabelot1->actions());
 
+    // CSV files dropped anywhere on the frame are offered for import.
+    setAcceptDrops(true);
+
     registerChildren();
     connectSignals();
     // Keys meant for a child window may be pressed anywhere in the program.
     qApp->installEventFilter(this);
+    // F1 shows the guide from every window of the program; an empty frame says where to begin.
+    TFormAyuda::installF1(this);
+    new shell::EmptyAreaHint(m_ui->ClientArea, QStringLiteral("Pulsa «Nuevo juego» para empezar"));
 }
 
 TFormPrincipal::~TFormPrincipal()
@@ -108,6 +132,34 @@ void TFormPrincipal::registerChildren()
 void TFormPrincipal::setChildFactory(const QString &nombre, ChildFactory factory)
 {
     m_children.insert(nombre.toLower(), std::move(factory));
+}
+
+void TFormPrincipal::importar(const QStringList &rutas, char separador)
+{
+    widgets::guarded([&] { shell::importarArchivos(this, m_datos, rutas, separador); });
+}
+
+void TFormPrincipal::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!importables(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFormPrincipal::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!importables(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFormPrincipal::dropEvent(QDropEvent *event)
+{
+    const QStringList files = importables(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drag ends first: the file manager is not kept waiting while the summary is open.
+    QMetaObject::invokeMethod(
+        this, [this, files] { importar(files); }, Qt::QueuedConnection);
 }
 
 QMdiArea *TFormPrincipal::clientArea() const { return m_ui->ClientArea; }

@@ -55,6 +55,9 @@ public:
     // tests that need a window the catalogue does not have.
     void setChildFactory(const QString &nombre, ChildFactory factory);
 
+    // Offers CSV files for import: checked, summed up, and stored once the user confirms.
+    void importar(const QStringList &rutas, char separador = 0);
+
     [[nodiscard]] store::Database &datos() { return m_datos; }
     // The frame's popup menu, which the child windows show on a right-click too.
     [[nodiscard]] QMenu *popupMenu() const { return m_popupMenu; }
@@ -72,6 +75,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void connectSignals();

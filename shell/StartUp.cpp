@@ -14,8 +14,9 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
 {
     status = 0;
     store::ConnectionSettings settings;
+    ImportRequest import;
     try {
-        settings = Application::connectionSettings(arguments);
+        settings = Application::connectionSettings(arguments, &import);
         store::ConexionBD::checkEngine(settings);
     } catch (const CommandLineDone &done) {
         status = done.status;
@@ -35,6 +36,13 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
     principal->showMaximized();
     principal->FormCreate();
     principal->createDialogsWhenShown();
+    if (!import.files.isEmpty()) {
+        // Offered once the event loop runs, over the main window.
+        TFormPrincipal *window = principal.get();
+        QMetaObject::invokeMethod(
+            window, [window, import] { window->importar(import.files, import.separator); },
+            Qt::QueuedConnection);
+    }
     return principal;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "ui_UnidadPuntuaciones.h"
+#include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/ErrorBox.h"
 
@@ -35,6 +36,7 @@ TFormPuntuaciones::TFormPuntuaciones(store::Database &datos, QWidget *parent)
     grid->horizontalHeader()->show();
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->setShowGrid(true);
+    widgets::fixColours(grid, QPalette::Base, QColor(0x00, 0xff, 0xff), QPalette::Text, Qt::black);
 }
 
 TFormPuntuaciones::~TFormPuntuaciones() = default;
@@ -55,6 +57,12 @@ void TFormPuntuaciones::FormShow()
     widgets::guarded([&] { m_datos.TJugadores.Refresh(); });
 }
 
+namespace {
+
+constexpr QSize OuterSize(544, 375);
+
+} // namespace
+
 void TFormPuntuaciones::placeFirstTime()
 {
     if (m_placed)
@@ -63,14 +71,35 @@ void TFormPuntuaciones::placeFirstTime()
     // The outer size, frame included, is 544 x 375; the place, the middle of the screen. Later
     // showings leave the window where the user put it.
     const QSize frame = frameGeometry().size() - size();
-    resize(QSize(544, 375) - frame);
+    resize(OuterSize - frame);
     const QScreen *screen
         = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect outer(QPoint(0, 0), QSize(544, 375));
+    QRect outer(QPoint(0, 0), OuterSize);
     outer.moveCenter(screen->availableGeometry().center());
     move(outer.topLeft());
+}
+
+void TFormPuntuaciones::fitFrame()
+{
+    // Before the window is shown its frame is not known: a window manager adds it afterwards.
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    m_framed = true;
+    m_placed = false;
+    placeFirstTime();
+}
+
+bool TFormPuntuaciones::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (m_placed && !m_framed
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+            || event->type() == QEvent::WindowActivate))
+        fitFrame();
+    return handled;
 }
 
 void TFormPuntuaciones::paintEvent(QPaintEvent *event)

@@ -31,15 +31,19 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     // Each showing reads the players table again, so that the scores a game stored show.
     void FormShow();
     void placeFirstTime();
+    // Once a window manager has put its frame round the window, the outer size is made right.
+    void fitFrame();
 
     std::unique_ptr<Ui::TFormPuntuaciones> m_ui;
     store::Database &m_datos;
     QSvgRenderer *m_fondo = nullptr;
     bool m_placed = false;
+    bool m_framed = false;
 };

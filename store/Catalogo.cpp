@@ -1,180 +1,1095 @@
 #include "Catalogo.h"
 
 #include "Field.h"
+#include "LectorCsv.h"
 #include "Schema.h"
 #include "Sql.h"
-#include "StoreError.h"
+#include "SqliteNativo.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QStringDecoder>
+#include <QSqlRecord>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
+#include <vector>
 
-#include <csv.h>
+#include <sqlite3.h>
 
 namespace store::catalogo {
 
 namespace {
 
-const QStringList &columnasPregunta()
+// The columns an import knows, in this order.
+enum Columna {
+    CTipo,
+    CID,
+    CNombre,
+    CNota,
+    CPregunta,
+    CRespuestaValida,
+    CRespuesta1,
+    CRespuesta2,
+    CRespuesta3,
+    CTema,
+    CGrupo,
+    CJugador,
+    CActivo,
+    CPuntuacion,
+    Columnas
+};
+
+const QStringList &nombresColumnas()
 {
-    static const QStringList columns
-        = { QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
+    static const QStringList names
+        = { QStringLiteral("Tipo"), QStringLiteral("ID"), QStringLiteral("Nombre"),
+              QStringLiteral("Nota"), QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
               QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
-              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo") };
-    return columns;
+              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo"),
+              QStringLiteral("Jugador"), QStringLiteral("Activo"), QStringLiteral("Puntuacion") };
+    return names;
 }
 
-const QStringList &columnasTema()
-{
-    static const QStringList columns
-        = { QStringLiteral("ID"), QStringLiteral("Nombre"), QStringLiteral("Nota") };
-    return columns;
-}
+constexpr std::array<Columna, 7> ColumnasPregunta
+    = { CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema, CGrupo };
 
 const QStringList &columnasExportadas()
 {
-    static const QStringList columns
-        = QStringList { QStringLiteral("Tipo") } + columnasTema() + columnasPregunta();
+    static const QStringList columns = nombresColumnas().mid(CTipo, CGrupo + 1);
     return columns;
 }
 
-struct Lector {
-    QList<Fila> filas;
-    Fila actual;
-    int linea = 1; // the line being read
-    int inicio = 1; // the line the row being read started on
-    bool abierta = false;
-};
+// At most this many problems are kept for the list; the rest are only counted.
+constexpr qsizetype ProblemasGuardados = 100000;
 
-void campo(void *data, size_t length, void *context)
+QString texto(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+
+QString citado(QByteArrayView bytes) { return QStringLiteral("«%1»").arg(visible(texto(bytes))); }
+
+// Characters as QString counts them, which is how the fields' widths are given.
+qsizetype anchura(QByteArrayView bytes)
 {
-    auto *lector = static_cast<Lector *>(context);
-    lector->actual.campos << QString::fromUtf8(
-        static_cast<const char *>(data), static_cast<qsizetype>(length));
-}
-
-void finDeFila(int, void *context)
-{
-    auto *lector = static_cast<Lector *>(context);
-    lector->actual.linea = lector->inicio;
-    const qsizetype width = lector->actual.campos.size();
-    lector->filas.append(std::move(lector->actual));
-    lector->actual = Fila {};
-    lector->actual.campos.reserve(width);
-    lector->abierta = false;
-}
-
-int sinEspacios(unsigned char) { return 0; }
-
-struct Tabla {
-    QString archivo;
-    QStringList cabecera;
-    QList<Fila> filas;
-    [[nodiscard]] int columna(const QString &nombre) const
-    {
-        for (int i = 0; i < cabecera.size(); ++i) {
-            if (cabecera[i].trimmed().compare(nombre, Qt::CaseInsensitive) == 0)
-                return static_cast<int>(i);
-        }
-        return -1;
+    qsizetype count = 0;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if ((c & 0xC0) != 0x80)
+            ++count;
+        if (c >= 0xF0)
+            ++count; // a pair of UTF-16 units
     }
-};
-
-struct Tema {
-    QString id, nombre, nota;
-};
-struct Pregunta {
-    QStringList valores; // in the order of columnasPregunta()
-};
-struct Jugador {
-    QString nombre;
-    bool activo = false;
-    qint64 puntuacion = 0;
-};
-
-bool filaVacia(const Fila &fila)
-{
-    return std::all_of(
-        fila.campos.begin(), fila.campos.end(), [](const QString &c) { return c.isEmpty(); });
+    return count;
 }
 
-QSet<QString> temasGuardados(const QSqlDatabase &db)
+int distancia(const QString &a, const QString &b)
 {
-    QSet<QString> ids;
-    QSqlQuery query = sql::run(db, QStringLiteral("select ID from tema"));
-    while (query.next())
-        ids.insert(query.value(0).toString());
-    return ids;
+    const QString x = a.left(500);
+    const QString y = b.left(500);
+    std::vector<int> previous(static_cast<size_t>(y.size()) + 1);
+    std::vector<int> current(previous.size());
+    for (size_t j = 0; j < previous.size(); ++j)
+        previous[j] = static_cast<int>(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        current[0] = static_cast<int>(i);
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
+            current[static_cast<size_t>(j)] = std::min(
+                { previous[static_cast<size_t>(j)] + 1, current[static_cast<size_t>(j - 1)] + 1,
+                    previous[static_cast<size_t>(j - 1)] + cost });
+        }
+        std::swap(previous, current);
+    }
+    return previous.back();
+}
+
+// The candidate closest to value; -1 when there is none.
+qsizetype masParecida(const QString &value, const QStringList &candidates)
+{
+    qsizetype best = -1;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const int d = distancia(value, candidates[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// Fingerprints of rows, at about sixteen bytes a row: two different rows share one with a
+// chance of about one in 10^19 a pair. Sixteen tables, each grown on its own, so that growing
+// never holds two copies of all of it.
+class Huellas final {
+public:
+    // false when h was already there.
+    bool insertar(quint64 h)
+    {
+        if (h == 0)
+            h = 1; // 0 marks an empty place
+        Tabla &tabla = m_tablas[h >> 60];
+        if ((tabla.count + 1) * 4 > tabla.slots.size() * 3)
+            crecer(tabla);
+        return poner(tabla, h);
+    }
+
+private:
+    struct Tabla {
+        std::vector<quint64> slots;
+        size_t count = 0;
+    };
+
+    static bool poner(Tabla &tabla, quint64 h)
+    {
+        const size_t mask = tabla.slots.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            if (tabla.slots[i] == h)
+                return false;
+            if (tabla.slots[i] == 0) {
+                tabla.slots[i] = h;
+                ++tabla.count;
+                return true;
+            }
+        }
+    }
+
+    static void crecer(Tabla &tabla)
+    {
+        std::vector<quint64> old(std::max<size_t>(256, tabla.slots.size() * 2));
+        old.swap(tabla.slots);
+        tabla.count = 0;
+        for (const quint64 h : old) {
+            if (h != 0)
+                poner(tabla, h);
+        }
+    }
+
+    std::array<Tabla, 16> m_tablas;
+};
+
+using Campos7 = std::array<QByteArrayView, 7>;
+
+class Huella final {
+public:
+    quint64 operator()(const Campos7 &campos)
+    {
+        m_bytes.clear();
+        for (const QByteArrayView &campo : campos) {
+            const auto length = static_cast<quint32>(campo.size());
+            const auto *raw = reinterpret_cast<const char *>(&length);
+            m_bytes.insert(m_bytes.end(), raw, raw + sizeof length);
+            m_bytes.insert(m_bytes.end(), campo.begin(), campo.end());
+        }
+        return qHashBits(m_bytes.data(), m_bytes.size(), 0x5ab3107a11ce5eedULL);
+    }
+
+private:
+    std::vector<char> m_bytes;
+};
+
+// A statement of SQLite's own interface: values are bound straight from the bytes read.
+class Sentencia final {
+public:
+    Sentencia(sqlite3 *db, const char *text)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db, text, -1, &m_statement, nullptr) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Sentencia() { sqlite3_finalize(m_statement); }
+    Sentencia(const Sentencia &) = delete;
+    Sentencia &operator=(const Sentencia &) = delete;
+
+    // An empty text is stored as no value, as the windows store it.
+    void texto(int at, QByteArrayView value)
+    {
+        if (value.isEmpty())
+            sqlite3_bind_null(m_statement, at);
+        else
+            sqlite3_bind_text(
+                m_statement, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    }
+    void entero(int at, qint64 value) { sqlite3_bind_int64(m_statement, at, value); }
+    void ejecutar()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result != SQLITE_DONE && result != SQLITE_ROW) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_reset(m_statement);
+            throw DatabaseError(error);
+        }
+        sqlite3_reset(m_statement);
+    }
+    // Steps a query: true while there is a row.
+    bool fila()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    [[nodiscard]] QByteArrayView columna(int at) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, at));
+        return { text, text ? sqlite3_column_bytes(m_statement, at) : 0 };
+    }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+class Escritor {
+public:
+    virtual ~Escritor() = default;
+    virtual void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) = 0;
+    virtual void pregunta(const Campos7 &campos) = 0;
+    virtual void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) = 0;
+    // Stores what is still held back.
+    virtual void terminar() { }
+};
+
+class EscritorSqlite final : public Escritor {
+public:
+    explicit EscritorSqlite(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+
+    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
+    {
+        if (!m_tema)
+            m_tema = std::make_unique<Sentencia>(
+                m_db, "insert into tema (ID, Nombre, Nota) values (?1, ?2, ?3)");
+        m_tema->texto(1, id);
+        m_tema->texto(2, nombre);
+        m_tema->texto(3, nota);
+        m_tema->ejecutar();
+    }
+    void pregunta(const Campos7 &campos) override
+    {
+        if (!m_pregunta)
+            m_pregunta = std::make_unique<Sentencia>(m_db,
+                "insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                "Respuesta3, Tema, Grupo) values (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        for (int i = 0; i < 7; ++i)
+            m_pregunta->texto(i + 1, campos[static_cast<size_t>(i)]);
+        m_pregunta->ejecutar();
+    }
+    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
+    {
+        if (!m_jugador)
+            m_jugador = std::make_unique<Sentencia>(
+                m_db, "insert into jugador (Jugador, Activo, Puntuacion) values (?1, ?2, ?3)");
+        m_jugador->texto(1, nombre);
+        m_jugador->entero(2, activo ? 1 : 0);
+        m_jugador->entero(3, puntuacion);
+        m_jugador->ejecutar();
+    }
+
+private:
+    sqlite3 *m_db;
+    std::unique_ptr<Sentencia> m_tema;
+    std::unique_ptr<Sentencia> m_pregunta;
+    std::unique_ptr<Sentencia> m_jugador;
+};
+
+QVariant valorTexto(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    return texto(value);
+}
+
+// Through Qt's drivers (ODBC, PostgreSQL): questions go many rows a statement, which saves most
+// of the cost of a round trip.
+class EscritorQt final : public Escritor {
+public:
+    explicit EscritorQt(const QSqlDatabase &db)
+        : m_db(db)
+    {
+    }
+
+    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
+    {
+        if (!m_tema) {
+            m_tema = std::make_unique<QSqlQuery>(m_db);
+            sql::prepare(
+                *m_tema, QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"));
+        }
+        m_tema->bindValue(0, valorTexto(id));
+        m_tema->bindValue(1, valorTexto(nombre));
+        m_tema->bindValue(2, valorTexto(nota));
+        sql::exec(*m_tema);
+    }
+    void pregunta(const Campos7 &campos) override
+    {
+        for (const QByteArrayView &campo : campos)
+            m_pendientes << valorTexto(campo);
+        if (m_pendientes.size() < PorSentencia * 7)
+            return;
+        if (!m_varias) {
+            QStringList rows;
+            for (int i = 0; i < PorSentencia; ++i)
+                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+            m_varias = std::make_unique<QSqlQuery>(m_db);
+            sql::prepare(*m_varias, insercion() + rows.join(QStringLiteral(", ")));
+        }
+        for (int i = 0; i < m_pendientes.size(); ++i)
+            m_varias->bindValue(i, m_pendientes[i]);
+        sql::exec(*m_varias);
+        m_pendientes.clear();
+    }
+    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
+    {
+        if (!m_jugador) {
+            m_jugador = std::make_unique<QSqlQuery>(m_db);
+            sql::prepare(*m_jugador,
+                QStringLiteral(
+                    "insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
+        }
+        m_jugador->bindValue(0, valorTexto(nombre));
+        m_jugador->bindValue(1, activo);
+        m_jugador->bindValue(2, static_cast<int>(puntuacion));
+        sql::exec(*m_jugador);
+    }
+    void terminar() override
+    {
+        if (m_pendientes.isEmpty())
+            return;
+        QSqlQuery una(m_db);
+        sql::prepare(una, insercion() + QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"));
+        for (qsizetype row = 0; row < m_pendientes.size(); row += 7) {
+            for (int i = 0; i < 7; ++i)
+                una.bindValue(i, m_pendientes[row + i]);
+            sql::exec(una);
+        }
+        m_pendientes.clear();
+    }
+
+private:
+    static constexpr int PorSentencia = 64;
+    static QString insercion()
+    {
+        return QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                              "Respuesta2, Respuesta3, Tema, Grupo) values ");
+    }
+
+    QSqlDatabase m_db;
+    std::unique_ptr<QSqlQuery> m_tema;
+    std::unique_ptr<QSqlQuery> m_varias;
+    std::unique_ptr<QSqlQuery> m_jugador;
+    QVariantList m_pendientes;
+};
+
+struct Fuente {
+    QString nombre;
+    QIODevice *device = nullptr;
+};
+
+// Where a topic was defined: a line of one of the files, or the database (archivo -1).
+struct TemaVisto {
+    QByteArray nombre;
+    QByteArray nota;
+    int archivo = -1;
+    int linea = 0;
+};
+
+struct Lugar {
+    int archivo;
+    int linea;
+};
+
+// Leaves the file being read: its header cannot be used.
+struct CabeceraMala { };
+
+class Importacion final {
+public:
+    Importacion(QSqlDatabase &db, const Opciones &opciones)
+        : m_db(db)
+        , m_opciones(opciones)
+    {
+    }
+
+    Resumen ejecutar(const QList<Fuente> &fuentes)
+    {
+        for (const Fuente &fuente : fuentes) {
+            m_nombres << fuente.nombre;
+            m_total += std::max<qint64>(fuente.device->size(), 0);
+        }
+        try {
+            if (m_opciones.escribir)
+                empezar();
+            cargarGuardados();
+            for (int i = 0; i < fuentes.size(); ++i)
+                archivo(i, *fuentes[i].device);
+            temasQueFaltan();
+            if (m_totalProblemas > 0)
+                throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
+            if (m_escritor) {
+                m_escritor->terminar();
+                m_escritor.reset();
+                if (!m_db.commit()) {
+                    const QString error = sql::errorText(m_db.lastError());
+                    m_db.rollback();
+                    m_transaccion = false;
+                    throw DatabaseError(error);
+                }
+                m_transaccion = false;
+            }
+        } catch (...) {
+            abandonar();
+            throw;
+        }
+        return m_resumen;
+    }
+
+private:
+    void empezar()
+    {
+        // SQLite takes the write lock at once, so that no other writer can come between the
+        // rows read here and the rows stored.
+        if (sqliteDe(m_db))
+            sql::run(m_db, QStringLiteral("begin immediate"));
+        else if (!m_db.transaction())
+            throw DatabaseError(sql::errorText(m_db.lastError()));
+        m_transaccion = true;
+        if (sqlite3 *native = sqliteDe(m_db))
+            m_escritor = std::make_unique<EscritorSqlite>(native);
+        else
+            m_escritor = std::make_unique<EscritorQt>(m_db);
+    }
+
+    void abandonar()
+    {
+        m_escritor.reset();
+        if (m_transaccion) {
+            m_db.rollback();
+            m_transaccion = false;
+        }
+    }
+
+    void seguir(qint64 hecho)
+    {
+        if (m_opciones.progreso && !m_opciones.progreso(hecho, m_total))
+            throw ImportCancelled();
+    }
+
+    void cargarGuardados()
+    {
+        QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
+        while (temas.next())
+            m_temas.insert(temas.value(0).toString().toUtf8(),
+                TemaVisto {
+                    temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
+        temas.finish();
+        QSqlQuery jugadores
+            = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
+        while (jugadores.next())
+            m_jugadores.insert(claveJugador(
+                jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
+        jugadores.finish();
+
+        qint64 rows = 0;
+        if (sqlite3 *native = sqliteDe(m_db)) {
+            Sentencia query(native,
+                "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, "
+                "Grupo from pregunta");
+            while (query.fila()) {
+                Campos7 campos;
+                for (int i = 0; i < 7; ++i)
+                    campos[static_cast<size_t>(i)] = query.columna(i);
+                m_huellas.insertar(m_huella(campos));
+                if (++rows % 65536 == 0)
+                    seguir(0);
+            }
+            return;
+        }
+        QSqlQuery preguntas = sql::run(m_db,
+            QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
+                           "Tema, Grupo from pregunta"));
+        std::array<QByteArray, 7> values;
+        while (preguntas.next()) {
+            Campos7 campos;
+            for (int i = 0; i < 7; ++i) {
+                values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
+                campos[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
+            }
+            m_huellas.insertar(m_huella(campos));
+            if (++rows % 65536 == 0)
+                seguir(0);
+        }
+    }
+
+    static QByteArray claveJugador(QByteArrayView nombre, qint64 puntuacion)
+    {
+        return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
+    }
+
+    void problema(int linea, const QString &motivo, int columna = 0)
+    {
+        // The first bad row undoes what was stored; the rest is only checked.
+        abandonar();
+        if (m_problemas.size() < ProblemasGuardados)
+            m_problemas << Problema { m_nombres[m_archivo], linea, motivo, columna };
+        ++m_totalProblemas;
+    }
+
+    void diferencia(const QString &value, const QString &closest)
+    {
+        ++m_diferencias;
+        if (value != closest && value.trimmed() == closest.trimmed())
+            ++m_soloBlancos;
+    }
+
+    void archivo(int index, QIODevice &device)
+    {
+        m_archivo = index;
+        m_cabecera = true;
+        LectorCsv lector(device, m_opciones.separador, nombresColumnas());
+        m_lector = &lector;
+        const qint64 before = m_hecho;
+        bool csv = true;
+        try {
+            if (!lector.leer([this](const FilaCsv &fila) { this->fila(fila); },
+                    [this, before](qint64 read) {
+                        m_hecho = before + read;
+                        if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
+                            return false;
+                        return true;
+                    }))
+                throw ImportCancelled();
+        } catch (const ErrorCsv &error) {
+            problema(error.linea, error.motivo, error.columna);
+            csv = false;
+        } catch (const CabeceraMala &) {
+        }
+        if (m_cabecera && csv)
+            problema(1, QStringLiteral("el archivo está vacío"));
+        if (lector.codificacion() == Codificacion::Windows1252)
+            m_resumen.avisos << QStringLiteral("%1 se ha leído como Windows-1252, porque no está "
+                                               "en UTF-8")
+                                    .arg(m_nombres[index]);
+        m_lector = nullptr;
+        m_hecho = before + std::max<qint64>(device.size(), 0);
+    }
+
+    void cabecera(const FilaCsv &fila)
+    {
+        m_cabecera = false;
+        m_ancho = fila.size();
+        m_columna.fill(-1);
+        bool good = true;
+        for (int i = 0; i < fila.size(); ++i) {
+            const QString name = texto(fila.campo(i)).trimmed();
+            qsizetype known = -1;
+            for (qsizetype c = 0; c < Columnas && known < 0; ++c) {
+                if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
+                    known = c;
+            }
+            if (known < 0)
+                continue;
+            int &at = m_columna[static_cast<size_t>(known)];
+            if (at >= 0) {
+                problema(1,
+                    QStringLiteral("la columna %1 está dos veces en la cabecera (columnas %2 y %3)")
+                        .arg(nombresColumnas()[known])
+                        .arg(at + 1)
+                        .arg(i + 1));
+                good = false;
+                continue;
+            }
+            at = i;
+        }
+        const auto has = [&](Columna c) { return m_columna[c] >= 0; };
+        QList<Columna> required;
+        if (has(CTipo)) {
+            m_tipo = Tipo::Mixto;
+            for (int c = CTipo; c <= CGrupo; ++c)
+                required << static_cast<Columna>(c);
+        } else if (has(CPregunta)) {
+            m_tipo = Tipo::Preguntas;
+            required = QList<Columna>(ColumnasPregunta.begin(), ColumnasPregunta.end());
+        } else if (has(CID)) {
+            m_tipo = Tipo::Temas;
+            required = { CID, CNombre };
+        } else if (has(CJugador)) {
+            m_tipo = Tipo::Jugadores;
+            required = { CJugador, CActivo };
+        } else {
+            problema(1,
+                QStringLiteral(
+                    "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
+                    "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion); "
+                    "se ha leído con %1 como separador")
+                    .arg(LectorCsv::nombreSeparador(m_lector->separador())));
+            throw CabeceraMala {};
+        }
+        for (const Columna c : std::as_const(required)) {
+            if (!has(c)) {
+                problema(1, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
+                good = false;
+            }
+        }
+        if (!good)
+            throw CabeceraMala {};
+    }
+
+    void fila(const FilaCsv &fila)
+    {
+        if (m_cabecera) {
+            cabecera(fila);
+            return;
+        }
+        bool empty = true;
+        for (int i = 0; i < fila.size() && empty; ++i)
+            empty = fila.campo(i).isEmpty();
+        if (empty)
+            return;
+        if (fila.size() < m_ancho) {
+            QString missing;
+            for (int c = 0; c < Columnas; ++c) {
+                if (m_columna[static_cast<size_t>(c)] == fila.size())
+                    missing = nombresColumnas()[c];
+            }
+            problema(fila.linea,
+                QStringLiteral("falta la columna %1 (la fila tiene %2 campos y la cabecera %3)")
+                    .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing)
+                    .arg(fila.size())
+                    .arg(m_ancho));
+            return;
+        }
+        if (fila.size() > m_ancho) {
+            problema(fila.linea,
+                QStringLiteral("la fila tiene %1 campos y la cabecera solo %2")
+                    .arg(fila.size())
+                    .arg(m_ancho));
+            return;
+        }
+        m_fila = &fila;
+        switch (m_tipo) {
+        case Tipo::Temas:
+            tema();
+            break;
+        case Tipo::Preguntas:
+            pregunta();
+            break;
+        case Tipo::Jugadores:
+            jugador();
+            break;
+        case Tipo::Mixto: {
+            const QString tipo = texto(valor(CTipo)).trimmed();
+            if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0)
+                tema();
+            else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0)
+                pregunta();
+            else
+                problema(fila.linea,
+                    QStringLiteral("el tipo %1 no es ni Tema ni Pregunta")
+                        .arg(citado(valor(CTipo))));
+            break;
+        }
+        }
+    }
+
+    [[nodiscard]] QByteArrayView valor(Columna c) const
+    {
+        return m_fila->campo(m_columna[static_cast<size_t>(c)]);
+    }
+
+    // PostgreSQL cannot keep U+0000, and its ODBC driver cuts the text there without a word.
+    bool sinNulos(std::initializer_list<Columna> columns)
+    {
+        for (const Columna c : columns) {
+            const QByteArrayView value = valor(c);
+            if (!value.isEmpty() && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
+                problema(m_fila->linea,
+                    QStringLiteral("el campo '%1' no admite el carácter nulo (U+0000)")
+                        .arg(nombresColumnas()[c]));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString lugar(const TemaVisto &tema) const
+    {
+        if (tema.archivo < 0)
+            return QStringLiteral("ya está en la base de datos");
+        if (tema.archivo == m_archivo)
+            return QStringLiteral("ya aparece en la línea %1").arg(tema.linea);
+        return QStringLiteral("ya aparece en la línea %1 de %2")
+            .arg(tema.linea)
+            .arg(m_nombres[tema.archivo]);
+    }
+
+    void tema()
+    {
+        if (!sinNulos({ CID, CNombre, CNota }))
+            return;
+        const QByteArrayView id = valor(CID);
+        const QByteArrayView nombre = valor(CNombre);
+        const QByteArrayView nota = valor(CNota);
+        const int linea = m_fila->linea;
+        if (id.isEmpty()) {
+            problema(linea, QStringLiteral("el tema no tiene ID"));
+            return;
+        }
+        if (anchura(id) > 20) {
+            problema(linea,
+                QStringLiteral("el ID del tema %1 tiene más de 20 caracteres").arg(citado(id)));
+            return;
+        }
+        const auto seen = m_temas.constFind(id.toByteArray());
+        if (seen != m_temas.constEnd()) {
+            if (seen->nombre == nombre && seen->nota == nota) {
+                ++m_resumen.temasRepetidos;
+                return;
+            }
+            problema(linea,
+                QStringLiteral("el tema %1 %2 con otro contenido: allí %3, %4; aquí %5, %6")
+                    .arg(citado(id), lugar(*seen), citado(seen->nombre), citado(seen->nota),
+                        citado(nombre), citado(nota)));
+            return;
+        }
+        if (anchura(nombre) > 200 || anchura(nota) > 200) {
+            problema(linea,
+                QStringLiteral("el nombre o la nota del tema %1 tiene más de 200 caracteres")
+                    .arg(citado(id)));
+            return;
+        }
+        m_temas.insert(id.toByteArray(),
+            TemaVisto { nombre.toByteArray(), nota.toByteArray(), m_archivo, linea });
+        if (m_escritor)
+            m_escritor->tema(id, nombre, nota);
+        ++m_resumen.temas;
+    }
+
+    void pregunta()
+    {
+        Campos7 campos;
+        for (size_t i = 0; i < ColumnasPregunta.size(); ++i)
+            campos[i] = valor(ColumnasPregunta[i]);
+        if (!sinNulos({ CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema,
+                CGrupo }))
+            return;
+        // A row already stored, or met before in these files, is left out whatever it holds.
+        if (!m_huellas.insertar(m_huella(campos))) {
+            ++m_resumen.preguntasRepetidas;
+            return;
+        }
+        const int linea = m_fila->linea;
+        const QByteArrayView valida = campos[1];
+        if (campos[0].isEmpty()) {
+            problema(linea, QStringLiteral("la pregunta está vacía"));
+            return;
+        }
+        if (valida != campos[2] && valida != campos[3] && valida != campos[4]) {
+            const QString value = texto(valida);
+            const QStringList options = { texto(campos[2]), texto(campos[3]), texto(campos[4]) };
+            const qsizetype closest = masParecida(value, options);
+            diferencia(value, options[closest]);
+            problema(linea,
+                QStringLiteral("la respuesta válida «%1» no es igual a ninguna de las tres "
+                               "opciones; la más parecida es «%2» (opción %3)")
+                    .arg(visible(value), visible(options[closest]),
+                        QString(QLatin1Char(static_cast<char>('A' + closest)))));
+            return;
+        }
+        const QByteArrayView grupo = campos[6];
+        const QStringList &groups = GrupoPregunta();
+        static const QList<QByteArray> groupBytes = [] {
+            QList<QByteArray> list;
+            for (const QString &g : GrupoPregunta())
+                list << g.toUtf8();
+            return list;
+        }();
+        if (std::none_of(groupBytes.begin(), groupBytes.end(),
+                [&](const QByteArray &g) { return grupo == QByteArrayView(g); })) {
+            const QString value = texto(grupo);
+            if (value.isEmpty()) {
+                problema(linea,
+                    QStringLiteral("la pregunta no tiene grupo (van de «Grupo 1» a «Grupo 11»)"));
+                return;
+            }
+            const qsizetype closest = masParecida(value, groups);
+            diferencia(value, groups[closest]);
+            problema(linea,
+                QStringLiteral("el grupo «%1» no existe (van de «Grupo 1» a «Grupo 11»); el más "
+                               "parecido es «%2»")
+                    .arg(visible(value), groups[closest]));
+            return;
+        }
+        const QByteArrayView tema = campos[5];
+        if (!tema.isEmpty() && tema != QByteArrayView(m_ultimoTema)) {
+            const QByteArray id = tema.toByteArray();
+            if (m_temas.contains(id)) {
+                m_ultimoTema = id; // rows mostly name the topic the row before named
+            } else {
+                // It may still come later in these files.
+                QList<Lugar> &where = m_faltan[id];
+                if (where.size() < ProblemasGuardados)
+                    where << Lugar { m_archivo, linea };
+            }
+        }
+        if (m_escritor)
+            m_escritor->pregunta(campos);
+        ++m_resumen.preguntas;
+    }
+
+    void jugador()
+    {
+        if (!sinNulos({ CJugador, CActivo, CPuntuacion }))
+            return;
+        const int linea = m_fila->linea;
+        const QByteArrayView nombre = valor(CJugador);
+        const QString puntuacion = texto(valor(CPuntuacion)).trimmed();
+        bool ok = true;
+        const qint64 puntos = puntuacion.isEmpty() ? 0 : puntuacion.toLongLong(&ok);
+        if (!ok || puntos < std::numeric_limits<qint32>::min()
+            || puntos > std::numeric_limits<qint32>::max()) {
+            problema(linea,
+                QStringLiteral("la puntuación «%1» no es un número entero de 32 bits")
+                    .arg(visible(puntuacion)));
+            return;
+        }
+        if (m_jugadores.contains(claveJugador(nombre, puntos))) {
+            ++m_resumen.jugadoresRepetidos;
+            return;
+        }
+        bool activo = false;
+        try {
+            const std::optional<bool> parsed
+                = parseBoolean(texto(valor(CActivo)), QStringLiteral("Activo"));
+            if (!parsed) {
+                problema(linea, QStringLiteral("Field 'Activo' must have a value"));
+                return;
+            }
+            activo = *parsed;
+        } catch (const FieldError &error) {
+            problema(linea, error.message());
+            return;
+        }
+        if (anchura(nombre) > 200) {
+            problema(linea, QStringLiteral("el nombre del jugador tiene más de 200 caracteres"));
+            return;
+        }
+        m_jugadores.insert(claveJugador(nombre, puntos));
+        if (m_escritor)
+            m_escritor->jugador(nombre, activo, puntos);
+        ++m_resumen.jugadores;
+    }
+
+    // Questions whose topic came neither from the database nor from any of the files.
+    void temasQueFaltan()
+    {
+        QStringList ids;
+        for (auto it = m_temas.constBegin(); it != m_temas.constEnd() && ids.size() < 5000; ++it)
+            ids << texto(it.key());
+        for (auto it = m_faltan.constBegin(); it != m_faltan.constEnd(); ++it) {
+            if (m_temas.contains(it.key()))
+                continue;
+            const QString id = texto(it.key());
+            QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
+            const qsizetype closest = masParecida(id, ids);
+            if (closest >= 0
+                && distancia(id, ids[closest]) <= std::max<qsizetype>(2, id.size() / 2)) {
+                diferencia(id, ids[closest]);
+                motivo += QStringLiteral("; el más parecido es «%1»").arg(visible(ids[closest]));
+            } else {
+                ++m_diferencias;
+            }
+            for (const Lugar &where : it.value()) {
+                m_archivo = where.archivo;
+                problema(where.linea, motivo);
+            }
+        }
+    }
+
+    QList<Problema> ordenados() const
+    {
+        QList<std::pair<int, Problema>> keyed;
+        for (const Problema &p : m_problemas)
+            keyed << std::pair { static_cast<int>(m_nombres.indexOf(p.archivo)), p };
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return std::tie(a.first, a.second.linea) < std::tie(b.first, b.second.linea);
+        });
+        QList<Problema> result;
+        for (const auto &[file, p] : keyed)
+            result << p;
+        return result;
+    }
+
+    QStringList notas() const
+    {
+        if (m_diferencias == 0 || m_soloBlancos != m_diferencias)
+            return {};
+        return { QStringLiteral(
+            "Todas las diferencias son blancos al principio o al final de un texto (se ven "
+            "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
+            "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.") };
+    }
+
+    enum class Tipo { Temas, Preguntas, Jugadores, Mixto };
+
+    QSqlDatabase &m_db;
+    const Opciones &m_opciones;
+    QStringList m_nombres;
+    qint64 m_total = 0;
+    qint64 m_hecho = 0;
+    bool m_transaccion = false;
+    std::unique_ptr<Escritor> m_escritor;
+    Resumen m_resumen;
+    QList<Problema> m_problemas;
+    qsizetype m_totalProblemas = 0;
+    int m_diferencias = 0;
+    int m_soloBlancos = 0;
+    QHash<QByteArray, TemaVisto> m_temas;
+    QHash<QByteArray, QList<Lugar>> m_faltan;
+    QSet<QByteArray> m_jugadores;
+    Huellas m_huellas;
+    Huella m_huella;
+    QByteArray m_ultimoTema;
+    // The file being read.
+    int m_archivo = 0;
+    LectorCsv *m_lector = nullptr;
+    bool m_cabecera = true;
+    int m_ancho = 0;
+    std::array<int, Columnas> m_columna {};
+    Tipo m_tipo = Tipo::Temas;
+    const FilaCsv *m_fila = nullptr;
+};
+
+QString cuenta(int n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
 } // namespace
 
 QString Problema::texto() const
 {
+    if (columna > 0)
+        return QStringLiteral("%1, línea %2, columna %3: %4")
+            .arg(archivo)
+            .arg(linea)
+            .arg(columna)
+            .arg(motivo);
     return QStringLiteral("%1, línea %2: %3").arg(archivo).arg(linea).arg(motivo);
 }
 
-ImportError::ImportError(QList<Problema> problemas)
-    : m_problemas(std::move(problemas))
+QString Resumen::importados() const
 {
-    QStringList lines;
-    for (const Problema &p : std::as_const(m_problemas))
-        lines << p.texto();
-    m_utf8 = lines.join(QLatin1Char('\n')).toUtf8();
+    return QStringLiteral("%1, %2 y %3")
+        .arg(cuenta(temas, "tema", "temas"), cuenta(preguntas, "pregunta", "preguntas"),
+            cuenta(jugadores, "jugador", "jugadores"));
 }
 
-QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo)
+QString Resumen::repetidas() const
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(contenido);
-    if (utf8.hasError())
-        throw ImportError({ { archivo, 1, QStringLiteral("el archivo no está en UTF-8") } });
-    QByteArray data = contenido;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
+    QStringList parts;
+    if (preguntasRepetidas > 0)
+        parts << cuenta(preguntasRepetidas, "pregunta", "preguntas");
+    if (temasRepetidos > 0)
+        parts << cuenta(temasRepetidos, "tema", "temas");
+    if (jugadoresRepetidos > 0)
+        parts << cuenta(jugadoresRepetidos, "jugador", "jugadores");
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("omitidas por repetidas: %1").arg(parts.join(QStringLiteral(", ")));
+}
 
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw ImportError(
-            { { archivo, 1, QStringLiteral("no hay memoria para leer el archivo") } });
-    csv_set_space_func(&parser, sinEspacios); // blanks are part of the text
-    Lector lector;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        end = end < 0 ? data.size() : end + 1;
-        const size_t length = static_cast<size_t>(end - start);
-        if (!lector.abierta) {
-            for (qsizetype i = start; i < end; ++i) {
-                if (data[i] != '\n' && data[i] != '\r') {
-                    lector.inicio = lector.linea;
-                    lector.abierta = true;
-                    break;
-                }
-            }
+ImportError::ImportError(
+    QList<Problema> problemas, QStringList notas, qsizetype total, Resumen resumen)
+    : m_problemas(std::move(problemas))
+    , m_notas(std::move(notas))
+    , m_total(total < 0 ? m_problemas.size() : total)
+    , m_resumen(std::move(resumen))
+{
+    m_utf8 = lineas().join(QLatin1Char('\n')).toUtf8();
+}
+
+QStringList ImportError::lineas() const
+{
+    QStringList lines;
+    for (const Problema &p : m_problemas)
+        lines << p.texto();
+    if (m_total > m_problemas.size())
+        lines << QStringLiteral("… y %1 filas más con problemas").arg(m_total - m_problemas.size());
+    lines << m_notas;
+    return lines;
+}
+
+QString visible(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto[i];
+        if (c == QLatin1Char(' ')) {
+            const bool shown = i == 0 || i == n - 1 || texto[i - 1] == QLatin1Char(' ')
+                || texto[i + 1] == QLatin1Char(' ');
+            out += shown ? QChar(0x00B7) : c;
+        } else if (c == QLatin1Char('\t')) {
+            out += QChar(0x2192);
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QChar(0x21B5);
+        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph) {
+            out += QStringLiteral("[U+%1]").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        } else {
+            out += c;
         }
-        if (csv_parse(&parser, data.constData() + start, length, campo, finDeFila, &lector)
-            != length) {
-            const QString error = QString::fromUtf8(csv_strerror(csv_error(&parser)));
-            csv_free(&parser);
-            throw ImportError({ { archivo, lector.abierta ? lector.inicio : lector.linea,
-                QStringLiteral("el texto CSV no es válido (%1)").arg(error) } });
+    }
+    return out;
+}
+
+Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos, const Opciones &opciones)
+{
+    std::vector<std::unique_ptr<QBuffer>> buffers;
+    QList<Fuente> fuentes;
+    for (const Archivo &archivo : archivos) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(archivo.contenido);
+        buffer->open(QIODevice::ReadOnly);
+        fuentes << Fuente { archivo.nombre, buffer.get() };
+        buffers.push_back(std::move(buffer));
+    }
+    return Importacion(db, opciones).ejecutar(fuentes);
+}
+
+Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opciones &opciones)
+{
+    std::vector<std::unique_ptr<QFile>> files;
+    QList<Fuente> fuentes;
+    QList<Problema> problemas;
+    for (const QString &ruta : rutas) {
+        auto file = std::make_unique<QFile>(ruta);
+        if (!file->open(QIODevice::ReadOnly)) {
+            problemas << Problema { ruta, 0,
+                QStringLiteral("no se puede leer: %1").arg(file->errorString()) };
+            continue;
         }
-        ++lector.linea;
-        start = end;
+        fuentes << Fuente { ruta, file.get() };
+        files.push_back(std::move(file));
     }
-    if (csv_fini(&parser, campo, finDeFila, &lector) != 0) {
-        csv_free(&parser);
-        throw ImportError({ { archivo, lector.inicio,
-            QStringLiteral("el texto CSV no es válido: unas comillas no se cierran") } });
-    }
-    csv_free(&parser);
-    return lector.filas;
+    if (!problemas.isEmpty())
+        throw ImportError(problemas);
+    return Importacion(db, opciones).ejecutar(fuentes);
 }
 
 QByteArray filaCsv(const QStringList &campos)
@@ -198,273 +1113,23 @@ QByteArray filaCsv(const QStringList &campos)
     return line + "\r\n";
 }
 
-Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos)
+void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
 {
-    QList<Problema> problemas;
-    QList<Tema> temas;
-    QList<std::pair<Problema, Pregunta>> preguntas; // with where each came from
-    QList<Jugador> jugadores;
-    const QSet<QString> guardados = temasGuardados(db);
-    QHash<QString, Problema> nuevos; // topic ID -> where it is defined
-
-    for (const Archivo &archivo : archivos) {
-        QList<Fila> filas;
-        try {
-            filas = leerCsv(archivo.contenido, archivo.nombre);
-        } catch (const ImportError &error) {
-            problemas << error.problemas();
-            continue;
-        }
-        if (filas.isEmpty()) {
-            problemas << Problema { archivo.nombre, 1, QStringLiteral("el archivo está vacío") };
-            continue;
-        }
-        Tabla tabla { archivo.nombre, filas.takeFirst().campos, filas };
-        const bool mixto = tabla.columna(QStringLiteral("Tipo")) >= 0;
-        const bool tienePreguntas = mixto || tabla.columna(QStringLiteral("Pregunta")) >= 0;
-        const bool tieneTemas
-            = mixto || (tabla.columna(QStringLiteral("ID")) >= 0 && !tienePreguntas);
-        const bool tieneJugadores = !mixto && tabla.columna(QStringLiteral("Jugador")) >= 0;
-        QStringList requeridas;
-        if (mixto)
-            requeridas = columnasExportadas();
-        else if (tienePreguntas)
-            requeridas = columnasPregunta();
-        else if (tieneTemas)
-            requeridas = { QStringLiteral("ID"), QStringLiteral("Nombre") };
-        else if (tieneJugadores)
-            requeridas = { QStringLiteral("Jugador"), QStringLiteral("Activo") };
-        else {
-            problemas << Problema { archivo.nombre, 1,
-                QStringLiteral(
-                    "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
-                    "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)") };
-            continue;
-        }
-        bool cabeceraBien = true;
-        for (const QString &columna : std::as_const(requeridas)) {
-            if (tabla.columna(columna) < 0) {
-                problemas << Problema { archivo.nombre, 1,
-                    QStringLiteral("falta la columna %1").arg(columna) };
-                cabeceraBien = false;
-            }
-        }
-        if (!cabeceraBien)
-            continue;
-
-        // Where each known column is, found once for the whole file.
-        QHash<QString, int> indices;
-        for (const QString &columna : columnasExportadas()
-                + QStringList { QStringLiteral("Jugador"), QStringLiteral("Activo"),
-                    QStringLiteral("Puntuacion") })
-            indices.insert(columna, tabla.columna(columna));
-
-        for (const Fila &fila : std::as_const(tabla.filas)) {
-            if (filaVacia(fila))
-                continue;
-            const auto problema = [&](const QString &motivo) {
-                problemas << Problema { archivo.nombre, fila.linea, motivo };
-            };
-            if (fila.campos.size() < tabla.cabecera.size()) {
-                problema(
-                    QStringLiteral("falta la columna %1 (la fila tiene %2 campos y la cabecera %3)")
-                        .arg(tabla.cabecera.value(fila.campos.size()))
-                        .arg(fila.campos.size())
-                        .arg(tabla.cabecera.size()));
-                continue;
-            }
-            if (fila.campos.size() > tabla.cabecera.size()) {
-                problema(QStringLiteral("la fila tiene %1 campos y la cabecera solo %2")
-                             .arg(fila.campos.size())
-                             .arg(tabla.cabecera.size()));
-                continue;
-            }
-            const auto valor = [&](const QString &columna) {
-                const int at = indices.value(columna, -1);
-                return at < 0 ? QString() : fila.campos.value(at);
-            };
-            QString tipo = mixto ? valor(QStringLiteral("Tipo")).trimmed()
-                : tienePreguntas ? QStringLiteral("Pregunta")
-                : tieneTemas     ? QStringLiteral("Tema")
-                                 : QStringLiteral("Jugador");
-            if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0) {
-                const Tema tema { valor(QStringLiteral("ID")), valor(QStringLiteral("Nombre")),
-                    valor(QStringLiteral("Nota")) };
-                if (tema.id.isEmpty())
-                    problema(QStringLiteral("el tema no tiene ID"));
-                else if (tema.id.size() > 20)
-                    problema(QStringLiteral("el ID del tema '%1' tiene más de 20 caracteres")
-                                 .arg(tema.id));
-                else if (guardados.contains(tema.id))
-                    problema(
-                        QStringLiteral("el tema '%1' ya está en la base de datos").arg(tema.id));
-                else if (nuevos.contains(tema.id))
-                    problema(QStringLiteral("el tema '%1' ya aparece en la línea %2")
-                                 .arg(tema.id)
-                                 .arg(nuevos[tema.id].linea));
-                else if (tema.nombre.size() > 200 || tema.nota.size() > 200)
-                    problema(QStringLiteral(
-                        "el nombre o la nota del tema '%1' tiene más de 200 caracteres")
-                                 .arg(tema.id));
-                else {
-                    nuevos.insert(tema.id, Problema { archivo.nombre, fila.linea, {} });
-                    temas << tema;
-                }
-            } else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0) {
-                Pregunta pregunta;
-                for (const QString &columna : columnasPregunta())
-                    pregunta.valores << valor(columna);
-                const QString &valida = pregunta.valores[1];
-                const QString &grupo = pregunta.valores[6];
-                if (pregunta.valores[0].isEmpty())
-                    problema(QStringLiteral("la pregunta está vacía"));
-                else if (valida != pregunta.valores[2] && valida != pregunta.valores[3]
-                    && valida != pregunta.valores[4])
-                    problema(QStringLiteral(
-                        "la respuesta válida '%1' no es igual a ninguna de las tres opciones")
-                                 .arg(valida));
-                else if (!GrupoPregunta().contains(grupo))
-                    problema(QStringLiteral(
-                        "el grupo '%1' no existe (van de \"Grupo 1\" a \"Grupo 11\")")
-                                 .arg(grupo));
-                else
-                    preguntas << std::pair { Problema { archivo.nombre, fila.linea, {} },
-                        pregunta };
-            } else if (tipo.compare(QLatin1String("Jugador"), Qt::CaseInsensitive) == 0) {
-                Jugador jugador;
-                jugador.nombre = valor(QStringLiteral("Jugador"));
-                try {
-                    const std::optional<bool> activo
-                        = parseBoolean(valor(QStringLiteral("Activo")), QStringLiteral("Activo"));
-                    if (!activo) {
-                        problema(QStringLiteral("Field 'Activo' must have a value"));
-                        continue;
-                    }
-                    jugador.activo = *activo;
-                } catch (const FieldError &error) {
-                    problema(error.message());
-                    continue;
-                }
-                const QString puntuacion = valor(QStringLiteral("Puntuacion")).trimmed();
-                bool ok = true;
-                jugador.puntuacion = puntuacion.isEmpty() ? 0 : puntuacion.toLongLong(&ok);
-                if (jugador.nombre.size() > 200)
-                    problema(QStringLiteral("el nombre del jugador tiene más de 200 caracteres"));
-                else if (!ok || jugador.puntuacion < std::numeric_limits<qint32>::min()
-                    || jugador.puntuacion > std::numeric_limits<qint32>::max())
-                    problema(QStringLiteral("la puntuación '%1' no es un número entero de 32 bits")
-                                 .arg(puntuacion));
-                else
-                    jugadores << jugador;
-            } else {
-                problema(QStringLiteral("el tipo '%1' no es ni Tema ni Pregunta").arg(tipo));
-            }
-        }
-    }
-    // Topics may come from any of the files, or be in the database already.
-    for (const auto &[donde, pregunta] : std::as_const(preguntas)) {
-        const QString &tema = pregunta.valores[5];
-        if (!tema.isEmpty() && !guardados.contains(tema) && !nuevos.contains(tema))
-            problemas << Problema { donde.archivo, donde.linea,
-                QStringLiteral("el tema '%1' no existe").arg(tema) };
-    }
-    if (!problemas.isEmpty()) {
-        std::stable_sort(
-            problemas.begin(), problemas.end(), [](const Problema &a, const Problema &b) {
-                return std::tie(a.archivo, a.linea) < std::tie(b.archivo, b.linea);
-            });
-        throw ImportError(problemas);
-    }
-
-    if (!db.transaction())
-        throw DatabaseError(sql::errorText(db.lastError()));
-    try {
-        QSqlQuery tema(db);
-        sql::prepare(tema, QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"));
-        for (const Tema &t : std::as_const(temas)) {
-            tema.bindValue(0, t.id);
-            tema.bindValue(1, t.nombre);
-            tema.bindValue(2, t.nota);
-            sql::exec(tema);
-        }
-        // Questions go in many rows a statement, which saves most of the cost of a statement.
-        constexpr int PorSentencia = 64;
-        const QString columnas
-            = QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                             "Respuesta2, Respuesta3, Tema, Grupo) values ");
-        const QString fila = QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
-        QStringList filas;
-        for (int i = 0; i < PorSentencia; ++i)
-            filas << fila;
-        QSqlQuery varias(db);
-        QSqlQuery una(db);
-        sql::prepare(una, columnas + fila);
-        if (preguntas.size() >= PorSentencia)
-            sql::prepare(varias, columnas + filas.join(QStringLiteral(", ")));
-        qsizetype next = 0;
-        for (; next + PorSentencia <= preguntas.size(); next += PorSentencia) {
-            int at = 0;
-            for (qsizetype r = next; r < next + PorSentencia; ++r) {
-                for (const QString &v : std::as_const(preguntas[r].second.valores))
-                    varias.bindValue(at++, v);
-            }
-            sql::exec(varias);
-        }
-        for (; next < preguntas.size(); ++next) {
-            const QStringList &valores = preguntas[next].second.valores;
-            for (int i = 0; i < valores.size(); ++i)
-                una.bindValue(i, valores[i]);
-            sql::exec(una);
-        }
-        QSqlQuery jugador(db);
-        sql::prepare(jugador,
-            QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
-        for (const Jugador &j : std::as_const(jugadores)) {
-            jugador.bindValue(0, j.nombre);
-            jugador.bindValue(1, j.activo);
-            jugador.bindValue(2, static_cast<int>(j.puntuacion));
-            sql::exec(jugador);
-        }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString error = sql::errorText(db.lastError());
-        db.rollback();
-        throw DatabaseError(error);
-    }
-    return Resumen { static_cast<int>(temas.size()), static_cast<int>(preguntas.size()),
-        static_cast<int>(jugadores.size()) };
-}
-
-Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas)
-{
-    QList<Archivo> archivos;
-    QList<Problema> problemas;
-    for (const QString &ruta : rutas) {
-        QFile file(ruta);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0,
-                QStringLiteral("no se puede leer: %1").arg(file.errorString()) };
-            continue;
-        }
-        archivos << Archivo { ruta, file.readAll() };
-    }
-    if (!problemas.isEmpty())
-        throw ImportError(problemas);
-    return importar(db, archivos);
-}
-
-QByteArray exportar(const QSqlDatabase &db)
-{
+    constexpr qsizetype Pedazo = 64 * 1024;
     QByteArray out = filaCsv(columnasExportadas());
+    const auto add = [&](const QStringList &row) {
+        out += filaCsv(row);
+        if (out.size() >= Pedazo) {
+            write(out);
+            out.clear();
+        }
+    };
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (temas.next()) {
-        out += filaCsv({ QStringLiteral("Tema"), temas.value(0).toString(),
-            temas.value(1).toString(), temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
+        add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
+            temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
     }
+    temas.finish();
     QSqlQuery preguntas = sql::run(db,
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
                        "Tema, Grupo from pregunta"));
@@ -472,9 +1137,17 @@ QByteArray exportar(const QSqlDatabase &db)
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();
-        out += filaCsv(row);
+        add(row);
     }
-    return out;
+    if (!out.isEmpty())
+        write(out);
+}
+
+QByteArray exportar(const QSqlDatabase &db)
+{
+    QByteArray all;
+    exportar(db, [&](const QByteArray &piece) { all += piece; });
+    return all;
 }
 
 Resumen cargarInicial(QSqlDatabase &db)

@@ -1,7 +1,10 @@
 // Import and export of the catalogue (topics and questions, and players for the starter set) as
-// CSV files: UTF-8, a header row naming the columns, RFC 4180 quoting. Every row is checked
-// before anything is written; then all of it is stored in one transaction.
+// CSV files as spreadsheets write them. The import reads each file once, a piece at a time:
+// every row is checked, and stored as it comes inside one transaction; the first bad row undoes
+// what was stored, and the rest is still checked so that every bad row is reported.
 #pragma once
+
+#include "StoreError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,43 +12,83 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QIODevice;
+
 namespace store::catalogo {
 
-// One problem of one row, by the line the row starts on.
+// One problem of one row, by the line the row starts on (and the column, for text that is not
+// CSV; 0 when there is none).
 struct Problema {
     QString archivo;
     int linea = 0;
     QString motivo;
+    int columna = 0;
     [[nodiscard]] QString texto() const;
 };
 
 struct Resumen {
+    // Stored, or that would be stored when only checking.
     int temas = 0;
     int preguntas = 0;
     int jugadores = 0;
+    // Left out because the same row is already stored or came earlier in the files.
+    int temasRepetidos = 0;
+    int preguntasRepetidas = 0;
+    int jugadoresRepetidos = 0;
+    // How files were read, when it is worth saying ("p.csv se ha leído como Windows-1252...").
+    QStringList avisos;
+
+    // "12 temas, 150 preguntas y 0 jugadores".
+    [[nodiscard]] QString importados() const;
+    // "omitidas por repetidas: 150 preguntas, 12 temas"; empty when nothing was left out.
+    [[nodiscard]] QString repetidas() const;
 };
 
-// The problems of a set of files; nothing is imported while there is one.
+// The problems of a set of files; nothing is imported while there is one. notas says what is
+// common to them (every difference being only blanks at the ends of a text).
 class ImportError final : public std::exception {
 public:
-    explicit ImportError(QList<Problema> problemas);
+    explicit ImportError(QList<Problema> problemas, QStringList notas = {}, qsizetype total = -1,
+        Resumen resumen = {});
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
     [[nodiscard]] const QList<Problema> &problemas() const { return m_problemas; }
+    [[nodiscard]] const QStringList &notas() const { return m_notas; }
+    // All the problems found; more than problemas() holds when there were very many.
+    [[nodiscard]] qsizetype total() const { return m_total; }
+    // Every line: the problems, then how many were left out of the list, then the notes.
+    [[nodiscard]] QStringList lineas() const;
+    // What the good rows would have stored.
+    [[nodiscard]] const Resumen &resumen() const { return m_resumen; }
 
 private:
     QList<Problema> m_problemas;
+    QStringList m_notas;
+    qsizetype m_total;
+    Resumen m_resumen;
     QByteArray m_utf8;
 };
 
-// A CSV text as rows of fields, each with the line it starts on. Throws ImportError when the
-// text is not valid CSV or not UTF-8.
-struct Fila {
-    int linea = 0;
-    QStringList campos;
+// The import was stopped by its progress callback: nothing was stored.
+class ImportCancelled final : public StoreError {
+public:
+    ImportCancelled()
+        : StoreError(QStringLiteral("Importación cancelada: no se ha guardado nada"))
+    {
+    }
 };
-[[nodiscard]] QList<Fila> leerCsv(const QByteArray &contenido, const QString &archivo);
-// A CSV line: fields quoted when they need it.
-[[nodiscard]] QByteArray filaCsv(const QStringList &campos);
+
+struct Opciones {
+    // ',', ';' or '\t'; 0 finds it from each file's header line.
+    char separador = 0;
+    // false: only check, as a run that stores would, without writing anything or opening a
+    // transaction.
+    bool escribir = true;
+    // Called after each piece of a file is read (and while the stored rows are read), with the
+    // bytes read so far of all the files and their total; the import stops when it returns false.
+    std::function<bool(qint64 hecho, qint64 total)> progreso;
+};
 
 // Each file is recognised by its header: a topics file (ID, Nombre, Nota), a questions file
 // (Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo), a players file
@@ -55,14 +98,22 @@ struct Archivo {
     QString nombre;
     QByteArray contenido;
 };
-Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos);
-Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas);
+Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos, const Opciones &opciones = {});
+Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opciones &opciones = {});
 
-// The topics and questions of db in the one-file form that importar reads back.
+// The topics and questions of db in the one-file form that importar reads back, handed to write
+// a piece at a time as a forward-only query reads them.
+void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write);
 [[nodiscard]] QByteArray exportar(const QSqlDatabase &db);
+// A CSV line: fields quoted when they need it.
+[[nodiscard]] QByteArray filaCsv(const QStringList &campos);
 
 // The starter catalogue shipped with the program: about a dozen topics, questions in each of
 // the eleven groups, and two players.
 Resumen cargarInicial(QSqlDatabase &db);
+
+// A text as a message quotes it: blanks at its ends (or doubled) as ·, tabs as →, line breaks
+// as ↵, other invisible characters by their code.
+[[nodiscard]] QString visible(const QString &texto);
 
 } // namespace store::catalogo

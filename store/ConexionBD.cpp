@@ -605,7 +605,8 @@ void ConexionBD::prepareSqlite(QSqlDatabase &db)
     // once; a database that already has tables is never touched.
     if (empty) {
         schema::create(db);
-        catalogo::cargarInicial(db);
+        if (m_settings.starterCatalogue)
+            catalogo::cargarInicial(db);
     }
 }
 

@@ -24,6 +24,8 @@ struct ConnectionSettings {
     // A setting the connection cannot use (a port that is not a number, a NUL in a path): the
     // connection refuses to open with this message, while the program itself starts.
     QString problema;
+    // Whether a new SQLite file gets the starter catalogue; not one made to restore a backup in.
+    bool starterCatalogue = true;
 
     // The keys of the [Database] group: Driver, Database, User, Host, Port, PasswordFile.
     // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data

@@ -1,5 +1,6 @@
 // The program's entry point: title, settings, the main window (which opens the store), the
 // new-game wizard and the scores window, then the event loop until the main window closes.
+#include "SabelotVersion.h"
 #include "shell/Application.h"
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Sabelot"));
         QCoreApplication::setOrganizationName(QStringLiteral("Norvalex"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.2.10"));
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(sabelot::version));
         QTranslator translator;
         if (translator.load(
                 QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -73,4 +73,11 @@ public:
     using StoreError::StoreError;
 };
 
+// An operation given up on purpose (the user answered No to a question before a row is
+// stored): nothing has changed, and the error handler shows nothing.
+class Abort final : public std::exception {
+public:
+    [[nodiscard]] const char *what() const noexcept override { return "Operation aborted"; }
+};
+
 } // namespace store

@@ -84,8 +84,10 @@ void DbEdit::showData()
     setMaxLength(maxLength);
     // Refused changes never reach the text: the box is read-only until the row may be written.
     setReadOnly(!writable);
-    if (text() != value)
+    if (text() != value) {
         setText(value);
+        setCursorPosition(0); // a long text shows from its start
+    }
     m_binding.showing = false;
 }
 
@@ -116,6 +118,15 @@ void DbEdit::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+void DbEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Entering selects the whole text; the cursor goes to its start, so a long text shows from
+    // there (typing still replaces it all).
+    if (hasSelectedText() && selectedText() == text())
+        setSelection(static_cast<int>(text().size()), -static_cast<int>(text().size()));
 }
 
 void DbEdit::focusOutEvent(QFocusEvent *event)

@@ -14,13 +14,27 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <functional>
 
 namespace widgets {
 
-// The cell editors: a line edit bounded by the field's width, or a drop-down list for a column
-// with a pick list, which writes the chosen entry at once.
+namespace {
+
+// The line of text a cell editor holds: the editor itself, or the edit part of a pick list.
+QLineEdit *textOf(QWidget *editor)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit *>(editor);
+}
+
+} // namespace
+
+// The cell editors: a line edit bounded by the field's width, or, for a column with a pick list,
+// an edit with a drop-down list of the entries. Typed text is written when the cell is left or
+// the row is stored; an entry chosen from the list is written at once.
 class DbGridDelegate final : public QStyledItemDelegate {
 public:
     DbGridDelegate(DbGridModel *model, std::function<void(QWidget *)> textEdited,
@@ -40,66 +54,67 @@ public:
     {
         const DbGridColumn *column = m_model->columnAt(index.column());
         m_editorIndex = index;
+        QWidget *editor = nullptr;
+        QLineEdit *line = nullptr;
         if (column && !column->pickList.isEmpty()) {
             auto *combo = new QComboBox(parent);
             combo->setObjectName(QStringLiteral("PickList"));
             combo->setFrame(false);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr); // what is typed is what gets checked
             combo->addItems(column->pickList);
             connect(combo, &QComboBox::activated, combo,
-                [this, combo] { Q_EMIT const_cast<DbGridDelegate *>(this)->commitData(combo); });
-            m_editor = combo;
-            return combo;
+                [this, combo](int chosen) { choose(combo, chosen); });
+            editor = combo;
+            line = combo->lineEdit();
+        } else {
+            line = new QLineEdit(parent);
+            line->setObjectName(QStringLiteral("CellEditor"));
+            line->setFrame(false);
+            editor = line;
         }
-        auto *line = new QLineEdit(parent);
-        line->setObjectName(QStringLiteral("CellEditor"));
-        line->setFrame(false);
         if (store::DataSet *ds = m_model->dataSet(); ds && column) {
             const int at = ds->fieldIndex(column->field);
             if (at >= 0 && ds->fields()[at].size > 0)
                 line->setMaxLength(ds->fields()[at].size);
         }
-        connect(line, &QLineEdit::textEdited, line, [this, line] { m_textEdited(line); });
-        m_editor = line;
-        return line;
+        connect(line, &QLineEdit::textEdited, editor, [this, editor] { m_textEdited(editor); });
+        m_editor = editor;
+        return editor;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        const QString text = index.data(Qt::EditRole).toString();
-        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
+        QLineEdit *line = textOf(editor);
+        if (!line || line->isModified())
             return;
-        }
-        if (auto *line = qobject_cast<QLineEdit *>(editor); line && !line->isModified())
-            line->setText(text);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString));
+        line->setText(text);
+        line->selectAll(); // typing replaces the value, as in the other cells
     }
 
     void setModelData(
         QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            if (combo->currentIndex() >= 0)
-                model->setData(index, combo->currentText());
-            return;
-        }
-        if (auto *line = qobject_cast<QLineEdit *>(editor); line && line->isModified()) {
-            if (model->setData(index, line->text()))
-                line->setModified(false);
-        }
+        QLineEdit *line = textOf(editor);
+        if (line && line->isModified() && model->setData(index, line->text()))
+            line->setModified(false);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Up and Down on a closed pick list move between rows, as in the other cells.
+        // Up and Down on a closed pick list move between rows, as in the other cells; the row
+        // move writes the typed text first, or stays when the field refuses it.
         auto *combo = qobject_cast<QComboBox *>(watched);
         if (combo && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             const bool rowKey = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down
                 || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
             if (rowKey && !(key->modifiers() & Qt::AltModifier) && !combo->view()->isVisible()) {
-                const int pressed = key->key();
-                Q_EMIT closeEditor(combo, QAbstractItemDelegate::NoHint);
-                m_rowKey(pressed);
+                m_rowKey(key->key());
                 return true;
             }
         }
@@ -114,6 +129,22 @@ public:
     }
 
 private:
+    void choose(QComboBox *combo, int chosen) const
+    {
+        if (chosen < 0 || !m_editorIndex.isValid())
+            return;
+        QLineEdit *line = combo->lineEdit();
+        // The list also reports the entry a finished text matches, when nothing was typed.
+        if (!line->isModified()
+            && m_editorIndex.data(Qt::EditRole).toString() == combo->itemText(chosen))
+            return;
+        line->setText(combo->itemText(chosen));
+        line->setModified(true);
+        m_textEdited(combo); // starts the edit, as typing does
+        if (line->isModified())
+            setModelData(combo, m_model, m_editorIndex);
+    }
+
     DbGridModel *m_model;
     std::function<void(QWidget *)> m_textEdited;
     std::function<void(int)> m_rowKey;
@@ -177,6 +208,11 @@ DbGrid::DbGrid(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->viewport()->installEventFilter(this);
+    m_clickEdit.setSingleShot(true);
+    connect(&m_clickEdit, &QTimer::timeout, this, [this] {
+        if (!cellEditor() && currentIndex().isValid())
+            QAbstractItemView::edit(currentIndex());
+    });
     connect(qApp, &QApplication::focusChanged, this, &DbGrid::focusMoved);
 }
 
@@ -300,6 +336,19 @@ void DbGrid::followCursor()
 
 void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
+    m_clickEdit.stop();
+    if (!m_following && keepsRefusedText(previous)) {
+        // The cell is not left while the field refuses what was typed into it.
+        m_following = true;
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+        if (selectionBehavior() == QAbstractItemView::SelectRows)
+            flags |= QItemSelectionModel::Rows;
+        selectionModel()->setCurrentIndex(previous, flags);
+        m_following = false;
+        if (QWidget *editor = cellEditor())
+            editor->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The base class first writes an open cell editor into the row it belonged to.
     QTableView::currentChanged(current, previous);
     if (m_following || !m_link || !current.isValid())
@@ -319,15 +368,54 @@ void DbGrid::stateChanged()
     if (!m_link || m_link->dataSet().editing())
         return;
     if (QWidget *editor = cellEditor()) {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
+        if (QLineEdit *line = textOf(editor))
             line->setModified(false);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+bool DbGrid::keepsRefusedText(const QModelIndex &cell)
+{
+    QWidget *editor = cellEditor();
+    QLineEdit *line = textOf(editor);
+    if (!line || !line->isModified() || !cell.isValid() || m_delegate->editorIndex() != cell)
+        return false;
+    QTableView::commitData(editor); // a refused text is shown by the error box and stays typed
+    return line->isModified();
+}
+
+bool DbGrid::focusInAnotherWindow() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return !focus || focus->window() != window();
+}
+
+void DbGrid::commitData(QWidget *editor)
+{
+    // The focus going to a box (an error box, say) neither writes nor closes the cell editor.
+    if (focusInAnotherWindow())
+        return;
+    QTableView::commitData(editor);
+}
+
+void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (focusInAnotherWindow())
+        return;
+    QLineEdit *line = textOf(editor);
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        if (line)
+            line->setModified(false); // Esc undoes the text being typed
+    } else if (line && line->isModified()) {
+        editor->setFocus(Qt::OtherFocusReason); // the field refused it: the text stays to be mended
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void DbGrid::cellTextEdited(QWidget *editor)
 {
-    auto *line = qobject_cast<QLineEdit *>(editor);
+    QLineEdit *line = textOf(editor);
     if (!line || !m_link)
         return;
     bool writable = false;
@@ -340,7 +428,7 @@ void DbGrid::cellTextEdited(QWidget *editor)
 
 void DbGrid::writeEditor()
 {
-    auto *line = qobject_cast<QLineEdit *>(cellEditor());
+    QLineEdit *line = textOf(cellEditor());
     if (!line || !line->isModified())
         return;
     // Errors go to whoever is storing the row, which then stays as it was.
@@ -350,6 +438,14 @@ void DbGrid::writeEditor()
 
 bool DbGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    if (trigger == QAbstractItemView::SelectedClicked) {
+        // The view would wait out the double-click time itself and drop every key typed
+        // meanwhile; here a key, a double-click or a move ends the wait.
+        if (canChange() && m_model->cellEditable(index) && index == currentIndex() && !cellEditor())
+            m_clickEdit.start(QApplication::doubleClickInterval());
+        return false;
+    }
+    m_clickEdit.stop();
     if (trigger != QAbstractItemView::NoEditTriggers) {
         if (!canChange() || !m_model->cellEditable(index))
             return false;
@@ -399,7 +495,8 @@ void DbGrid::rowKey(int key)
 
 void DbGrid::deleteRow()
 {
-    if (!canChange())
+    // Like the navigator's delete button, which an empty dataset disables.
+    if (!canChange() || m_link->dataSet().isEmpty())
         return;
     if (!confirmDelete(this))
         return;
@@ -455,6 +552,7 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
 
 void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    m_clickEdit.stop();
     QTableView::mouseDoubleClickEvent(event);
     Q_EMIT gridDoubleClicked();
 }
@@ -497,6 +595,16 @@ QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
 }
 
 void DbGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+
+void DbGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // A cell editor still open (its text refused while a box was shown) keeps the focus.
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget *editor = cellEditor())
+            editor->setFocus(event->reason());
+    }
+}
 
 void DbGrid::focusMoved(QWidget *old, QWidget *now)
 {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 
 namespace store {
 class DataLink;
@@ -19,8 +20,8 @@ struct DbGridColumn {
     QString field;
     QString title; // the field name when empty
     int width = 64;
-    // Entries of a drop-down list that edits the cell (for booleans: "Sí", "No"); the chosen
-    // entry is written at once.
+    // Entries of a drop-down list beside the cell's text (for booleans: "Sí", "No"); an entry
+    // chosen from the list is written at once, typed text when the cell is left.
     QStringList pickList;
     bool readOnly = false;
 };
@@ -64,8 +65,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab and Backtab go cell by cell, from the end of a row on to the next one.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -75,6 +79,10 @@ private:
     void stateChanged();
     void focusMoved(QWidget *old, QWidget *now);
     void cellTextEdited(QWidget *editor);
+    // Writes what the editor of cell still holds unwritten; true when the field refused it (the
+    // error box has been shown) and the editor keeps the text.
+    bool keepsRefusedText(const QModelIndex &cell);
+    [[nodiscard]] bool focusInAnotherWindow() const;
     // Writes what the cell editor holds into the row (as the dataset stores it).
     void writeEditor();
     void deleteRow();
@@ -89,6 +97,8 @@ private:
     bool m_tabs = true;
     bool m_following = false;
     bool m_moving = false;
+    // A click on the current cell opens its editor unless a double-click follows.
+    QTimer m_clickEdit;
 };
 
 } // namespace widgets

@@ -36,6 +36,8 @@ DbLookupComboBox::DbLookupComboBox(QWidget *parent)
         if (!m_showing)
             choose(index);
     });
+    // Typing into the open list follows this control's rule, not the view's own search.
+    view()->installEventFilter(this);
 }
 
 DbLookupComboBox::~DbLookupComboBox() = default;
@@ -183,7 +185,7 @@ void DbLookupComboBox::choose(int lookupRow)
     showData();
 }
 
-void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
+std::optional<int> DbLookupComboBox::typedEntry(const QKeyEvent *event)
 {
     const QString text = event->text();
     const bool plain
@@ -195,33 +197,53 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
             m_typed.clear();
         m_typed.chop(1);
         m_lastKeyAt = now;
-        event->accept();
-        return;
+        return -1;
     }
     const bool typing = plain && !text.isEmpty() && text.at(0).isPrint()
         && !(text == QStringLiteral(" ") && fresh); // a space on its own opens the list
-    if (!typing) {
-        QComboBox::keyPressEvent(event);
-        return;
-    }
-    event->accept();
+    if (!typing)
+        return std::nullopt;
     if (fresh)
         m_typed.clear();
     m_lastKeyAt = now;
     if (m_typed.size() + text.size() > TypeMaxLength)
-        return;
+        return -1;
     const QString wanted = m_typed + text;
     for (int i = 0; i < count(); ++i) {
         if (itemText(i).startsWith(wanted, Qt::CaseInsensitive)) {
             m_typed = wanted;
-            m_showing = true;
-            setCurrentIndex(i);
-            m_showing = false;
-            choose(i);
-            return;
+            return i;
         }
     }
-    // No topic begins so: the letter is dropped and the text typed so far stays.
+    return -1; // the text typed so far stays
+}
+
+void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<int> entry = typedEntry(event);
+    if (!entry) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (*entry < 0)
+        return;
+    m_showing = true;
+    setCurrentIndex(*entry);
+    m_showing = false;
+    choose(*entry);
+}
+
+bool DbLookupComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        if (const std::optional<int> entry = typedEntry(static_cast<QKeyEvent *>(event))) {
+            if (*entry >= 0)
+                view()->setCurrentIndex(model()->index(*entry, modelColumn()));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 } // namespace widgets

@@ -2,12 +2,14 @@
 // every row of the looked-up dataset in its order and moves that dataset's cursor; choosing an
 // entry writes that row's key into the key field at once. Typed letters choose the first entry
 // that begins with them, without regard to case; the typed text starts afresh after 2 seconds
-// without a key and holds at most 31 characters.
+// without a key and holds at most 31 characters. With the list open the same typed text moves
+// the highlight, and Return or a click chooses.
 #pragma once
 
 #include <QComboBox>
 
 #include <functional>
+#include <optional>
 
 namespace store {
 class DataLink;
@@ -37,8 +39,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The typed-letter rule: the entry the typed text now begins, -1 when the key was typing but
+    // no entry begins so (the letter is dropped), nothing when the key is no typing at all.
+    std::optional<int> typedEntry(const QKeyEvent *event);
     void fillItems();
     void showData();
     void choose(int lookupRow);

@@ -4,8 +4,10 @@
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
 
@@ -120,6 +122,29 @@ void DbMemo::insertFromMimeData(const QMimeData *source)
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void DbMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The whole edit menu, as the system shows it: while the text may not be changed, the
+    // entries that would change it are there, disabled.
+    const bool locked = isReadOnly();
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    if (locked)
+        setTextInteractionFlags(Qt::TextEditorInteraction); // only then are they all listed
+    QMenu *menu = createStandardContextMenu();
+    if (locked) {
+        setTextInteractionFlags(flags);
+        static const QStringList changing = { QStringLiteral("edit-undo"),
+            QStringLiteral("edit-redo"), QStringLiteral("edit-cut"), QStringLiteral("edit-paste"),
+            QStringLiteral("edit-delete") };
+        for (QAction *action : menu->actions()) {
+            if (changing.contains(action->objectName()))
+                action->setEnabled(false);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void DbMemo::focusOutEvent(QFocusEvent *event)

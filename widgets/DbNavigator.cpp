@@ -1,15 +1,18 @@
 #include "DbNavigator.h"
 
+#include "Colours.h"
 #include "ConfirmDelete.h"
 #include "ErrorBox.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPointer>
 #include <QToolButton>
 
 #include <array>
@@ -53,14 +56,25 @@ QString objectNameOf(NavButton which)
 }
 
 // The button pictures, drawn as vector shapes so they stay sharp at any size and scale.
+// What shows behind a flat button: the background of the first ancestor that paints one.
+QColor colourBehind(const QWidget *button)
+{
+    for (const QWidget *w = button ? button->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(QPalette::Active, w->backgroundRole());
+    }
+    return QApplication::palette().color(QPalette::Active, QPalette::Window);
+}
+
 class GlyphEngine final : public QIconEngine {
 public:
-    explicit GlyphEngine(NavButton which)
+    GlyphEngine(NavButton which, const QWidget *button)
         : m_which(which)
+        , m_button(button)
     {
     }
 
-    QIconEngine *clone() const override { return new GlyphEngine(m_which); }
+    QIconEngine *clone() const override { return new GlyphEngine(m_which, m_button); }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -84,12 +98,21 @@ public:
         const QRectF box(
             rect.x() + (rect.width() - s) / 2.0, rect.y() + (rect.height() - s) / 2.0, s, s);
         const auto at = [&](qreal x, qreal y) { return QPointF(box.x() + x * s, box.y() + y * s); };
-        const bool disabled = mode == QIcon::Disabled;
-        QColor colour = disabled ? QColor(160, 160, 160) : QColor(40, 40, 40);
-        if (!disabled && (m_which == NavButton::Post))
+        // Dark pictures on a light background, light ones on a dark background (a dark theme).
+        const QColor behind = colourBehind(m_button);
+        QColor colour = QColor(40, 40, 40);
+        if (m_which == NavButton::Post)
             colour = QColor(0, 128, 0);
-        if (!disabled && (m_which == NavButton::Cancel || m_which == NavButton::Delete))
+        if (m_which == NavButton::Cancel || m_which == NavButton::Delete)
             colour = QColor(176, 0, 0);
+        colour = readableOn(colour, behind);
+        if (mode == QIcon::Disabled) {
+            // A third of the way to the background: still seen, plainly not at hand.
+            const QColor grey = readableOn(QColor(40, 40, 40), behind);
+            const auto mix = [](float ink, float ground) { return ink + (ground - ink) * 0.35F; };
+            colour = QColor::fromRgbF(mix(grey.redF(), behind.redF()),
+                mix(grey.greenF(), behind.greenF()), mix(grey.blueF(), behind.blueF()));
+        }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -178,6 +201,7 @@ public:
 
 private:
     NavButton m_which;
+    QPointer<const QWidget> m_button;
 };
 
 } // namespace
@@ -194,7 +218,7 @@ DbNavigator::DbNavigator(QWidget *parent)
         button->setToolTip(hint(which));
         button->setAccessibleName(hint(which));
         button->setCursor(Qt::PointingHandCursor);
-        button->setIcon(QIcon(new GlyphEngine(which)));
+        button->setIcon(QIcon(new GlyphEngine(which, button)));
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

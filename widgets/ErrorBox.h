@@ -2,6 +2,8 @@
 // shows what went wrong in a box captioned with the application title, and carries on.
 #pragma once
 
+#include "store/StoreError.h"
+
 #include <QString>
 
 #include <exception>
@@ -32,6 +34,8 @@ template <typename Body> bool guarded(Body &&body) noexcept
     try {
         std::forward<Body>(body)();
         return true;
+    } catch (const store::Abort &) {
+        // Given up on purpose: the user has already been asked.
     } catch (const std::exception &error) {
         showErrorBox(error);
     } catch (...) {

@@ -8,8 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 
@@ -22,9 +24,17 @@ namespace {
 
 enum class Leave { Tab, Backtab, ClickMemo, OpenDropDown };
 
+// The ways a row being edited in the window gets stored.
+enum class Store { PostButton, NextButton, TopicListExit, Nuevo };
+
+const QString noWinner = QStringLiteral(
+    "La respuesta válida no es igual a ninguna de las tres opciones: ningún jugador podrá "
+    "acertar esta pregunta. ¿Quieres guardarla de todos modos?");
+
 } // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Store)
 
 class tst_UnidadPreguntas final : public QObject {
     Q_OBJECT
@@ -46,6 +56,11 @@ private Q_SLOTS:
     void newQuestionByKeyboard();
     void questionsCannotBeDeleted();
     void functionKeysRunThisWindowsActions();
+    void questionNobodyCanAnswerAsksFirst_data();
+    void questionNobodyCanAnswerAsksFirst();
+    void unchangedRowNobodyCanAnswerAsksNothing();
+    void textMenuIsTheEditMenu_data();
+    void textMenuIsTheEditMenu();
 
 private:
     void openPreguntas();
@@ -394,6 +409,177 @@ void tst_UnidadPreguntas::functionKeysRunThisWindowsActions()
     QTRY_VERIFY(!form);
     // The row being edited stays so after the window closes; the table is the main window's.
     QCOMPARE(f->data->TPreguntas.state(), store::DataSetState::Edit);
+}
+
+void tst_UnidadPreguntas::questionNobodyCanAnswerAsksFirst_data()
+{
+    QTest::addColumn<Store>("how");
+    QTest::addColumn<QString>("valid"); // typed as the valid answer
+    QTest::addColumn<int>("answer"); // to the question, when it is asked
+    QTest::newRow("post button, Yes") << Store::PostButton << "Paris" << int(QMessageBox::Yes);
+    QTest::newRow("post button, No") << Store::PostButton << "Paris" << int(QMessageBox::No);
+    QTest::newRow("next button, Yes") << Store::NextButton << "paris" << int(QMessageBox::Yes);
+    QTest::newRow("next button, No") << Store::NextButton << "París " << int(QMessageBox::No);
+    QTest::newRow("leaving the topic list, Yes")
+        << Store::TopicListExit << "Lyon" << int(QMessageBox::Yes);
+    QTest::newRow("leaving the topic list, No")
+        << Store::TopicListExit << "Lyon" << int(QMessageBox::No);
+    QTest::newRow("Nuevo, Yes") << Store::Nuevo << "Paris" << int(QMessageBox::Yes);
+    QTest::newRow("Nuevo, No") << Store::Nuevo << "Paris" << int(QMessageBox::No);
+    QTest::newRow("an answer that is an option asks nothing")
+        << Store::PostButton << "Berlín" << int(QMessageBox::NoButton);
+}
+
+void tst_UnidadPreguntas::questionNobodyCanAnswerAsksFirst()
+{
+    QFETCH(Store, how);
+    QFETCH(QString, valid);
+    QFETCH(int, answer);
+    f->db.addQuestion(QStringLiteral("¿Dos y dos?"), QStringLiteral("Cuatro"),
+        QStringLiteral("Cuatro"), QStringLiteral("Tres"), QStringLiteral("Cinco"),
+        QStringLiteral("T3"), QStringLiteral("Grupo 1"));
+    openPreguntas();
+    store::Table &preguntas = f->data->TPreguntas;
+    auto *navigator = child<widgets::DbNavigator>("DBNavigator1");
+    auto *memo = child<widgets::DbMemo>("DBMemo2");
+    QTest::keyClick(memo, Qt::Key_F5);
+    memo->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    typeText(memo, valid);
+
+    const bool asked = answer != int(QMessageBox::NoButton);
+    QList<QMessageBox::StandardButton> answers;
+    if (how == Store::TopicListExit)
+        answers << QMessageBox::Yes; // "¿Desea guardar los datos?"
+    if (asked)
+        answers << QMessageBox::StandardButton(answer);
+    auto boxes = testsupport::answerBoxes(answers);
+    switch (how) {
+    case Store::PostButton:
+        QTest::mouseClick(navigator->button(widgets::NavButton::Post), Qt::LeftButton);
+        break;
+    case Store::NextButton:
+        QTest::mouseClick(navigator->button(widgets::NavButton::Next), Qt::LeftButton);
+        break;
+    case Store::TopicListExit: {
+        auto *lookup = child<widgets::DbLookupComboBox>("DBLookupComboBox1");
+        lookup->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(lookup->hasFocus());
+        QTest::keyClick(lookup, Qt::Key_Tab);
+        break;
+    }
+    case Store::Nuevo:
+        QTest::keyClick(memo, Qt::Key_F4);
+        break;
+    }
+    QVERIFY(boxes->wait());
+    QCOMPARE(boxes->count(), answers.size()); // and no error box
+    if (asked) {
+        const testsupport::ModalSeen &question = boxes->last();
+        QCOMPARE(question.title, QStringLiteral("Validar datos..."));
+        QCOMPARE(question.text, noWinner);
+        QCOMPARE(question.icon, QMessageBox::Question);
+    }
+    const QString stored = column(QStringLiteral("RespuestaValida")).toString();
+    if (answer == int(QMessageBox::No)) {
+        // The whole operation is given up, the move or the new row included; the edit goes on.
+        QCOMPARE(stored, QStringLiteral("París"));
+        QCOMPARE(preguntas.state(), store::DataSetState::Edit);
+        QCOMPARE(preguntas.recNo(), 0);
+        QCOMPARE(memo->toPlainText(), valid);
+        QCOMPARE(questions(), 2);
+        return;
+    }
+    QCOMPARE(stored, valid);
+    QCOMPARE(questions(), 2);
+    switch (how) {
+    case Store::NextButton:
+        QCOMPARE(preguntas.recNo(), 1);
+        QCOMPARE(preguntas.state(), store::DataSetState::Browse);
+        break;
+    case Store::Nuevo:
+        QCOMPARE(preguntas.state(), store::DataSetState::Insert);
+        break;
+    default:
+        QCOMPARE(preguntas.state(), store::DataSetState::Browse);
+        QCOMPARE(preguntas.recNo(), 0);
+    }
+}
+
+void tst_UnidadPreguntas::unchangedRowNobodyCanAnswerAsksNothing()
+{
+    // Rows stored that way before still load, and an edit that changes nothing stores nothing.
+    f->db.addQuestion(QStringLiteral("¿Sin acierto?"), QStringLiteral("Ninguna"),
+        QStringLiteral("Una"), QStringLiteral("Otra"), QStringLiteral("La última"),
+        QStringLiteral("T2"), QStringLiteral("Grupo 2"));
+    openPreguntas();
+    store::Table &preguntas = f->data->TPreguntas;
+    auto *navigator = child<widgets::DbNavigator>("DBNavigator1");
+    QTest::mouseClick(navigator->button(widgets::NavButton::Next), Qt::LeftButton);
+    QCOMPARE(child<widgets::DbMemo>("DBMemo2")->toPlainText(), QStringLiteral("Ninguna"));
+    auto none = noModalExpected();
+    QTest::keyClick(child<QWidget>("DBMemo1"), Qt::Key_F5);
+    QCOMPARE(preguntas.state(), store::DataSetState::Edit);
+    QTest::mouseClick(navigator->button(widgets::NavButton::Prior), Qt::LeftButton);
+    QCOMPARE(preguntas.recNo(), 0);
+    QCOMPARE(preguntas.state(), store::DataSetState::Browse);
+    QCOMPARE(none->count(), 0);
+}
+
+void tst_UnidadPreguntas::textMenuIsTheEditMenu_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("browsing") << false;
+    QTest::newRow("editing") << true;
+}
+
+void tst_UnidadPreguntas::textMenuIsTheEditMenu()
+{
+    QFETCH(bool, editing);
+    QApplication::clipboard()->setText(QStringLiteral("pegado"));
+    openPreguntas();
+    auto *memo = child<widgets::DbMemo>("DBMemo1");
+    if (editing)
+        QTest::keyClick(memo, Qt::Key_F5);
+    const auto openMenu = [memo]() -> QMenu * {
+        QWidget *target = memo->viewport();
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        for (int i = 0; i < 250 && !QApplication::activePopupWidget(); ++i)
+            QTest::qWait(20);
+        return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    };
+    const auto entries = [](QMenu *menu) {
+        QStringList names;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                names << action->objectName()
+                        + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        return names;
+    };
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QVERIFY(menu != f->popup);
+    const QString off = editing ? QString() : QStringLiteral(" (off)");
+    // Nothing selected yet, nothing to undo.
+    QCOMPARE(entries(menu),
+        (QStringList { "edit-undo (off)", "edit-redo (off)", "edit-cut (off)", "edit-copy (off)",
+            "edit-paste" + off, "edit-delete (off)", "select-all" }));
+    QAction *selectAll = menu->actions().last();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(selectAll).center());
+    QTRY_VERIFY(!menu->isVisible());
+    QVERIFY(memo->textCursor().hasSelection());
+
+    menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(entries(menu),
+        (QStringList { "edit-undo (off)", "edit-redo (off)", "edit-cut" + off, "edit-copy",
+            "edit-paste" + off, "edit-delete" + off, "select-all" }));
+    menu->close();
+    QCOMPARE(memo->isReadOnly(), !editing);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("¿Capital de Francia?"));
 }
 
 QTEST_MAIN(tst_UnidadPreguntas)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void cancelar();
     void refusedRowKeepsDialogOpen_data();
     void refusedRowKeepsDialogOpen();
+    void dialogShowsTheStartOfLongTexts();
 
 private:
     // Opens the topics window on the rows added so far; focus in its grid.
@@ -587,6 +588,27 @@ void tst_UnidadTemas::refusedRowKeepsDialogOpen()
     QCOMPARE(topics(), 1);
     QCOMPARE(nombre(QStringLiteral("T1")), QStringLiteral("Historia"));
     QCOMPARE(f->data->TTemas.state(), store::DataSetState::Browse);
+}
+
+void tst_UnidadTemas::dialogShowsTheStartOfLongTexts()
+{
+    const QString id = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    const QString name = QStringLiteral("Comienzo del nombre ") + QString(180, QLatin1Char('n'));
+    const QString note = QStringLiteral("Comienzo de la nota ") + QString(180, QLatin1Char('x'));
+    f->db.addTopic(id, name, note);
+    openTemas();
+    QList<int> cursors;
+    onDialog(Qt::Key_F5, [&](TFormNuevoTema *dialog) {
+        for (const char *which : { "DBEdit1", "DBEdit2", "DBEdit3" }) {
+            widgets::DbEdit *box = edit(dialog, which);
+            cursors << box->cursorPosition(); // the start of the text is where the cursor is
+        }
+        QCOMPARE(edit(dialog, "DBEdit2")->text(), name);
+        // The ID has the focus with its text selected: typing replaces it.
+        QVERIFY(edit(dialog, "DBEdit1")->hasFocus());
+        QCOMPARE(edit(dialog, "DBEdit1")->selectedText(), id);
+    });
+    QCOMPARE(cursors, (QList<int> { 0, 0, 0 }));
 }
 
 QTEST_MAIN(tst_UnidadTemas)

@@ -422,7 +422,7 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     QCOMPARE(panel("Panel4"), QRect(88, 360, 980, 68));
     QCOMPARE(panel("Panel3"), QRect(0, 238, 1070, 114));
     QCOMPARE(panel("Panel1"), QRect(0, 2, 1070, 162));
-    QCOMPARE(child<QWidget>(window, "OB")->geometry(), QRect(14, 444, 72, 52));
+    QCOMPARE(child<QWidget>(window, "OB")->geometry(), QRect(14, 450, 72, 52));
     // Nothing is cut: every label shows its whole text, the boxes wrap and scroll down only.
     for (const char *name : { "LabelJugador", "LJugador", "LabelPuntuacion", "LPuntuacion",
              "LabelAcertadas", "LAcertadas", "LMensaje" }) {

@@ -11,12 +11,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -114,6 +117,24 @@ QString text(QWidget *window, const char *name)
     return window->findChild<QLabel *>(QString::fromLatin1(name))->text();
 }
 
+// Types text as key presses into whatever has the focus, accented letters included.
+void typeText(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = QApplication::focusWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Ana's row (the first) in the players grid, column 1 the name, 2 "Juega".
+QPoint cellCentre(widgets::DbGrid *grid, int row, int column)
+{
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
 } // namespace
 
 class tst_UnidadJugadores : public QObject {
@@ -132,6 +153,11 @@ private Q_SLOTS:
     void refusedPendingRowStartsNoGame();
     void nextGameRereadsThePlayers();
     void openGamesCanBeClosedTogether();
+    void juegaCellTakesTypedText_data();
+    void juegaCellTakesTypedText();
+    void juegaListChoiceIsWrittenAtOnce();
+    void nameTypedRightAfterAClickLandsWhole();
+    void buttonsAreReachedByTabNotByClicks();
     void shuffleIsChosenAndRemembered();
 
 private:
@@ -400,7 +426,8 @@ void tst_UnidadJugadores::nextGameRereadsThePlayers()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
         grid->visualRect(grid->model()->index(0, 2)).center());
     QTest::keyClick(grid, Qt::Key_S);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "S" goes into the row
+    QTRY_COMPARE(grid->cellEditor(), nullptr);
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(
         f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
@@ -428,6 +455,193 @@ void tst_UnidadJugadores::openGamesCanBeClosedTogether()
     QCOMPARE(games.size(), 2);
     f.wizard->cerrarJuegos();
     QTRY_VERIFY(games.at(0).isNull() && games.at(1).isNull());
+}
+
+void tst_UnidadJugadores::juegaCellTakesTypedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("post"); // stored by the navigator's post button, or the cell left first
+    QTest::addColumn<QString>("refusal"); // the error box's text; empty when the text is taken
+    QTest::addColumn<QString>("shown"); // the cell's value once taken
+    const QString refused = QStringLiteral("'%1' is not a valid boolean value for field 'Activo'");
+    QTest::newRow("s") << "s" << false << QString() << "Sí";
+    QTest::newRow("S") << "S" << false << QString() << "Sí";
+    QTest::newRow("sí") << "sí" << false << QString() << "Sí";
+    QTest::newRow("SÍ") << "SÍ" << false << QString() << "Sí";
+    QTest::newRow("Sí, stored at once") << "Sí" << true << QString() << "Sí";
+    QTest::newRow("n") << "n" << false << QString() << "No";
+    QTest::newRow("NO") << "NO" << false << QString() << "No";
+    QTest::newRow("nO, stored at once") << "nO" << true << QString() << "No";
+    QTest::newRow("si without its accent") << "si" << false << refused.arg("si") << "";
+    QTest::newRow("SI") << "SI" << false << refused.arg("SI") << "";
+    QTest::newRow("x") << "x" << false << refused.arg("x") << "";
+    QTest::newRow("x, stored at once") << "x" << true << refused.arg("x") << "";
+    QTest::newRow("more than the word") << "nos" << false << refused.arg("nos") << "";
+    QTest::newRow("a leading blank") << " s" << false << refused.arg(" s") << "";
+    QTest::newRow("empty") << "" << false << QString() << "";
+}
+
+void tst_UnidadJugadores::juegaCellTakesTypedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, post);
+    QFETCH(QString, refusal);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.open();
+    store::Table &players = f.data->TJugadores;
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    auto *navigator = f.child<widgets::DbNavigator>("DBNavigator1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 0, 2));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->cellEditor());
+    if (typed.isEmpty())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    else
+        typeText(typed); // the value is selected, so typing replaces it
+    QCOMPARE(players.state(), store::DataSetState::Edit);
+    const auto stored = [&f] {
+        return f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'"));
+    };
+
+    auto box = testsupport::answerBoxes({ QMessageBox::Ok });
+    if (post)
+        QTest::mouseClick(navigator->button(widgets::NavButton::Post), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    if (!refusal.isEmpty()) {
+        QVERIFY(box->done());
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->last().text, refusal); // it ends in a quote, which takes no full stop
+        QCOMPARE(box->last().title, QStringLiteral("Norvalex Sabelot"));
+        // The text stays in the cell to be mended, and nothing was written.
+        QVERIFY(grid->cellEditor());
+        QCOMPARE(grid->currentIndex().column(), 2);
+        // Once the wizard is active again, the cell keeps the focus.
+        QApplication::setActiveWindow(f.wizard.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.wizard.get()));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus == grid->cellEditor() || grid->cellEditor()->isAncestorOf(focus));
+        auto *combo = qobject_cast<QComboBox *>(grid->cellEditor());
+        QVERIFY(combo);
+        QCOMPARE(combo->currentText(), typed);
+        QCOMPARE(players.state(), store::DataSetState::Edit);
+        QCOMPARE(players.asText(QStringLiteral("Activo")), QStringLiteral("No"));
+        QCOMPARE(stored().toInt(), 0);
+        return;
+    }
+    QCOMPARE(box->count(), 0);
+    QCOMPARE(players.asText(QStringLiteral("Activo")), shown);
+    if (!post) {
+        QCOMPARE(grid->currentIndex().column(), 1); // the cell was left, the row was not
+        QCOMPARE(players.state(), store::DataSetState::Edit);
+        QVERIFY(players.Modified());
+        QTest::mouseClick(navigator->button(widgets::NavButton::Post), Qt::LeftButton);
+    }
+    if (shown.isEmpty()) {
+        // An empty text empties the field, and such a row cannot be stored.
+        QVERIFY(box->done());
+        QCOMPARE(box->last().text, QStringLiteral("Field 'Activo' must have a value."));
+        QCOMPARE(players.state(), store::DataSetState::Edit);
+        QCOMPARE(stored().toInt(), 0);
+        return;
+    }
+    QCOMPARE(box->count(), 0);
+    QCOMPARE(players.state(), store::DataSetState::Browse);
+    QCOMPARE(stored().toInt(), shown == QStringLiteral("Sí") ? 1 : 0);
+    QCOMPARE(grid->model()->index(0, 2).data().toString(), shown);
+}
+
+void tst_UnidadJugadores::juegaListChoiceIsWrittenAtOnce()
+{
+    Fixture f;
+    f.open();
+    store::Table &players = f.data->TJugadores;
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 0, 2));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(grid->cellEditor());
+    QVERIFY(combo);
+    QVERIFY(combo->isEditable());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(combo->view()->isVisible());
+    const QModelIndex si = combo->model()->index(0, 0);
+    QCOMPARE(si.data().toString(), QStringLiteral("Sí"));
+    QTest::mouseClick(
+        combo->view()->viewport(), Qt::LeftButton, {}, combo->view()->visualRect(si).center());
+    QTRY_VERIFY(!combo->view()->isVisible());
+    QCOMPARE(players.state(), store::DataSetState::Edit);
+    QVERIFY(players.Modified());
+    QCOMPARE(players.asText(QStringLiteral("Activo")), QStringLiteral("Sí"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Sí"));
+    // Moving to another row stores it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(players.recNo(), 1);
+    QCOMPARE(players.state(), store::DataSetState::Browse);
+    QCOMPARE(
+        f.db.scalar(QStringLiteral("select Activo from jugador where Jugador = 'Ana'")).toInt(), 1);
+}
+
+void tst_UnidadJugadores::nameTypedRightAfterAClickLandsWhole()
+{
+    Fixture f;
+    f.open();
+    store::Table &players = f.data->TJugadores;
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    // However long a double-click may take, the keys typed within it are not lost.
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(60000);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 0, 1));
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, 1)); // the cell already current
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(grid->cellEditor());
+    typeText(QStringLiteral("Eva María"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(grid->cellEditor(), nullptr);
+    QCOMPARE(players.asText(QStringLiteral("Jugador")), QStringLiteral("Eva María"));
+
+    // Typing at once after a click does the same.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(players.recNo(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 1));
+    typeText(QStringLiteral("Berta"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(grid->cellEditor(), nullptr);
+    QCOMPARE(players.asText(QStringLiteral("Jugador")), QStringLiteral("Berta"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(f.db.rows(QStringLiteral("select Jugador from jugador order by Id")),
+        (QList<QVariantList> { { "Eva María" }, { "Berta" }, { "Carlos" } }));
+}
+
+void tst_UnidadJugadores::buttonsAreReachedByTabNotByClicks()
+{
+    Fixture f;
+    f.open();
+    // On the first page Tab goes from cell to cell, and on from the last one.
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_End);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton1"));
+    f.next();
+    auto *list = f.child<QListWidget>("LGrupo");
+    list->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    // A click gives them no focus; Tab does.
+    for (const char *name : { "SpeedButton1", "SpeedButton2" })
+        QCOMPARE(f.child(name)->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.child("SpeedButton2"));
+    // And Space presses the one that has the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QVERIFY(Fixture::games().isEmpty());
 }
 
 void tst_UnidadJugadores::shuffleIsChosenAndRemembered()

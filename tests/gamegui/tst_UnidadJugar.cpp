@@ -41,6 +41,8 @@ private Q_SLOTS:
     void readOnlyDatabaseIsSaidOnce();
     void closingFreesTheWindow();
     void longTextsAreShownWhole();
+    void controlsStandWhereDesigned_data();
+    void controlsStandWhereDesigned();
     void screenshot();
 };
 
@@ -378,6 +380,36 @@ void tst_UnidadJugar::longTextsAreShownWhole()
     QCOMPARE(box->parentWidget()->height(), 57 + 400 - 298);
     QCOMPARE(child<QWidget>(&window, "Panel6")->geometry().bottom(), 257 + 34 - 1 + 400 - 298);
     window.close();
+}
+
+void tst_UnidadJugar::controlsStandWhereDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("Panel1") << "Panel1" << QPoint(0, 1);
+    QTest::newRow("LJugador") << "LJugador" << QPoint(109, 6);
+    QTest::newRow("LPuntuacion") << "LPuntuacion" << QPoint(109, 34);
+    QTest::newRow("LAcertadas") << "LAcertadas" << QPoint(109, 58);
+    QTest::newRow("Panel2") << "Panel2" << QPoint(0, 84);
+    QTest::newRow("LMensaje") << "LMensaje" << QPoint(5, 5);
+    QTest::newRow("Panel3") << "Panel3" << QPoint(0, 119);
+    QTest::newRow("Panel4") << "Panel4" << QPoint(44, 180);
+    QTest::newRow("Panel5") << "Panel5" << QPoint(44, 218);
+    QTest::newRow("Panel6") << "Panel6" << QPoint(44, 257);
+    QTest::newRow("OA") << "OA" << QPoint(5, 189);
+    QTest::newRow("OB") << "OB" << QPoint(7, 225);
+    QTest::newRow("OC") << "OC" << QPoint(5, 264);
+}
+
+void tst_UnidadJugar::controlsStandWhereDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, place);
+    Fixture f;
+    TFormJugar *window = f.play();
+    QCOMPARE(window->size(), QSize(538, 298));
+    QWidget *control = child<QWidget>(window, name.toLatin1().constData());
+    QCOMPARE(control->pos(), place);
 }
 
 void tst_UnidadJugar::screenshot()

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void salirClosesTheProgram();
     void pendingRowAskedOnClose_data();
     void pendingRowAskedOnClose();
+    void questionNobodyCanAnswerAskedOnClose_data();
+    void questionNobodyCanAnswerAskedOnClose();
     void failingStoreKeepsProgramOpen();
 
     void screenshots();
@@ -709,6 +711,51 @@ void tst_MenuPrincipal::pendingRowAskedOnClose()
     QCOMPARE(frame.db.scalar(QStringLiteral("select Jugador from jugador where Puntuacion = 30"))
                  .toString(),
         stored);
+}
+
+void tst_MenuPrincipal::questionNobodyCanAnswerAskedOnClose_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("yes stores and closes") << QMessageBox::Yes;
+    QTest::newRow("no keeps the program open and the edit going") << QMessageBox::No;
+}
+
+void tst_MenuPrincipal::questionNobodyCanAnswerAskedOnClose()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addQuestion(QStringLiteral("¿Capital de Italia?"), QStringLiteral("Roma"),
+            QStringLiteral("Roma"), QStringLiteral("Milán"), QStringLiteral("Turín"),
+            QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    });
+    frame.click("ActPreguntas");
+    QVERIFY(frame.child(QStringLiteral("FormPreguntas")));
+    store::DataSet &questions = frame.principal->datos().TPreguntas;
+    questions.Edit();
+    questions.setText(QStringLiteral("RespuestaValida"), QStringLiteral("roma"));
+    QSignalSpy closed(frame.principal.get(), &TFormPrincipal::closed);
+    auto boxes = testsupport::answerBoxes({ QMessageBox::Yes, answer });
+    frame.click("ActCerrar");
+    QVERIFY(boxes->wait());
+    QCOMPARE(boxes->count(), 2);
+    QCOMPARE(boxes->seen().at(0).text, QStringLiteral("¿Desea guardar los datos?"));
+    QCOMPARE(boxes->seen().at(1).title, QStringLiteral("Validar datos..."));
+    QVERIFY(boxes->seen().at(1).text.startsWith(
+        QStringLiteral("La respuesta válida no es igual a ninguna de las tres opciones")));
+    const QString stored
+        = frame.db.scalar(QStringLiteral("select RespuestaValida from pregunta")).toString();
+    if (answer == QMessageBox::Yes) {
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(stored, QStringLiteral("roma"));
+        return;
+    }
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(frame.principal->isVisible());
+    QCOMPARE(questions.state(), store::DataSetState::Edit);
+    QCOMPARE(questions.asText(QStringLiteral("RespuestaValida")), QStringLiteral("roma"));
+    QCOMPARE(stored, QStringLiteral("Roma"));
+    questions.Cancel();
 }
 
 void tst_MenuPrincipal::failingStoreKeepsProgramOpen()

@@ -1,11 +1,15 @@
 // The catalogue files: the starter set, the checks made before anything is imported, and a
 // round trip through export and import.
+#include "store/BuscarPregunta.h"
 #include "store/Catalogo.h"
 #include "store/ConexionBD.h"
+#include "store/Ordenes.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +37,50 @@ int count(const TestDatabase &test, const char *table)
     return test.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt();
 }
 
+// Every line an import refused with; empty when it imported.
+QStringList linesOf(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const ImportError &error) {
+        return error.lineas();
+    }
+    return {};
+}
+
+QString hoja(const char *name) { return QStringLiteral(HOJAS_DIR "/") + QLatin1String(name); }
+
+const QString AllQuestions = QStringLiteral(
+    "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo "
+    "from pregunta");
+
+QList<QStringList> questionRows(const TestDatabase &test)
+{
+    QList<QStringList> rows;
+    for (const QVariantList &row : test.rows(AllQuestions)) {
+        QStringList texts;
+        for (const QVariant &value : row)
+            texts << value.toString();
+        rows << texts;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void addTopics(const TestDatabase &test)
+{
+    for (const char *id : { "GEO", "LEN", "MAT", "BIO" })
+        test.addTopic(QLatin1String(id), QStringLiteral("Tema ") + QLatin1String(id));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
 } // namespace
 
 class tst_Catalogo : public QObject {
@@ -45,6 +93,18 @@ private Q_SLOTS:
     void badFiles();
     void roundTrip();
     void firstStartLoadsTheStarterCatalogueOnce();
+    void spreadsheetFiles_data();
+    void spreadsheetFiles();
+    void csvErrorsSayWhereInSpanish_data();
+    void csvErrorsSayWhereInSpanish();
+    void differencesAreMadeVisible();
+    void sameFileTwiceIsSkipped();
+    void repeatedRowsAreLeftOut();
+    void nulCharacterIsRefusedBeforeAnythingIsStored();
+    void checkingWritesNothing();
+    void cancelledImportStoresNothing();
+    void backupRestoresWholeIntoANewFile();
+    void findingAQuestionIgnoresCaseAndAccents();
 };
 
 void tst_Catalogo::starterCatalogueIsComplete()
@@ -118,11 +178,15 @@ void tst_Catalogo::badFiles_data()
     QTest::newRow("line of a row after a multi-line field")
         << QByteArray("ID,Nombre,Nota\nA,Uno,\"dos\nlíneas\"\n\n,Sin ID,x\n")
         << "5:el tema no tiene ID";
-    QTest::newRow("not UTF-8") << QByteArray("ID,Nombre\nGEO,Geograf\xed"
-                                             "a\n")
-                               << "1:el archivo no está en UTF-8";
     QTest::newRow("duplicate topic")
-        << QByteArray("ID,Nombre\nX,Uno\nX,Dos\n") << "3:el tema 'X' ya aparece en la línea 2";
+        << QByteArray("ID,Nombre\nX,Uno\nX,Dos\n") << "3:el tema «X» ya aparece en la línea 2";
+    QTest::newRow("column named twice")
+        << QByteArray("ID,Nombre,id\nX,Uno,Y\n")
+        << "1:la columna ID está dos veces en la cabecera (columnas 1 y 3)";
+    QTest::newRow("unknown header says the separator")
+        << QByteArray("a;b;c\n1;2;3\n") << "1:la cabecera no nombra las columnas";
+    QTest::newRow("NUL in a topic") << QByteArray("ID,Nombre\nX,Un\0o\n", 17)
+                                    << "2:el campo 'Nombre' no admite el carácter nulo (U+0000)";
     QTest::newRow("empty topic ID") << QByteArray("ID,Nombre\n,Uno\n") << "2:el tema no tiene ID";
     QTest::newRow("bad boolean") << QByteArray("Jugador,Activo\nAna,Si\n")
                                  << "2:'Si' is not a valid boolean value for field 'Activo'";
@@ -195,6 +259,325 @@ void tst_Catalogo::firstStartLoadsTheStarterCatalogueOnce()
         = store::sql::run(again.database(), QStringLiteral("select count(*) from pregunta"));
     query.next();
     QCOMPARE(query.value(0).toInt(), questions - 1); // an existing database is never touched
+}
+
+void tst_Catalogo::spreadsheetFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("question"); // one of the rows, exactly as it must be stored
+    QTest::addColumn<bool>("windows1252");
+    QTest::newRow("Excel: semicolons, BOM, CRLF, quoted line breaks")
+        << hoja("excel-punto-y-coma.csv")
+        << QStringList { QStringLiteral("Completa el refrán:\nA quien madruga…"),
+               QStringLiteral("Dios le ayuda"), QStringLiteral("Dios le ayuda"),
+               QStringLiteral("nadie; nunca"), QStringLiteral("el sol le da"),
+               QStringLiteral("LEN"), QStringLiteral("Grupo 2") }
+        << false;
+    QTest::newRow("tabs") << hoja("tabuladores.tsv")
+                          << QStringList { QStringLiteral("Completa el refrán:\nA quien madruga…"),
+                                 QStringLiteral("Dios le ayuda"), QStringLiteral("Dios le ayuda"),
+                                 QStringLiteral("nadie, nunca"), QStringLiteral("el sol le da"),
+                                 QStringLiteral("LEN"), QStringLiteral("Grupo 2") }
+                          << false;
+    QTest::newRow("Windows-1252") << hoja("windows-1252.csv")
+                                  << QStringList { QStringLiteral("¿Qué símbolo es «€»?"),
+                                         QStringLiteral("El del euro"),
+                                         QStringLiteral("El del euro"),
+                                         QStringLiteral("El de la libra"),
+                                         QStringLiteral("El del año"), QStringLiteral("MAT"),
+                                         QStringLiteral("Grupo 3") }
+                                  << true;
+}
+
+void tst_Catalogo::spreadsheetFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, question);
+    QFETCH(bool, windows1252);
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    const Resumen resumen = importarArchivos(db, { file });
+    QCOMPARE(resumen.preguntas, 3);
+    QCOMPARE(count(test, "pregunta"), 3);
+    const QList<QStringList> rows = questionRows(test);
+    QVERIFY2(rows.contains(question), qPrintable(rows.first().join(QLatin1Char('|'))));
+    QCOMPARE(resumen.avisos.size(), windows1252 ? 1 : 0);
+    if (windows1252) {
+        QVERIFY(resumen.avisos.first().contains(QLatin1String("Windows-1252")));
+        const QStringList nandu { QStringLiteral("¿Qué ave corre más que un caballo?"),
+            QStringLiteral("El ñandú"), QStringLiteral("El ñandú"), QStringLiteral("La cigüeña"),
+            QStringLiteral("El pingüino"), QStringLiteral("BIO"), QStringLiteral("Grupo 9") };
+        QVERIFY(rows.contains(nandu));
+    }
+}
+
+void tst_Catalogo::csvErrorsSayWhereInSpanish_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("quote inside a field")
+        << QByteArray("ID;Nombre\nA;Dice \"hola\"\n") << "f.csv, línea 2, columna 8:"
+        << "hay unas comillas en medio de un campo";
+    QTest::newRow("text after the closing quote")
+        << QByteArray("ID,Nombre\nA,\"Uno\" y dos\n") << "f.csv, línea 2, columna 8:"
+        << "tras cerrar las comillas de un campo viene « » en lugar del separador (coma)";
+    QTest::newRow("quote never closed")
+        << QByteArray("ID,Nombre,Nota\nA,Uno,x\nB,\"Dos\nC,Tres,y\n")
+        << "f.csv, línea 3, columna 3:"
+        << "unas comillas que se abren aquí no se cierran";
+}
+
+void tst_Catalogo::csvErrorsSayWhereInSpanish()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, where);
+    QFETCH(QString, why);
+    TestDatabase test;
+    QSqlDatabase db = test.checker();
+    const QStringList lines = linesOf([&] { importar(db, { { QStringLiteral("f.csv"), csv } }); });
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(where) && lines[0].contains(why), qPrintable(lines[0]));
+    QVERIFY2(!lines[0].contains(QLatin1String("error")), qPrintable(lines[0]));
+    QCOMPARE(count(test, "tema"), 0);
+}
+
+void tst_Catalogo::differencesAreMadeVisible()
+{
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    const QStringList lines = linesOf([&] { importarArchivos(db, { hoja("espacios.csv") }); });
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].endsWith(QStringLiteral("línea 2: la respuesta válida «Roma» no es igual a "
+                                              "ninguna de las tres opciones; la más parecida es "
+                                              "«Roma·» (opción A)")),
+        qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("línea 4:"))
+            && lines[1].contains(QStringLiteral("«Madrid·» (opción C)")),
+        qPrintable(lines[1]));
+    // Every difference is only a blank at an end: one line says so.
+    QVERIFY2(lines[2].startsWith(QLatin1String("Todas las diferencias son blancos")),
+        qPrintable(lines[2]));
+    QCOMPARE(count(test, "pregunta"), 0);
+    QCOMPARE(visible(QStringLiteral(" a\tb  c\r\nd ")), QStringLiteral("·a→b··c↵d·"));
+
+    // Another kind of difference: no such line.
+    const QStringList mixed = linesOf([&] {
+        importar(db,
+            { { QStringLiteral("g.csv"),
+                QByteArray("Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n"
+                           "P1,Roma,\"Roma \",b,c,GEO,Grupo 1\nP2,a,a,b,c,GEO,Grupo 12\n") } });
+    });
+    QCOMPARE(mixed.size(), 2);
+    QVERIFY2(
+        mixed[1].contains(QStringLiteral("el grupo «Grupo 12» no existe")), qPrintable(mixed[1]));
+}
+
+void tst_Catalogo::sameFileTwiceIsSkipped()
+{
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    const QString file = hoja("excel-punto-y-coma.csv");
+    QCOMPARE(importarArchivos(db, { file }).preguntas, 3);
+    const QList<QStringList> before = questionRows(test);
+    const Resumen again = importarArchivos(db, { file });
+    QCOMPARE(again.preguntas, 0);
+    QCOMPARE(again.preguntasRepetidas, 3);
+    QCOMPARE(again.repetidas(), QStringLiteral("omitidas por repetidas: 3 preguntas"));
+    QCOMPARE(questionRows(test), before);
+
+    // The same file twice in one import: the second copy is left out too.
+    TestDatabase other;
+    addTopics(other);
+    QSqlDatabase otherDb = other.checker();
+    const Resumen both = importarArchivos(otherDb, { file, file });
+    QCOMPARE(both.preguntas, 3);
+    QCOMPARE(both.preguntasRepetidas, 3);
+    QCOMPARE(questionRows(other), before);
+}
+
+void tst_Catalogo::repeatedRowsAreLeftOut()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"), QStringLiteral("mundo"));
+    test.addPlayer(QStringLiteral("Ana"), true, 30);
+    test.addQuestion(QStringLiteral("¿Río más largo?"), QStringLiteral("Nilo"),
+        QStringLiteral("Nilo"), QStringLiteral("Amazonas"), QStringLiteral("Ebro"),
+        QStringLiteral("GEO"), QStringLiteral("Grupo 7"));
+    QSqlDatabase db = test.checker();
+    const Resumen resumen = importar(db,
+        { { QStringLiteral("t.csv"),
+              QByteArray("ID,Nombre,Nota\nGEO,Geografía,mundo\nHIS,Historia,\nHIS,Historia,\n") },
+            { QStringLiteral("p.csv"),
+                QByteArray("Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n"
+                           "¿Río más largo?,Nilo,Nilo,Amazonas,Ebro,GEO,Grupo 7\n"
+                           "¿Río más largo?,Nilo,Nilo,Amazonas,Ebro,HIS,Grupo 7\n") },
+            { QStringLiteral("j.csv"),
+                QByteArray("Jugador,Activo,Puntuacion\nAna,No,30\nAna,Sí,40\n") } });
+    QCOMPARE(resumen.temas, 1);
+    QCOMPARE(resumen.temasRepetidos, 2);
+    QCOMPARE(resumen.preguntas, 1); // another topic: another question
+    QCOMPARE(resumen.preguntasRepetidas, 1);
+    QCOMPARE(resumen.jugadores, 1); // another score: another player
+    QCOMPARE(resumen.jugadoresRepetidos, 1);
+    QCOMPARE(resumen.repetidas(),
+        QStringLiteral("omitidas por repetidas: 1 pregunta, 2 temas, 1 jugador"));
+    QCOMPARE(count(test, "tema"), 2);
+    QCOMPARE(count(test, "pregunta"), 2);
+    QCOMPARE(count(test, "jugador"), 2);
+
+    // A stored ID with other content is refused, naming both versions.
+    const QStringList lines = linesOf([&] {
+        importar(db,
+            { { QStringLiteral("t.csv"), QByteArray("ID,Nombre,Nota\nGEO,Geografía ,mundo\n") } });
+    });
+    QCOMPARE(lines,
+        QStringList { QStringLiteral("t.csv, línea 2: el tema «GEO» ya está en la base de datos "
+                                     "con otro contenido: allí «Geografía», «mundo»; aquí "
+                                     "«Geografía·», «mundo»") });
+}
+
+void tst_Catalogo::nulCharacterIsRefusedBeforeAnythingIsStored()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    QSqlDatabase db = test.checker();
+    const QByteArray csv
+        = QByteArray("Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n"
+                     "Visible,a,a,b,c,GEO,Grupo 1\n")
+        + QByteArray("P\0oculto,a,a,b,c,GEO,Grupo 1\n", 27);
+    const QStringList lines = linesOf([&] {
+        importar(db, { { QStringLiteral("nul.csv"), csv } });
+    });
+    QCOMPARE(lines,
+        QStringList { QStringLiteral(
+            "nul.csv, línea 3: el campo 'Pregunta' no admite el carácter nulo (U+0000)") });
+    QCOMPARE(count(test, "pregunta"), 0);
+}
+
+void tst_Catalogo::checkingWritesNothing()
+{
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    Opciones check;
+    check.escribir = false;
+    const Resumen resumen = importarArchivos(db, { hoja("tabuladores.tsv") }, check);
+    QCOMPARE(resumen.preguntas, 3);
+    QCOMPARE(count(test, "pregunta"), 0);
+    // The same check after the file went in finds every row repeated.
+    importarArchivos(db, { hoja("tabuladores.tsv") });
+    QCOMPARE(importarArchivos(db, { hoja("tabuladores.tsv") }, check).preguntasRepetidas, 3);
+    QCOMPARE(count(test, "pregunta"), 3);
+}
+
+void tst_Catalogo::cancelledImportStoresNothing()
+{
+    TestDatabase test;
+    addTopics(test);
+    QByteArray csv = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n";
+    for (int i = 0; csv.size() < (3 << 20); ++i)
+        csv += "Pregunta " + QByteArray::number(i) + ",a,a,b,c,GEO,Grupo 1\n";
+    QSqlDatabase db = test.checker();
+    Opciones opciones;
+    int calls = 0;
+    bool inRange = true;
+    opciones.progreso = [&](qint64 done, qint64 total) {
+        inRange = inRange && done <= total;
+        return ++calls < 2; // stop after the first piece
+    };
+    bool cancelled = false;
+    try {
+        importar(db, { { QStringLiteral("big.csv"), csv } }, opciones);
+    } catch (const ImportCancelled &) {
+        cancelled = true;
+    }
+    QVERIFY(cancelled);
+    QVERIFY(inRange);
+    QCOMPARE(calls, 2);
+    QCOMPARE(count(test, "pregunta"), 0);
+    // The connection is usable afterwards: no transaction was left open.
+    QCOMPARE(importarArchivos(db, { hoja("tabuladores.tsv") }).preguntas, 3);
+}
+
+void tst_Catalogo::backupRestoresWholeIntoANewFile()
+{
+    if (testsupport::backend() != testsupport::Backend::Sqlite)
+        return; // a new file: the embedded default only
+    QTemporaryDir dir;
+    store::ConnectionSettings original;
+    original.database = dir.filePath(QStringLiteral("original.db"));
+    {
+        // A database in use: the starter catalogue and a few rows of a teacher's.
+        store::ConexionBD connection(original);
+        connection.open();
+        QSqlDatabase db = connection.database();
+        importar(db,
+            { { QStringLiteral("t.csv"), QByteArray("ID,Nombre\nBIO,Biología\n") },
+                { QStringLiteral("w.csv"), readAll(hoja("windows-1252.csv")) } });
+    }
+    const QString first = dir.filePath(QStringLiteral("copia.csv"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), first }, original), 0);
+
+    store::ConnectionSettings restored;
+    restored.database = dir.filePath(QStringLiteral("nuevo.db"));
+    QVERIFY(!QFile::exists(restored.database));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    const QString second = dir.filePath(QStringLiteral("copia2.csv"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), second }, restored), 0);
+    QCOMPARE(readAll(second), readAll(first));
+
+    // Once more into the same database: every row is already there.
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    const QString third = dir.filePath(QStringLiteral("copia3.csv"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored), 0);
+    QCOMPARE(readAll(third), readAll(first));
+}
+
+void tst_Catalogo::findingAQuestionIgnoresCaseAndAccents()
+{
+    TestDatabase test;
+    QSqlDatabase db = test.checker();
+    cargarInicial(db);
+    const QString order = testsupport::backend() == testsupport::Backend::Sqlite
+        ? QStringLiteral("rowid")
+        : QStringLiteral("Clave");
+    // Which rows hold "rio" once folded by Unicode's decomposition, in the table's order.
+    QList<int> holding;
+    int row = 0;
+    for (const QVariantList &values : test.rows(
+             QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3 "
+                            "from pregunta order by %1")
+                 .arg(order))) {
+        bool found = false;
+        for (const QVariant &value : values) {
+            QString folded;
+            for (const QChar c : value.toString().normalized(QString::NormalizationForm_D)) {
+                if (c.category() != QChar::Mark_NonSpacing)
+                    folded += c.toLower();
+            }
+            found = found || folded.contains(QLatin1String("rio"));
+        }
+        if (found)
+            holding << row;
+        ++row;
+    }
+    QVERIFY(holding.size() > 2);
+    const store::Hallazgo first = store::buscarPregunta(db, QStringLiteral("RÍO"), -1, false);
+    QCOMPARE(first.total, holding.size());
+    QCOMPARE(first.fila, holding[0]);
+    QCOMPARE(first.numero, 1);
+    const store::Hallazgo next = store::buscarPregunta(db, QStringLiteral("Rio"), first.fila, true);
+    QCOMPARE(next.fila, holding[1]);
+    QCOMPARE(next.numero, 2);
+    const store::Hallazgo round
+        = store::buscarPregunta(db, QStringLiteral("río"), holding.last(), true);
+    QCOMPARE(round.fila, holding[0]);
+    QCOMPARE(round.numero, 1);
+    QCOMPARE(store::buscarPregunta(db, QStringLiteral("ríoqzx"), 0, false).total, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Catalogo)

@@ -57,6 +57,20 @@ void addQuestion(Fixture &f, const QString &topic, const QString &group = QStrin
         QStringLiteral("B"), QStringLiteral("C"), topic, group);
 }
 
+// The topic list of a question (of ARTE) being edited, with the focus, on the clock now.
+DbLookupComboBox *editedQuestionsTopic(Fixture &f, qint64 &now)
+{
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    lookup->setClock([&now] { return now; });
+    f.open();
+    f.data->TPreguntas.Edit();
+    lookup->setFocus();
+    return lookup;
+}
+
 } // namespace
 
 class tst_DbControls : public QObject {
@@ -79,6 +93,7 @@ private Q_SLOTS:
     void lookupTypedTextStartsAfresh();
     void lookupWhileBrowsingMovesTopicsOnly();
     void lookupPopupGoesToTopic();
+    void lookupOpenListTypedTextMovesHighlight();
 };
 
 void tst_DbControls::autoEditTypingStartsEdit_data()
@@ -352,16 +367,9 @@ void tst_DbControls::lookupShowsAndLists()
 void tst_DbControls::lookupTypedLettersChoose()
 {
     Fixture f;
-    addTopics(f);
-    addQuestion(f, QStringLiteral("ARTE"));
-    auto *lookup = f.add(new DbLookupComboBox);
-    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
     qint64 now = 1000;
-    lookup->setClock([&now] { return now; });
-    f.open();
+    DbLookupComboBox *lookup = editedQuestionsTopic(f, now);
     store::Table &questions = f.data->TPreguntas;
-    questions.Edit();
-    lookup->setFocus();
     QTest::keyClick(lookup, Qt::Key_C);
     QCOMPARE(lookup->currentText(), QStringLiteral("Ciencias"));
     now += 500;
@@ -466,6 +474,55 @@ void tst_DbControls::lookupPopupGoesToTopic()
     QTest::keyClick(lookup->view(), Qt::Key_Escape);
     QTRY_VERIFY(!lookup->view()->isVisible());
     QCOMPARE(lookup->currentIndex(), -1);
+}
+
+void tst_DbControls::lookupOpenListTypedTextMovesHighlight()
+{
+    Fixture f;
+    qint64 now = 1000;
+    DbLookupComboBox *lookup = editedQuestionsTopic(f, now);
+    store::Table &questions = f.data->TPreguntas;
+    QTest::keyClick(lookup, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(lookup->view()->isVisible());
+    QAbstractItemView *list = lookup->view();
+    const auto highlighted = [list] { return list->currentIndex().row(); };
+
+    QTest::keyClick(list, Qt::Key_C);
+    QCOMPARE(highlighted(), 1); // Ciencias
+    QTest::keyClick(list, Qt::Key_C); // no topic begins with "cc": the highlight stays
+    QCOMPARE(highlighted(), 1);
+    QCOMPARE(lookup->typedText(), QStringLiteral("c"));
+    now += 1500; // longer than the view's own search waits, within the list's 2 s
+    QTest::keyClick(list, Qt::Key_I);
+    QTest::keyClick(list, Qt::Key_N);
+    QCOMPARE(lookup->typedText(), QStringLiteral("cin"));
+    QCOMPARE(highlighted(), 2); // Cine
+    // Moving the highlight chooses nothing yet.
+    QCOMPARE(questions.asText(QStringLiteral("Tema")), QStringLiteral("ARTE"));
+    QVERIFY(!questions.Modified());
+    now += DbLookupComboBox::TypeResetMs + 1;
+    QTest::keyClick(list, Qt::Key_H);
+    QCOMPARE(lookup->typedText(), QStringLiteral("h"));
+    QCOMPARE(highlighted(), 3); // Historia
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(questions.asText(QStringLiteral("Tema")), QStringLiteral("HIST"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Historia"));
+    QCOMPARE(f.data->TTemas.recNo(), 3);
+
+    // Open again: the typed text points the highlight, a click chooses another topic.
+    QTest::keyClick(lookup, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(list->isVisible());
+    now += DbLookupComboBox::TypeResetMs + 1;
+    QTest::keyClick(list, Qt::Key_A);
+    QCOMPARE(highlighted(), 0);
+    const QModelIndex cine = lookup->model()->index(2, lookup->modelColumn());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cine).center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(questions.asText(QStringLiteral("Tema")), QStringLiteral("CINE"));
+    questions.Post();
+    QCOMPARE(f.db.scalar(QStringLiteral("select Tema from pregunta")).toString(),
+        QStringLiteral("CINE"));
 }
 
 QTEST_MAIN(tst_DbControls)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void changedNewRowKeptWhenFocusLeaves();
     void ctrlDeleteAsksFirst_data();
     void ctrlDeleteAsksFirst();
+    void ctrlDeleteOnEmptyTableAsksNothing();
     void pickListWritesAtOnce();
     void refusedRowStaysCurrent();
     void nameCellHolds200Characters();
@@ -230,11 +231,12 @@ void tst_DbGrid::escapeUndoesCellThenRow()
     f.open();
     store::Table &players = f.data->TJugadores;
     grid->setFocus();
-    // The pick list writes at once, so the row has a change before the name is typed.
+    // Return writes the typed "n", so the row has a change before the name is typed.
     QTest::keyClick(grid, Qt::Key_Right);
     typeText(QStringLiteral("n"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTRY_COMPARE(grid->cellEditor(), nullptr);
     QVERIFY(players.Modified());
-    QTest::keyClick(focused(), Qt::Key_Escape);
     QTest::keyClick(grid, Qt::Key_Left);
     typeText(QStringLiteral("Zed"));
 
@@ -387,6 +389,18 @@ void tst_DbGrid::ctrlDeleteAsksFirst()
         1);
 }
 
+void tst_DbGrid::ctrlDeleteOnEmptyTableAsksNothing()
+{
+    Fixture f;
+    DbGrid *grid = playersGrid(f, false);
+    f.open();
+    grid->setFocus();
+    auto watch = noModalExpected();
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(watch->count(), 0);
+    QCOMPARE(f.data->TJugadores.state(), DataSetState::Browse);
+}
+
 void tst_DbGrid::pickListWritesAtOnce()
 {
     Fixture f;
@@ -397,16 +411,31 @@ void tst_DbGrid::pickListWritesAtOnce()
     store::Table &players = f.data->TJugadores;
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Right);
-    typeText(QStringLiteral("n"));
-    QVERIFY(qobject_cast<QComboBox *>(grid->cellEditor()));
+    // An entry chosen from the list is written at once.
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *combo = qobject_cast<QComboBox *>(grid->cellEditor());
+    QVERIFY(combo);
+    QTest::keyClick(focused(), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Down); // from "Sí" to "No"
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_VERIFY(!combo->view()->isVisible());
     QCOMPARE(players.state(), DataSetState::Edit);
     QVERIFY(players.Modified());
     QCOMPARE(players.asBoolean(QStringLiteral("Activo")), false);
     QTest::keyClick(focused(), Qt::Key_Down); // Down on the closed list moves on a row
     QCOMPARE(players.recNo(), 1);
     QCOMPARE(players.state(), DataSetState::Browse);
+    // Typed text is written when the row is left.
+    QTest::keyClick(grid, Qt::Key_Right);
+    typeText(QStringLiteral("n"));
+    QVERIFY(qobject_cast<QComboBox *>(grid->cellEditor()));
+    QCOMPARE(players.state(), DataSetState::Edit);
+    QTest::keyClick(focused(), Qt::Key_Up);
+    QCOMPARE(players.recNo(), 0);
+    QCOMPARE(players.state(), DataSetState::Browse);
     QCOMPARE(f.db.rows(QStringLiteral("select Activo from jugador order by Id")),
-        (QList<QVariantList> { { 0 }, { 1 } }));
+        (QList<QVariantList> { { 0 }, { 0 } }));
 }
 
 void tst_DbGrid::refusedRowStaysCurrent()

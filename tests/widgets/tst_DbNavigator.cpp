@@ -50,6 +50,7 @@ private Q_SLOTS:
     void enabling_data();
     void enabling();
     void unboundNavigatorIsDisabled();
+    void cancelledInsertOnEmptyTableKeepsMovesDisabled();
     void clicksRunTheOperations();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
@@ -150,6 +151,25 @@ void tst_DbNavigator::unboundNavigatorIsDisabled()
     QCOMPARE(enabledButtons(navigator), QString());
     QTest::mouseClick(navigator->button(NavButton::Next), Qt::LeftButton);
     navigator->click(NavButton::Insert); // nothing to act on, and no error
+}
+
+void tst_DbNavigator::cancelledInsertOnEmptyTableKeepsMovesDisabled()
+{
+    Fixture f;
+    DbNavigator *navigator = playersNavigator(f);
+    f.open();
+    store::Table &table = f.data->TJugadores;
+    click(navigator, NavButton::Insert);
+    QCOMPARE(table.state(), DataSetState::Insert);
+    click(navigator, NavButton::Cancel);
+    QCOMPARE(table.state(), DataSetState::Browse);
+    QVERIFY(table.bof());
+    QVERIFY(table.eof());
+    QCOMPARE(enabledButtons(navigator), QStringLiteral("Insert Edit Refresh"));
+    // Going through it twice changes nothing either.
+    click(navigator, NavButton::Insert);
+    click(navigator, NavButton::Cancel);
+    QCOMPARE(enabledButtons(navigator), QStringLiteral("Insert Edit Refresh"));
 }
 
 void tst_DbNavigator::clicksRunTheOperations()

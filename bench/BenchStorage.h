@@ -1,6 +1,5 @@
-// Where the benchmarks keep their SQLite files: a folder on disk (not tmpfs), so that a stored
-// score costs what it costs a player, synced to the disk.
-//   SABELOT_BENCH_DISK  the folder (default /var/tmp/sabelot-bench-score)
+// What storage a benchmark's data folder is on: a folder in memory (tmpfs) hides the cost of a
+// commit, so every benchmark that writes says which it ran on.
 #pragma once
 
 #include <QDir>
@@ -11,6 +10,8 @@
 
 namespace bench {
 
+// The folder on disk (not tmpfs) for the SQLite files of the score benchmarks:
+// SABELOT_BENCH_DISK, or /var/tmp/sabelot-bench-score.
 inline QString diskFolder()
 {
     QString folder = qEnvironmentVariable("SABELOT_BENCH_DISK");
@@ -32,6 +33,8 @@ inline QString storageOf(const QString &folder)
         return QStringLiteral("xfs (disk)");
     case 0x9123683EUL:
         return QStringLiteral("btrfs (disk)");
+    case 0x794C7630UL:
+        return QStringLiteral("overlayfs (over its lower file system)");
     case 0x01021994UL:
         return QStringLiteral("tmpfs (memory, not a disk!)");
     default:

@@ -1,0 +1,269 @@
+#include "ImportarArchivos.h"
+
+#include "store/Database.h"
+#include "ui_ImportarArchivos.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+using store::catalogo::ImportCancelled;
+using store::catalogo::ImportError;
+using store::catalogo::Resumen;
+
+// Files from this size on show their progress from the start; smaller ones only if checking
+// them takes over a second.
+constexpr qint64 Grande = 1 << 20;
+// The bad rows the summary lists; the copy button copies them all.
+constexpr qsizetype Listadas = 50;
+
+// Drives a progress dialog from the import's own callback: the program has one thread, so the
+// window is kept alive by processing events between pieces of the file.
+class Progreso final {
+public:
+    Progreso(QWidget *parent, QString texto, qint64 total)
+        : m_parent(parent)
+        , m_texto(std::move(texto))
+    {
+        m_clock.start();
+        if (total >= Grande)
+            crear();
+    }
+    ~Progreso() { delete m_dialog; }
+    Progreso(const Progreso &) = delete;
+    Progreso &operator=(const Progreso &) = delete;
+
+    bool operator()(qint64 hecho, qint64 total)
+    {
+        if (!m_dialog && m_clock.elapsed() >= 1000)
+            crear();
+        if (!m_dialog)
+            return true;
+        m_dialog->setValue(total > 0 ? static_cast<int>(hecho * 1000 / total) : 0);
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    void crear()
+    {
+        m_dialog = new QProgressDialog(m_texto, QStringLiteral("Cancelar"), 0, 1000, m_parent);
+        m_dialog->setObjectName(QStringLiteral("ProgresoImportacion"));
+        m_dialog->setWindowTitle(QStringLiteral("Importar archivos"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->show();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget *m_parent;
+    QString m_texto;
+    QElapsedTimer m_clock;
+    QProgressDialog *m_dialog = nullptr;
+};
+
+QString resumenDe(const Resumen &resumen)
+{
+    QStringList lines;
+    const QString repetidas = resumen.repetidas();
+    if (!repetidas.isEmpty())
+        lines << repetidas.left(1).toUpper() + repetidas.mid(1) + QLatin1Char('.');
+    for (const QString &aviso : resumen.avisos)
+        lines << aviso + QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A path as the summary shows it: the file's name (the list that is copied keeps the path).
+QString soloNombres(QString text, const QStringList &rutas)
+{
+    for (const QString &ruta : rutas)
+        text.replace(ruta, QFileInfo(ruta).fileName());
+    return text;
+}
+
+QString filas(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(n);
+}
+
+} // namespace
+
+ResumenImportacion::ResumenImportacion(
+    const Resumen &resumen, const QStringList &rutas, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::ResumenImportacion>())
+{
+    m_ui->setupUi(this);
+    const bool nuevo = resumen.temas + resumen.preguntas + resumen.jugadores > 0;
+    QString texto = nuevo
+        ? QStringLiteral("Se importarán %1.").arg(resumen.importados())
+        : QStringLiteral("No hay nada nuevo que importar: todas las filas ya están en la base de "
+                         "datos.");
+    const QString more = resumenDe(resumen);
+    if (!more.isEmpty())
+        texto += QLatin1Char('\n') + more;
+    if (nuevo)
+        texto += QStringLiteral("\n\nNada se guarda hasta que pulses Importar; entonces se guarda "
+                                "todo de una vez.");
+    mostrar(soloNombres(texto, rutas), {}, nuevo);
+}
+
+ResumenImportacion::ResumenImportacion(
+    const ImportError &error, const QStringList &rutas, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::ResumenImportacion>())
+{
+    m_ui->setupUi(this);
+    const Resumen &resumen = error.resumen();
+    QString texto
+        = QStringLiteral("No se importará nada: %1 con problemas. Corrígelas en la hoja "
+                         "de cálculo y vuelve a importar los archivos.")
+              .arg(error.total() == 1 ? QStringLiteral("hay 1 fila")
+                                      : QStringLiteral("hay %1 filas").arg(error.total()));
+    texto += QStringLiteral("\nLas demás filas están bien: %1.").arg(resumen.importados());
+    const QString more = resumenDe(resumen);
+    if (!more.isEmpty())
+        texto += QLatin1Char('\n') + more;
+    for (const QString &nota : error.notas())
+        texto += QStringLiteral("\n\n") + nota;
+    m_lineas = error.lineas();
+    QStringList shown;
+    for (const store::catalogo::Problema &p : error.problemas()) {
+        if (shown.size() == Listadas)
+            break;
+        store::catalogo::Problema named = p;
+        named.archivo = QFileInfo(p.archivo).fileName();
+        shown << named.texto();
+    }
+    if (error.total() > shown.size())
+        shown << QStringLiteral("… y %1 más: «Copiar la lista» las copia todas.")
+                     .arg(filas(error.total() - shown.size()));
+    mostrar(soloNombres(texto, rutas), shown, false);
+}
+
+ResumenImportacion::~ResumenImportacion() = default;
+
+void ResumenImportacion::mostrar(
+    const QString &texto, const QStringList &problemas, bool puedeImportar)
+{
+    m_ui->LResumen->setText(texto);
+    const bool bad = !problemas.isEmpty();
+    m_ui->Icono->setPixmap(
+        style()
+            ->standardIcon(bad ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation)
+            .pixmap(32, 32));
+    m_ui->LProblemas->setVisible(bad);
+    m_ui->ListaProblemas->setVisible(bad);
+    m_ui->ListaProblemas->setPlainText(problemas.join(QLatin1Char('\n')));
+    if (puedeImportar) {
+        QPushButton *importar
+            = m_ui->Botones->addButton(QStringLiteral("&Importar"), QDialogButtonBox::AcceptRole);
+        importar->setObjectName(QStringLiteral("BotonImportar"));
+        importar->setDefault(true);
+        m_ui->Botones->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole)
+            ->setObjectName(QStringLiteral("BotonCancelar"));
+    } else {
+        if (bad) {
+            QPushButton *copy = m_ui->Botones->addButton(
+                QStringLiteral("&Copiar la lista"), QDialogButtonBox::ActionRole);
+            copy->setObjectName(QStringLiteral("BotonCopiar"));
+            connect(copy, &QPushButton::clicked, this,
+                [this] { QApplication::clipboard()->setText(m_lineas.join(QLatin1Char('\n'))); });
+        }
+        QPushButton *close
+            = m_ui->Botones->addButton(QStringLiteral("C&errar"), QDialogButtonBox::RejectRole);
+        close->setObjectName(QStringLiteral("BotonCerrar"));
+        close->setDefault(true);
+    }
+    connect(m_ui->Botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_ui->Botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (!bad)
+        resize(width(), minimumSizeHint().height());
+}
+
+namespace shell {
+
+bool esArchivoImportable(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")
+        || suffix == QLatin1String("txt");
+}
+
+void importarArchivos(
+    QWidget *parent, store::Database &datos, const QStringList &rutas, char separador)
+{
+    if (rutas.isEmpty())
+        return;
+    QStringList pending;
+    const std::pair<const store::Table *, QString> tables[]
+        = { { &datos.TTemas, QStringLiteral("temas") },
+              { &datos.TPreguntas, QStringLiteral("preguntas") },
+              { &datos.TJugadores, QStringLiteral("jugadores") } };
+    for (const auto &[table, name] : tables) {
+        if (table->editing())
+            pending << name;
+    }
+    if (!pending.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Importar archivos"),
+            QStringLiteral("No se puede importar mientras hay una fila de %1 a medio editar: "
+                           "guárdala o cancélala y vuelve a intentarlo.")
+                .arg(pending.join(QStringLiteral(" y "))),
+            QMessageBox::Ok, parent);
+        box.setObjectName(QStringLiteral("ImportarRechazado"));
+        box.exec();
+        return;
+    }
+    if (!datos.connection.isOpen())
+        throw store::DatabaseError(
+            QStringLiteral("No hay conexión con la base de datos: no se puede importar"));
+    QSqlDatabase db = datos.connection.database();
+    qint64 total = 0;
+    for (const QString &ruta : rutas)
+        total += QFileInfo(ruta).size();
+
+    store::catalogo::Opciones opciones;
+    opciones.separador = separador;
+    opciones.escribir = false;
+    Resumen resumen;
+    try {
+        // Checking writes nothing and opens no transaction.
+        Progreso progreso(parent, QStringLiteral("Comprobando los archivos…"), total);
+        opciones.progreso = std::ref(progreso);
+        resumen = store::catalogo::importarArchivos(db, rutas, opciones);
+    } catch (const ImportError &error) {
+        ResumenImportacion(error, rutas, parent).exec();
+        return;
+    } catch (const ImportCancelled &) {
+        return;
+    }
+    if (ResumenImportacion(resumen, rutas, parent).exec() != QDialog::Accepted)
+        return;
+
+    opciones.escribir = true;
+    try {
+        Progreso progreso(parent, QStringLiteral("Importando…"), total);
+        opciones.progreso = std::ref(progreso);
+        store::catalogo::importarArchivos(db, rutas, opciones);
+    } catch (const ImportError &error) {
+        // The database changed since the check.
+        ResumenImportacion(error, rutas, parent).exec();
+        return;
+    } catch (const ImportCancelled &) {
+        return;
+    }
+    for (store::Table *table : { &datos.TTemas, &datos.TPreguntas, &datos.TJugadores }) {
+        if (table->active())
+            table->Refresh();
+    }
+}
+
+} // namespace shell

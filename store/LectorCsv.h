@@ -1,0 +1,106 @@
+// A CSV file read a piece at a time, as spreadsheets write it: the encoding (UTF-8 with or
+// without a byte-order mark, UTF-16 with one, or else Windows-1252) and the separator (comma,
+// semicolon or tab, by what the header line names) are found first; then every row is handed
+// over as UTF-8 fields, with the line it starts on.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <csv.h>
+
+class QIODevice;
+
+namespace store::catalogo {
+
+enum class Codificacion { Utf8, Utf16, Windows1252 };
+
+// A text that is not valid CSV, with the place where reading stopped.
+struct ErrorCsv {
+    int linea = 0;
+    int columna = 0;
+    QString motivo;
+};
+
+// One row: its fields as UTF-8 bytes, valid until the next row is read.
+class FilaCsv final {
+public:
+    int linea = 0; // the line the row starts on
+    [[nodiscard]] int size() const { return m_size; }
+    [[nodiscard]] QByteArrayView campo(int i) const
+    {
+        if (i < 0 || i >= m_size)
+            return {};
+        const auto &[start, length] = m_campos[i];
+        return { m_base + start, length };
+    }
+
+private:
+    friend class LectorCsv;
+    const char *m_base = nullptr;
+    const std::pair<qsizetype, qsizetype> *m_campos = nullptr;
+    int m_size = 0;
+};
+
+class LectorCsv final {
+public:
+    // separador: ',', ';' or '\t'; 0 finds it from the header line, choosing the one under which
+    // most of the header's cells are among columnas.
+    LectorCsv(QIODevice &device, char separador, QStringList columnas);
+    ~LectorCsv();
+    LectorCsv(const LectorCsv &) = delete;
+    LectorCsv &operator=(const LectorCsv &) = delete;
+
+    // Reads the whole device: porFila for each row, in order; pedazo after each piece read, with
+    // the bytes read so far, and reading stops when it returns false. Throws ErrorCsv.
+    // Returns false when pedazo stopped it.
+    bool leer(const std::function<void(const FilaCsv &)> &porFila,
+        const std::function<bool(qint64)> &pedazo);
+
+    // Known once leer has started.
+    [[nodiscard]] Codificacion codificacion() const { return m_codificacion; }
+    [[nodiscard]] char separador() const { return m_separador; }
+
+    // The separator in words ("punto y coma"), for messages.
+    [[nodiscard]] static QString nombreSeparador(char separador);
+
+private:
+    static void campo(void *data, size_t length, void *self);
+    static void finDeFila(int, void *self);
+    void detectarCodificacion();
+    void elegirSeparador(QByteArrayView cabecera);
+    void convertir(QByteArrayView bytes, bool final);
+    void linea(const char *data, qsizetype length);
+    void entregarFilas(const std::function<void(const FilaCsv &)> &porFila);
+    [[noreturn]] void fallo(const char *data, qsizetype length, size_t parsed);
+
+    QIODevice &m_device;
+    char m_separador;
+    QStringList m_columnas;
+    Codificacion m_codificacion = Codificacion::Utf8;
+    QStringDecoder m_utf16;
+    csv_parser m_parser {};
+    bool m_parserListo = false;
+    QByteArray m_texto; // UTF-8 text not yet split into lines
+    QByteArray m_resto; // bytes of an encoding sequence cut by the end of a piece
+    QByteArray m_bytes; // the fields read and not yet handed over
+    std::vector<std::pair<qsizetype, qsizetype>> m_campos;
+    struct Fin {
+        int campos;
+        int linea;
+    };
+    std::vector<Fin> m_filas;
+    int m_linea = 1; // the line being read
+    int m_inicio = 1; // the line the row being read started on
+    bool m_abierta = false;
+    bool m_primera = true;
+};
+
+} // namespace store::catalogo

@@ -1,0 +1,18 @@
+#include "SqliteNativo.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+namespace store {
+
+sqlite3 *sqliteDe(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QSQLITE") || !db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+} // namespace store

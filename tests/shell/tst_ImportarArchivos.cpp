@@ -1,0 +1,350 @@
+// CSV files dropped on the main window, or named with --importar: the check with its progress
+// dialog, the summary box, the import once confirmed, and what cancelling leaves behind.
+#include "ShellFixture.h"
+#include "shell/StartUp.h"
+#include "store/Database.h"
+#include "store/Sql.h"
+#include "support/Gui.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+
+using shelltest::Frame;
+
+namespace {
+
+QString hoja(const char *name) { return QStringLiteral(HOJAS_DIR "/") + QLatin1String(name); }
+
+// Acts on the import's windows as each one shows: every action is queued, so it runs in the
+// window's own event loop (a modal exec, or the events the import processes between pieces).
+class Script final : public QObject {
+public:
+    using Action = std::function<void(QWidget *)>;
+
+    Script() { qApp->installEventFilter(this); }
+    ~Script() override { qApp->removeEventFilter(this); }
+
+    // The n-th showing (from 1) of the window called name gets action.
+    Script &on(const QString &name, int n, Action action)
+    {
+        m_actions[{ name, n }] = std::move(action);
+        return *this;
+    }
+    [[nodiscard]] int shown(const QString &name) const { return m_shown.value(name); }
+    // The summary's text and list as they were shown.
+    QString resumen;
+    QString lista;
+    QString mensaje;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (!widget->isWindow())
+            return false;
+        // A window shown again (a progress dialog shows itself too) counts once.
+        for (const QPointer<QWidget> &seen : std::as_const(m_windows)) {
+            if (seen == widget)
+                return false;
+        }
+        m_windows << widget;
+        const QString name = widget->objectName();
+        const int n = ++m_shown[name];
+        if (const auto *label = widget->findChild<QLabel *>(QStringLiteral("LResumen")))
+            resumen = label->text();
+        if (const auto *list
+            = widget->findChild<QPlainTextEdit *>(QStringLiteral("ListaProblemas")))
+            lista = list->toPlainText();
+        if (const auto *box = qobject_cast<QMessageBox *>(widget))
+            mensaje = box->text();
+        const auto found = m_actions.find({ name, n });
+        if (found != m_actions.end()) {
+            QPointer<QWidget> target(widget);
+            const Action action = found->second;
+            QMetaObject::invokeMethod(
+                this,
+                [target, action] {
+                    if (target)
+                        action(target);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::map<std::pair<QString, int>, Action> m_actions;
+    QHash<QString, int> m_shown;
+    QList<QPointer<QWidget>> m_windows;
+};
+
+Script::Action click(const char *button, const char *picture = nullptr)
+{
+    return [button, picture](QWidget *window) {
+        if (picture)
+            testsupport::grabToPng(window, QLatin1String(picture));
+        auto *target = window->findChild<QPushButton *>(QLatin1String(button));
+        QVERIFY2(target, button);
+        QTest::mouseClick(target, Qt::LeftButton);
+    };
+}
+
+Script::Action cancelProgress()
+{
+    return [](QWidget *window) {
+        auto *progress = qobject_cast<QProgressDialog *>(window);
+        QVERIFY(progress);
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+}
+
+// Drags files over the main window and drops them there, then lets the import run.
+void drop(QWidget *window, const QStringList &files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    const QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropped);
+    QVERIFY(dropped.isAccepted());
+    QCoreApplication::processEvents();
+}
+
+QString bigFile(const QTemporaryDir &dir, int questions)
+{
+    const QString path = dir.filePath(QStringLiteral("muchas.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("Pregunta;RespuestaValida;Respuesta1;Respuesta2;Respuesta3;Tema;Grupo\r\n");
+    for (int i = 0; i < questions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        file.write("\"¿Cuánto es " + n + " más uno?\";" + QByteArray::number(i + 1) + ";"
+            + QByteArray::number(i + 1) + ";" + n + ";\"" + n + "; o dos\";GEO;Grupo "
+            + QByteArray::number(i % 11 + 1) + "\r\n");
+    }
+    return path;
+}
+
+QList<QVariantList> everything(const testsupport::TestDatabase &db)
+{
+    QList<QVariantList> rows = db.rows(
+        QStringLiteral("select count(*), coalesce(sum(length(Pregunta)), 0) from pregunta"));
+    rows << db.rows(QStringLiteral("select ID, Nombre, Nota from tema order by ID"));
+    rows << db.rows(QStringLiteral("select count(*) from jugador"));
+    return rows;
+}
+
+} // namespace
+
+class tst_ImportarArchivos final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bigFileShowsProgressAndCancelLeavesTheDatabase_data();
+    void bigFileShowsProgressAndCancelLeavesTheDatabase();
+    void confirmedImportShowsInTheOpenWindows();
+    void badRowsAreListedAndCanBeCopied();
+    void dropIsRefusedWhileARowIsPending();
+    void importarOnTheCommandLineOffersTheFiles();
+};
+
+void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase_data()
+{
+    QTest::addColumn<bool>("whileStoring");
+    QTest::newRow("cancel while checking") << false;
+    QTest::newRow("cancel while storing") << true;
+}
+
+void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase()
+{
+    QFETCH(bool, whileStoring);
+    QTemporaryDir dir;
+    const QString file = bigFile(dir, 100000);
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addQuestion(QStringLiteral("¿Ya estaba?"), QStringLiteral("Sí"), QStringLiteral("Sí"),
+            QStringLiteral("No"), QStringLiteral("Quizá"), QStringLiteral("GEO"),
+            QStringLiteral("Grupo 1"));
+    });
+    const QList<QVariantList> before = everything(frame.db);
+    const QString progress = QStringLiteral("ProgresoImportacion");
+    Script script;
+    if (whileStoring)
+        script.on(QStringLiteral("ResumenImportacion"), 1, click("BotonImportar"))
+            .on(progress, 2, cancelProgress());
+    else
+        script.on(progress, 1, cancelProgress());
+    drop(frame.principal.get(), { file });
+    QCOMPARE(script.shown(progress), whileStoring ? 2 : 1);
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), whileStoring ? 1 : 0);
+    if (whileStoring)
+        QVERIFY2(script.resumen.startsWith(QStringLiteral("Se importarán 0 temas, 100000 "
+                                                          "preguntas y 0 jugadores.")),
+            qPrintable(script.resumen));
+    QCOMPARE(everything(frame.db), before);
+    QCOMPARE(frame.principal->datos().TPreguntas.recordCount(), 1);
+}
+
+void tst_ImportarArchivos::confirmedImportShowsInTheOpenWindows()
+{
+    Frame frame([](const testsupport::TestDatabase &db) {
+        for (const char *id : { "GEO", "LEN", "MAT" })
+            db.addTopic(QLatin1String(id), QStringLiteral("Tema ") + QLatin1String(id));
+        db.addQuestion(QStringLiteral("¿Cuál es la capital de Francia?"), QStringLiteral("París"),
+            QStringLiteral("París"), QStringLiteral("Roma"), QStringLiteral("Madrid"),
+            QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    });
+    frame.principal->ActTemasExecute();
+    store::Database &datos = frame.principal->datos();
+    QCOMPARE(datos.TTemas.recordCount(), 3);
+    QTemporaryDir dir;
+    const QString topics = dir.filePath(QStringLiteral("temas.csv"));
+    QFile file(topics);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ID;Nombre;Nota\r\nBIO;Biología;Seres vivos\r\nGEO;Tema GEO;\r\n");
+    file.close();
+
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, click("BotonImportar", "importar-resumen"));
+    drop(frame.principal.get(),
+        { topics, hoja("excel-punto-y-coma.csv"), hoja("windows-1252.csv") });
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), 1);
+    QCOMPARE(script.shown(QStringLiteral("ProgresoImportacion")), 0); // small files
+    const QStringList lines = script.resumen.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("Se importarán 1 tema, 5 preguntas y 0 jugadores."));
+    QCOMPARE(lines.value(1), QStringLiteral("Omitidas por repetidas: 1 pregunta, 1 tema."));
+    QVERIFY2(lines.value(2).endsWith(
+                 QStringLiteral("windows-1252.csv se ha leído como Windows-1252, porque no está "
+                                "en UTF-8.")),
+        qPrintable(lines.value(2)));
+    // Stored, and shown by the windows that were open.
+    QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 6);
+    QCOMPARE(datos.TTemas.recordCount(), 4);
+    QCOMPARE(datos.TPreguntas.recordCount(), 6);
+    QMdiSubWindow *temas = frame.child(QStringLiteral("FormTemas"));
+    QVERIFY(temas);
+    auto *grid = temas->findChild<QAbstractItemView *>();
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 4);
+}
+
+void tst_ImportarArchivos::badRowsAreListedAndCanBeCopied()
+{
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    });
+    const QList<QVariantList> before = everything(frame.db);
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, [](QWidget *window) {
+        testsupport::grabToPng(window, QStringLiteral("importar-problemas"));
+        click("BotonCopiar")(window);
+        click("BotonCerrar")(window);
+    });
+    QApplication::clipboard()->clear();
+    drop(frame.principal.get(), { hoja("espacios.csv") });
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), 1);
+    QVERIFY2(script.resumen.startsWith(
+                 QStringLiteral("No se importará nada: hay 2 filas con problemas.")),
+        qPrintable(script.resumen));
+    QVERIFY2(script.resumen.contains(QStringLiteral("Las demás filas están bien: 0 temas, 1 "
+                                                    "pregunta y 0 jugadores.")),
+        qPrintable(script.resumen));
+    QVERIFY(script.resumen.contains(QStringLiteral("Todas las diferencias son blancos")));
+    const QStringList listed = script.lista.split(QLatin1Char('\n'));
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[0].endsWith(QStringLiteral("espacios.csv, línea 2: la respuesta válida «Roma» "
+                                               "no es igual a ninguna de las tres opciones; la más "
+                                               "parecida es «Roma·» (opción A)")),
+        qPrintable(listed[0]));
+    // The copy holds the whole list, with the files' paths, and the closing note.
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(copied.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(copied[i], QFileInfo(HOJAS_DIR).absoluteFilePath() + QLatin1Char('/') + listed[i]);
+    QVERIFY(copied[2].startsWith(QStringLiteral("Todas las diferencias son blancos")));
+    QCOMPARE(everything(frame.db), before);
+}
+
+void tst_ImportarArchivos::dropIsRefusedWhileARowIsPending()
+{
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    });
+    store::Database &datos = frame.principal->datos();
+    datos.TPreguntas.Insert();
+    Script script;
+    script.on(QStringLiteral("ImportarRechazado"), 1, [](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    drop(frame.principal.get(), { hoja("excel-punto-y-coma.csv") });
+    QCOMPARE(script.shown(QStringLiteral("ImportarRechazado")), 1);
+    QCOMPARE(script.mensaje,
+        QStringLiteral("No se puede importar mientras hay una fila de preguntas a medio editar: "
+                       "guárdala o cancélala y vuelve a intentarlo."));
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), 0);
+    QCOMPARE(datos.TPreguntas.state(), store::DataSetState::Insert);
+    QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
+    datos.TPreguntas.Cancel();
+}
+
+void tst_ImportarArchivos::importarOnTheCommandLineOffersTheFiles()
+{
+    if (testsupport::backend() != testsupport::Backend::Sqlite)
+        return; // --database names an SQLite file
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("juego.db"));
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, click("BotonImportar"));
+    const QString settings = dir.filePath(QStringLiteral("sabelot.conf"));
+    QFile(settings).open(QIODevice::WriteOnly);
+    int status = -1;
+    const std::unique_ptr<TFormPrincipal> principal
+        = shell::startUp({ QStringLiteral("sabelot"), QStringLiteral("--settings"), settings,
+                             QStringLiteral("--database"), database, QStringLiteral("--importar"),
+                             hoja("tabuladores.tsv") },
+            status);
+    QVERIFY(principal);
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), 0); // once the loop runs
+    QCoreApplication::processEvents();
+    QCOMPARE(script.shown(QStringLiteral("ResumenImportacion")), 1);
+    QVERIFY2(script.resumen.startsWith(
+                 QStringLiteral("Se importarán 0 temas, 3 preguntas y 0 jugadores.")),
+        qPrintable(script.resumen));
+    store::Database &datos = principal->datos();
+    QSqlQuery query = store::sql::run(datos.connection.database(),
+        QStringLiteral("select count(*) from pregunta where Respuesta2 = ?"),
+        { QStringLiteral("nadie, nunca") });
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 1);
+    query.finish();
+    principal->close();
+}
+
+QTEST_MAIN(tst_ImportarArchivos)
+#include "tst_ImportarArchivos.moc"
