@@ -3,14 +3,15 @@
 // one stored score included, beside the whole score statement alone (the answer's row in
 // jugada, whose trigger adds to the score) and a bare UPDATE, on the same SQLite connection in
 // a folder on disk with synchronous=FULL; prints the ratios of the medians.
-//   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default /var/tmp/sabelot-bench-score)
+//   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default
+//   /var/tmp/sabelot-bench-score)
 // bench_gui --case=window --rows=N [--data=DIR] opens the questions window alone in this process
 // on N questions, goes to the last one and prints its resident and peak sizes (bench_store runs
 // it beside bare_window); --data and SABELOT_BENCH_DATA name the question files' folder as for
 // bench_store.
 #include "BenchData.h"
-#include "BenchStorage.h"
 #include "BenchGame.h"
+#include "BenchStorage.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"

@@ -40,8 +40,8 @@ constexpr int Premio = 10;
 
 const QString &columnaOpcion(int columna)
 {
-    static const QString columnas[] = { QStringLiteral("Respuesta1"),
-        QStringLiteral("Respuesta2"), QStringLiteral("Respuesta3") };
+    static const QString columnas[] = { QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
+        QStringLiteral("Respuesta3") };
     return columnas[columna];
 }
 
@@ -169,8 +169,8 @@ void TPartida::Empezar(const QString &grupo)
     if (m_barajar) {
         // One draw per game, fixed until it ends.
         m_semilla = m_semillaFija ? *m_semillaFija : QRandomGenerator::system()->generate64();
-        const quint32 seed[] = { static_cast<quint32>(m_semilla),
-            static_cast<quint32>(m_semilla >> 32) };
+        const quint32 seed[]
+            = { static_cast<quint32>(m_semilla), static_cast<quint32>(m_semilla >> 32) };
         QRandomGenerator azar(seed);
         mezclar(m_orden, azar);
         for (std::array<int, 3> &opciones : m_opciones)
@@ -374,9 +374,8 @@ QList<PuestoClasificacion> TPartida::clasificacion() const
     // Equal players keep the order of their turns.
     std::stable_sort(puestos.begin(), puestos.end(), delante);
     for (qsizetype i = 0; i < puestos.size(); ++i)
-        puestos[i].puesto = i > 0 && !delante(puestos[i - 1], puestos[i])
-            ? puestos[i - 1].puesto
-            : static_cast<int>(i) + 1;
+        puestos[i].puesto = i > 0 && !delante(puestos[i - 1], puestos[i]) ? puestos[i - 1].puesto
+                                                                          : static_cast<int>(i) + 1;
     return puestos;
 }
 

@@ -11,12 +11,12 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
+#include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
-#include <QCheckBox>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>

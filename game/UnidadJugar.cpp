@@ -20,10 +20,13 @@
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +63,8 @@ QRect scaled(const QRect &rect, double scale)
 class EstiloEscalado final : public QProxyStyle {
 public:
     double escala = 1.0;
-    int pixelMetric(PixelMetric metric, const QStyleOption *option,
-        const QWidget *widget) const override
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         const int base = QProxyStyle::pixelMetric(metric, option, widget);
         switch (metric) {
@@ -105,8 +108,16 @@ void showWholeTextAsTip(QLabel *label)
 void setText(QPlainTextEdit *box, const QString &text)
 {
     // Setting the same text again would lose the selection and the scroll position.
-    if (box->toPlainText() != text)
-        box->setPlainText(text);
+    if (box->toPlainText() == text)
+        return;
+    // The text is replaced within the box's one document rather than by a new one: the
+    // document's frames and layout stay, and only the changed block is laid out again.
+    QTextCursor cursor(box->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    // A new text is read from its start.
+    if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
+        bar->setValue(0);
 }
 
 } // namespace
@@ -145,11 +156,10 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
             { widget, widget->geometry(), growsRight, growsDown, movesDown, movesRight });
     };
     // Controls that only grow with the scale.
-    for (QWidget *fixed : { static_cast<QWidget *>(m_ui->LabelJugador),
-             static_cast<QWidget *>(m_ui->LabelPuntuacion),
-             static_cast<QWidget *>(m_ui->LPuntuacion),
-             static_cast<QWidget *>(m_ui->LabelAcertadas),
-             static_cast<QWidget *>(m_ui->LAcertadas) })
+    for (QWidget *fixed :
+        { static_cast<QWidget *>(m_ui->LabelJugador), static_cast<QWidget *>(m_ui->LabelPuntuacion),
+            static_cast<QWidget *>(m_ui->LPuntuacion), static_cast<QWidget *>(m_ui->LabelAcertadas),
+            static_cast<QWidget *>(m_ui->LAcertadas) })
         anchor(fixed, false, false, false, false);
     anchor(m_ui->Panel1, true, false, false, false);
     anchor(m_ui->LJugador, true, false, false, false);
@@ -228,8 +238,8 @@ void TFormJugar::connectSignals()
         [this](int id) { OCClick(static_cast<Opcion>(id)); });
     connect(m_ui->ActPasar, &QAction::triggered, this, [this] { ActPasarExecute(); });
     connect(m_ui->ActDeshacer, &QAction::triggered, this, [this] { ActDeshacerExecute(); });
-    connect(m_ui->ActClasificacion, &QAction::triggered, this,
-        [this] { ActClasificacionExecute(); });
+    connect(
+        m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
     for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
@@ -276,15 +286,14 @@ void TFormJugar::changeEvent(QEvent *event)
 // one direction goes to the panels that stretch, as at the designed scale.
 void TFormJugar::disponer()
 {
-    const double escala = std::max(1.0,
-        std::min(width() / m_anchoNatural, height() / static_cast<double>(DesignedHeight)));
+    const double escala = std::max(
+        1.0, std::min(width() / m_anchoNatural, height() / static_cast<double>(DesignedHeight)));
     if (escala != m_escala) {
         m_escala = escala;
         aplicarEscala();
     }
     const int dx = std::max(0, width() - static_cast<int>(std::lround(DesignedWidth * escala)));
-    const int dy
-        = std::max(0, height() - static_cast<int>(std::lround(DesignedHeight * escala)));
+    const int dy = std::max(0, height() - static_cast<int>(std::lround(DesignedHeight * escala)));
     for (const Anchored &item : std::as_const(m_anchored)) {
         QRect place = scaled(item.designed, escala);
         if (item.growsRight)
@@ -306,7 +315,8 @@ void TFormJugar::aplicarEscala()
 {
     for (const auto &[widget, designed] : std::as_const(m_fuentes)) {
         QFont font = designed;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(designed.pixelSize() * m_escala))));
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(designed.pixelSize() * m_escala))));
         widget->setFont(font);
     }
     if (!m_estiloOpciones && m_escala != 1.0) {
@@ -335,7 +345,8 @@ void TFormJugar::colocarVeredicto()
         const int numbers = std::max(m_ui->LPuntuacion->x() + m_ui->LPuntuacion->sizeHint().width(),
             m_ui->LAcertadas->x() + m_ui->LAcertadas->sizeHint().width());
         const int margin = static_cast<int>(std::lround(8 * m_escala));
-        place.setLeft(std::min(place.left(), std::max(numbers + margin, place.right() + 1 - needed)));
+        place.setLeft(
+            std::min(place.left(), std::max(numbers + margin, place.right() + 1 - needed)));
     }
     if (veredicto->geometry() != place)
         veredicto->setGeometry(place);
@@ -526,14 +537,17 @@ void TFormJugar::draw()
         setText(m_ui->MB, vista.MB);
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
-        const QColor colour = widgets::readableOn(vista.Veredicto == TPartida::textoCorrecta()
-                ? QColor(0x00, 0x80, 0x00)
-                : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
-                                                                            : QColor(0xc0, 0x00, 0x00),
-            m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window));
-        if (m_ui->LVeredicto->palette().color(QPalette::WindowText) != colour) {
+        // The verdict's colour is worked out again only when its kind or the theme changes.
+        const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()
+            ? QColor(0x00, 0x80, 0x00)
+            : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
+                                                                        : QColor(0xc0, 0x00, 0x00);
+        const QColor behind = m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window);
+        if (wanted != m_tintaVeredicto || behind != m_fondoVeredicto) {
+            m_tintaVeredicto = wanted;
+            m_fondoVeredicto = behind;
             QPalette palette = m_ui->LVeredicto->palette();
-            palette.setColor(QPalette::WindowText, colour);
+            palette.setColor(QPalette::WindowText, widgets::readableOn(wanted, behind));
             m_ui->LVeredicto->setPalette(palette);
         }
     }

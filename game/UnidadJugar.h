@@ -4,13 +4,13 @@
 
 #include "game/TPartida.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
-#include <QFont>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -87,6 +87,9 @@ private:
     double m_escala = 1.0;
     // The verdict's place before a long one takes more room.
     QRect m_lugarVeredicto;
+    // The verdict's colour as last worked out, and what it was worked out for.
+    QColor m_tintaVeredicto;
+    QColor m_fondoVeredicto;
     // The group was done at the last drawing.
     bool m_terminada = false;
     // Each control's designed font, scaled with the window.

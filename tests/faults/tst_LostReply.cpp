@@ -368,8 +368,8 @@ void tst_LostReply::undoStoredExactlyOnce()
     QCOMPARE(partida.vista(), start);
     QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("P2"));
     const qint64 sum = stored();
-    QCOMPARE(test.scalar(QStringLiteral("select count(*) from jugada where Deshace = ?"), { 2 })
-                 .toInt(),
+    QCOMPARE(
+        test.scalar(QStringLiteral("select count(*) from jugada where Deshace = ?"), { 2 }).toInt(),
         1);
     if (sum == 10)
         ++g_scores.survived;

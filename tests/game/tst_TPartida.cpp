@@ -492,8 +492,8 @@ void tst_TPartida::passShowsTheAnswerAndStoresNothing()
     const VistaPartida done = partida.vista();
     partida.Pasar(); // after the last question, nothing
     QCOMPARE(partida.vista(), done);
-    QCOMPARE((QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }),
-        (QList<int> { 100, 0, 0 }));
+    QCOMPARE(
+        (QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }), (QList<int> { 100, 0, 0 }));
     QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
 }
 
@@ -543,7 +543,10 @@ void tst_TPartida::undoReturnsToTheStart()
     QStringList rows;
     for (const QVariantList &row : f.test.rows(QStringLiteral(
              "select Secuencia, Puntos, coalesce(Deshace, 0) from jugada order by Secuencia")))
-        rows << QStringLiteral("%1 %2 %3").arg(row[0].toInt()).arg(row[1].toInt()).arg(row[2].toInt());
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(row[0].toInt())
+                    .arg(row[1].toInt())
+                    .arg(row[2].toInt());
     QCOMPARE(rows, (QStringList { "1 10 0", "2 -10 1", "3 10 0" }));
 }
 
@@ -558,16 +561,19 @@ void tst_TPartida::undoTakesBackOnlyItsOwnPoints()
     partida.Empezar(QStringLiteral("Grupo 7"));
     partida.Responder(Opcion::B);
     // Another computer scores for Ana meanwhile, then the answer is taken back.
-    test.exec(QStringLiteral("update jugador set Puntuacion = Puntuacion + 40 where Id = ?"), { ana });
+    test.exec(
+        QStringLiteral("update jugador set Puntuacion = Puntuacion + 40 where Id = ?"), { ana });
     partida.Deshacer();
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
         45);
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("5"));
     // No floor: taking back 10 from a score that another computer lowered goes below zero.
     partida.Responder(Opcion::B);
     test.exec(QStringLiteral("update jugador set Puntuacion = 0 where Id = ?"), { ana });
     partida.Deshacer();
-    QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
+    QCOMPARE(
+        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
         -10);
 }
 
@@ -633,14 +639,11 @@ void tst_TPartida::standings_data()
     QTest::addColumn<QString>("answers"); // one letter per answer, P for a pass
     QTest::addColumn<QStringList>("expected"); // place, name, points, total
     QTest::newRow("at the start: by total, all first in this game")
-        << ""
-        << QStringList { "1 P1 0 100", "2 P2 0 0", "2 P3 0 0" };
+        << "" << QStringList { "1 P1 0 100", "2 P2 0 0", "2 P3 0 0" };
     QTest::newRow("points in this game come before the total")
-        << "BA"
-        << QStringList { "1 P2 10 10", "2 P1 0 100", "3 P3 0 0" };
+        << "BA" << QStringList { "1 P2 10 10", "2 P1 0 100", "3 P3 0 0" };
     QTest::newRow("equal points, then by total")
-        << "BAAC"
-        << QStringList { "1 P2 10 10", "1 P3 10 10", "3 P1 0 100" };
+        << "BAAC" << QStringList { "1 P2 10 10", "1 P3 10 10", "3 P1 0 100" };
 }
 
 void tst_TPartida::standings()

@@ -71,7 +71,10 @@ template <typename T> T *child(QWidget *window, const char *name)
     return found;
 }
 
-inline QString label(QWidget *window, const char *name) { return child<QLabel>(window, name)->text(); }
+inline QString label(QWidget *window, const char *name)
+{
+    return child<QLabel>(window, name)->text();
+}
 
 inline QString box(QWidget *window, const char *name)
 {

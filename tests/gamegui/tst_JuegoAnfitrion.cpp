@@ -65,7 +65,8 @@ QStringList contextMenu(QWidget *widget, const QString &entry, QPoint at = QPoin
         for (QAction *action : menu->actions()) {
             if (action->isSeparator())
                 continue;
-            entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            entries << action->text()
+                    + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
             if (action->text() == entry && action->isEnabled())
                 chosen = action;
         }
@@ -104,8 +105,7 @@ struct Room {
             { "¿Cuál es el desierto cálido más grande del mundo?", "El Sahara", "El Sahara",
                 "El desierto de Gobi", "El desierto de Atacama" },
             { "¿A orillas de qué gran estuario se encuentra la ciudad de Buenos Aires?",
-                "El Río de la Plata", "El Río de la Plata", "El río Amazonas",
-                "El río Orinoco" },
+                "El Río de la Plata", "El Río de la Plata", "El río Amazonas", "El río Orinoco" },
             { "¿Cuál es la montaña más alta de América?", "El Aconcagua", "El Chimborazo",
                 "El Denali", "El Aconcagua" },
         };
@@ -134,8 +134,9 @@ struct Room {
     }
     [[nodiscard]] QString valid(const QString &question) const
     {
-        return db.scalar(QStringLiteral("select RespuestaValida from pregunta where Pregunta = ?"),
-                     { question })
+        return db
+            .scalar(QStringLiteral("select RespuestaValida from pregunta where Pregunta = ?"),
+                { question })
             .toString();
     }
     // Clicks the option whose text is the right answer (right) or another one.
@@ -162,6 +163,7 @@ private Q_SLOTS:
     void standingsWithTies();
     void shuffledGameAsksEveryQuestionOnce();
     void windowGrowsInProportion();
+    void nextQuestionShowsFromItsStart();
     void fullScreen();
 };
 
@@ -281,7 +283,8 @@ void tst_JuegoAnfitrion::contextMenusOfferTheCommands()
     QCOMPARE(label(window, "LVeredicto"), QStringLiteral("La respuesta era: uno"));
     QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q2: ¿cuánto es seis?"));
     for (const QString &entry : entries)
-        QVERIFY2(!entry.contains(QStringLiteral("Pegar")) && !entry.contains(QStringLiteral("Paste")),
+        QVERIFY2(
+            !entry.contains(QStringLiteral("Pegar")) && !entry.contains(QStringLiteral("Paste")),
             qPrintable(entry));
     contextMenu(child<QWidget>(window, "Panel3"), QStringLiteral("Clasificación"));
     QVERIFY(standings(window)->isVisible());
@@ -345,8 +348,8 @@ void tst_JuegoAnfitrion::shuffledGameAsksEveryQuestionOnce()
     drawn.Empezar(QStringLiteral("Grupo 7"));
     QStringList order;
     while (drawn.quedanPreguntas()) {
-        order << drawn.vista().TxtPregunta + QLatin1Char('|') + drawn.vista().MA
-                + QLatin1Char('|') + drawn.vista().MB + QLatin1Char('|') + drawn.vista().MC;
+        order << drawn.vista().TxtPregunta + QLatin1Char('|') + drawn.vista().MA + QLatin1Char('|')
+                + drawn.vista().MB + QLatin1Char('|') + drawn.vista().MC;
         drawn.Pasar();
     }
     drawn.Terminar();
@@ -362,10 +365,10 @@ void tst_JuegoAnfitrion::shuffledGameAsksEveryQuestionOnce()
         questions << question;
         optionsMoved = optionsMoved
             || room.db
-                       .scalar(QStringLiteral("select count(*) from pregunta where Pregunta = ? "
-                                              "and Respuesta1 = ? and Respuesta2 = ?"),
-                           { question, box(window, "MA"), box(window, "MB") })
-                       .toInt()
+                    .scalar(QStringLiteral("select count(*) from pregunta where Pregunta = ? "
+                                           "and Respuesta1 = ? and Respuesta2 = ?"),
+                        { question, box(window, "MA"), box(window, "MB") })
+                    .toInt()
                 == 0;
         if (++n == 3)
             testsupport::grabToPng(window, QStringLiteral("game-shuffled"));
@@ -427,8 +430,8 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     for (const char *name : { "LabelJugador", "LJugador", "LabelPuntuacion", "LPuntuacion",
              "LabelAcertadas", "LAcertadas", "LMensaje" }) {
         auto *l = child<QLabel>(window, name);
-        QVERIFY2(l->sizeHint().width() <= l->width() && l->sizeHint().height() <= l->height() + 2,
-            name);
+        QVERIFY2(
+            l->sizeHint().width() <= l->width() && l->sizeHint().height() <= l->height() + 2, name);
     }
     auto *radio = option(window, QLatin1Char('A'));
     QVERIFY(radio->sizeHint().width() <= radio->width());
@@ -447,6 +450,30 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     window->resize(538, 298);
     QCOMPARE(panel("Panel4"), QRect(44, 180, 490, 34));
     QCOMPARE(child<QLabel>(window, "LJugador")->font().pixelSize(), 19);
+}
+
+void tst_JuegoAnfitrion::nextQuestionShowsFromItsStart()
+{
+    Room room;
+    room.db.exec(QStringLiteral("delete from pregunta"));
+    for (int i = 1; i <= 2; ++i) {
+        QString question;
+        for (int line = 1; line <= 10; ++line)
+            question
+                += QStringLiteral("Pregunta %1, línea %2 de una pregunta larga. ").arg(i).arg(line);
+        room.db.addQuestion(question, QStringLiteral("Sí"), QStringLiteral("Sí"),
+            QStringLiteral("No"), QStringLiteral("Quizá"), QStringLiteral("T"),
+            QStringLiteral("Grupo 7"));
+    }
+    TFormJugar *window = room.play();
+    activate(window);
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
+    QScrollBar *bar = question->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum()); // the room has read the first question to its end
+    clickOption(window, QLatin1Char('A'));
+    QVERIFY(box(window, "TxtPregunta").startsWith(QStringLiteral("Pregunta 2, línea 1")));
+    QCOMPARE(bar->value(), 0);
 }
 
 void tst_JuegoAnfitrion::fullScreen()
