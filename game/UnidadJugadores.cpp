@@ -12,6 +12,7 @@
 #include "widgets/ErrorBox.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidgetItem>
@@ -74,6 +75,13 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     for (QLabel *label : { m_ui->Label1, m_ui->Label2, m_ui->Label3, m_ui->Label4 })
         widgets::useToolTipColours(
             label, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
+    // The shuffle box keeps the theme's own look for its mark: no style sheet, only the page's
+    // colours for its text.
+    QFont barajar;
+    barajar.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("DejaVu Sans") });
+    barajar.setPixelSize(16);
+    m_ui->CBarajar->setFont(barajar);
     widgets::useToolTipColours(
         m_ui->CBarajar, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
 

@@ -308,7 +308,6 @@ void tst_JuegoAnfitrion::standingsWithTies()
     for (const char *name : { "TxtPregunta", "MA", "MB", "MC" })
         QCOMPARE(box(window, name), QString());
     QCOMPARE(QApplication::focusWidget(), table);
-    testsupport::grabToPng(window, QStringLiteral("game-standings-tie"));
 
     // The arrows read it row by row; the next other key takes it away, and does nothing else.
     QTest::keyClick(table, Qt::Key_Down);
@@ -386,6 +385,7 @@ void tst_JuegoAnfitrion::shuffledGameAsksEveryQuestionOnce()
     QCOMPARE(questions.size(), 6);
     QVERIFY(optionsMoved);
     QVERIFY(standings(window)->isVisible());
+    testsupport::grabToPng(window, QStringLiteral("game-standings"));
     QCOMPARE(room.db.scalar(QStringLiteral("select sum(Puntuacion) from jugador")).toInt(),
         120 + 80 + 40 + 60);
 }
