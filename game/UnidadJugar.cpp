@@ -115,7 +115,9 @@ void setText(QPlainTextEdit *box, const QString &text)
     QTextCursor cursor(box->document());
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
-    // A new text is read from its start.
+    // A new text is read from its start, with nothing selected.
+    if (box->textCursor().position() != 0)
+        box->setTextCursor(QTextCursor(box->document()));
     if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
         bar->setValue(0);
 }

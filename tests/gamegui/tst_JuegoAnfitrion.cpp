@@ -164,6 +164,7 @@ private Q_SLOTS:
     void shuffledGameAsksEveryQuestionOnce();
     void windowGrowsInProportion();
     void nextQuestionShowsFromItsStart();
+    void passedLongAnswerIsShownWhole();
     void fullScreen();
 };
 
@@ -474,6 +475,37 @@ void tst_JuegoAnfitrion::nextQuestionShowsFromItsStart()
     clickOption(window, QLatin1Char('A'));
     QVERIFY(box(window, "TxtPregunta").startsWith(QStringLiteral("Pregunta 2, línea 1")));
     QCOMPARE(bar->value(), 0);
+}
+
+void tst_JuegoAnfitrion::passedLongAnswerIsShownWhole()
+{
+    Room room;
+    room.db.exec(QStringLiteral("delete from pregunta"));
+    const QString ceviche = QStringLiteral("Pescado o marisco crudo marinado en cítricos");
+    room.db.addQuestion(QStringLiteral("¿Qué es el ceviche?"), ceviche,
+        QStringLiteral("Una sopa fría de tomate y hortalizas"), ceviche,
+        QStringLiteral("Un guiso de legumbres"), QStringLiteral("GAS"), QStringLiteral("Grupo 7"));
+    room.db.addQuestion(QStringLiteral("¿Cuál es la capital de Perú?"), QStringLiteral("Lima"),
+        QStringLiteral("Arequipa"), QStringLiteral("Lima"), QStringLiteral("Trujillo"),
+        QStringLiteral("GEO"), QStringLiteral("Grupo 7"));
+    TFormJugar *window = room.play();
+    activate(window);
+    QTest::keyClick(window, Qt::Key_F6);
+    auto *verdict = child<QLabel>(window, "LVeredicto");
+    QCOMPARE(verdict->text(), QStringLiteral("La respuesta era: ") + ceviche);
+    // The whole answer is there to read, clear of the score and the count beside it.
+    QVERIFY(verdict->sizeHint().width() <= verdict->width());
+    QVERIFY(verdict->geometry().right() < child<QWidget>(window, "Panel1")->width());
+    for (const char *name : { "LPuntuacion", "LAcertadas" }) {
+        auto *number = child<QLabel>(window, name);
+        QVERIFY2(number->x() + number->sizeHint().width() < verdict->x(), name);
+    }
+    testsupport::grabToPng(window, QStringLiteral("game-passed"));
+    // A short verdict goes back to its place.
+    room.answer(window, true);
+    QCOMPARE(verdict->text(), QStringLiteral("Respuesta correcta."));
+    QCOMPARE(verdict->width(), 278);
+    QCOMPARE(verdict->geometry().right(), 250 + 278 - 1 + window->width() - 538);
 }
 
 void tst_JuegoAnfitrion::fullScreen()
