@@ -34,6 +34,15 @@ struct Game {
 
 bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
 
+// The ODBC cases need the test server; without it they say so and measure nothing.
+bool serverMissing(benchmark::State &state, const QString &backend)
+{
+    if (backend != QLatin1String("odbc") || haveServer())
+        return false;
+    state.SkipWithError("the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    return true;
+}
+
 Game &gameFor(const QString &backend)
 {
     static std::map<QString, std::unique_ptr<Game>> games;
@@ -54,11 +63,8 @@ Game &gameFor(const QString &backend)
 
 void responder(benchmark::State &state, const QString &backend)
 {
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    if (serverMissing(state, backend))
         return;
-    }
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
     partida.Empezar(QStringLiteral("Grupo 9"));
@@ -79,11 +85,8 @@ void responder(benchmark::State &state, const QString &backend)
 // its first question, and the score where it was.
 void deshacer(benchmark::State &state, const QString &backend)
 {
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    if (serverMissing(state, backend))
         return;
-    }
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
     partida.Empezar(QStringLiteral("Grupo 9"));
@@ -102,11 +105,8 @@ void deshacer(benchmark::State &state, const QString &backend)
 
 void bareUpdate(benchmark::State &state, const QString &backend)
 {
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    if (serverMissing(state, backend))
         return;
-    }
     Game &game = gameFor(backend);
     QSqlQuery update(game.connection.database());
     store::sql::prepare(update,

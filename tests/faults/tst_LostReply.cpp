@@ -60,6 +60,12 @@ store::ConnectionSettings direct()
     return settings;
 }
 
+qint64 scoreOf(const TestDatabase &test, qint64 id)
+{
+    return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+        .toLongLong();
+}
+
 void addQuestions(const TestDatabase &test)
 {
     for (int i = 1; i <= 6; ++i)
@@ -335,12 +341,9 @@ void tst_LostReply::undoStoredExactlyOnce()
     QFETCH(bool, away);
     ++g_scores.trials;
     TestDatabase test;
-    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
     addQuestions(test);
-    const auto stored = [&] {
-        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
-            .toLongLong();
-    };
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    const auto stored = [&] { return scoreOf(test, ana); };
     store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
     connection.open();
     TPartida partida(connection);

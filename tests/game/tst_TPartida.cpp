@@ -394,16 +394,45 @@ QList<Asked> passThrough(TPartida &partida)
     return asked;
 }
 
+// The three players' game, started on "Grupo 3".
+struct Started : Fixture {
+    Started()
+    {
+        connection.open();
+        partida.Empezar(QStringLiteral("Grupo 3"));
+    }
+    store::ConexionBD connection { test.settings() };
+    TPartida partida { connection };
+};
+
+// Ana alone on the five questions, with a game of her own on the program's connection.
+struct Ana {
+    explicit Ana(int score)
+        : id(test.addPlayer(QStringLiteral("Ana"), true, score))
+        , questions(addFiveQuestions(test))
+    {
+        connection.open();
+    }
+    [[nodiscard]] qint64 stored() const
+    {
+        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+            .toLongLong();
+    }
+    TestDatabase test;
+    qint64 id;
+    QList<QStringList> questions;
+    store::ConexionBD connection { test.settings() };
+    TPartida partida { connection };
+};
+
 } // namespace
 
 void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
 {
-    TestDatabase test;
-    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
-    const QList<QStringList> stored = addFiveQuestions(test);
-    store::ConexionBD connection(test.settings());
-    connection.open();
-    TPartida partida(connection);
+    Ana one(0);
+    const QList<QStringList> &stored = one.questions;
+    TestDatabase &test = one.test;
+    TPartida &partida = one.partida;
 
     partida.Empezar(QStringLiteral("Grupo 7"));
     const QList<Asked> inOrder = passThrough(partida);
@@ -458,9 +487,7 @@ void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
         partida.Responder(static_cast<Opcion>(place));
         QCOMPARE(partida.vista().Veredicto, TPartida::textoCorrecta());
         score += 10;
-        QCOMPARE(test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
-                     .toInt(),
-            score);
+        QCOMPARE(one.stored(), score);
     }
     QVERIFY(partida.terminada());
 
@@ -472,11 +499,8 @@ void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
 
 void tst_TPartida::passShowsTheAnswerAndStoresNothing()
 {
-    Fixture f;
-    store::ConexionBD connection(f.test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 3"));
+    Started f;
+    TPartida &partida = f.partida;
     QVERIFY(partida.puedePasar());
     partida.Pasar();
     // As after a wrong answer the turn passes, but the question moves on too.
@@ -499,11 +523,8 @@ void tst_TPartida::passShowsTheAnswerAndStoresNothing()
 
 void tst_TPartida::undoReturnsToTheStart()
 {
-    Fixture f;
-    store::ConexionBD connection(f.test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 3"));
+    Started f;
+    TPartida &partida = f.partida;
     QVERIFY(!partida.puedeDeshacer());
     // wrong, right, pass, right: each display kept to compare after its undo
     QList<VistaPartida> before;
@@ -552,39 +573,28 @@ void tst_TPartida::undoReturnsToTheStart()
 
 void tst_TPartida::undoTakesBackOnlyItsOwnPoints()
 {
-    TestDatabase test;
-    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 5);
-    (void)addFiveQuestions(test);
-    store::ConexionBD connection(test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 7"));
-    partida.Responder(Opcion::B);
+    Ana one(5);
+    one.partida.Empezar(QStringLiteral("Grupo 7"));
+    one.partida.Responder(Opcion::B);
     // Another computer scores for Ana meanwhile, then the answer is taken back.
-    test.exec(
-        QStringLiteral("update jugador set Puntuacion = Puntuacion + 40 where Id = ?"), { ana });
-    partida.Deshacer();
-    QCOMPARE(
-        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
-        45);
-    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("5"));
+    one.test.exec(
+        QStringLiteral("update jugador set Puntuacion = Puntuacion + 40 where Id = ?"), { one.id });
+    one.partida.Deshacer();
+    QCOMPARE(one.stored(), 45);
+    QCOMPARE(one.partida.vista().LPuntuacion, QStringLiteral("5"));
     // No floor: taking back 10 from a score that another computer lowered goes below zero.
-    partida.Responder(Opcion::B);
-    test.exec(QStringLiteral("update jugador set Puntuacion = 0 where Id = ?"), { ana });
-    partida.Deshacer();
-    QCOMPARE(
-        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
-        -10);
+    one.partida.Responder(Opcion::B);
+    one.test.exec(QStringLiteral("update jugador set Puntuacion = 0 where Id = ?"), { one.id });
+    one.partida.Deshacer();
+    QCOMPARE(one.stored(), -10);
 }
 
 void tst_TPartida::undoWithoutAnswersTable()
 {
-    Fixture f;
+    Started f;
     f.test.dropTable(QStringLiteral("jugada"));
-    store::ConexionBD connection(f.test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 3"));
+    TPartida &partida = f.partida;
+    partida.Empezar(QStringLiteral("Grupo 3")); // it looks again at what the database keeps
     partida.Responder(Opcion::B); // wrong: nothing was stored, so it can be taken back
     QVERIFY(partida.puedeDeshacer());
     partida.Deshacer();
@@ -600,11 +610,8 @@ void tst_TPartida::undoWithoutAnswersTable()
 
 void tst_TPartida::failedUndoChangesNothing()
 {
-    Fixture f;
-    store::ConexionBD connection(f.test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 3"));
+    Started f;
+    TPartida &partida = f.partida;
     partida.Responder(Opcion::A);
     const VistaPartida after = partida.vista();
     f.test.exec(QStringLiteral("delete from jugador where Id = ?"), { f.p1 });
@@ -617,21 +624,15 @@ void tst_TPartida::failedUndoChangesNothing()
 void tst_TPartida::undoKeepsTheFloor()
 {
     // The 32-bit floor holds for a take-back too.
-    TestDatabase low;
-    const qint64 id = low.addPlayer(QStringLiteral("Ana"), true, 0);
-    (void)addFiveQuestions(low);
-    store::ConexionBD lowConnection(low.settings());
-    lowConnection.open();
-    TPartida game(lowConnection);
-    game.Empezar(QStringLiteral("Grupo 7"));
-    game.Responder(Opcion::B);
-    QCOMPARE(game.vista().Veredicto, TPartida::textoCorrecta());
-    low.exec(QStringLiteral("update jugador set Puntuacion = -2147483645 where Id = ?"), { id });
-    QCOMPARE(errorOf([&] { game.Deshacer(); }), QStringLiteral("Integer overflow"));
-    QCOMPARE(low.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
-                 .toLongLong(),
-        -2147483645LL);
-    QCOMPARE(game.vista().LPuntuacion, QStringLiteral("10"));
+    Ana one(0);
+    one.partida.Empezar(QStringLiteral("Grupo 7"));
+    one.partida.Responder(Opcion::B);
+    QCOMPARE(one.partida.vista().Veredicto, TPartida::textoCorrecta());
+    one.test.exec(
+        QStringLiteral("update jugador set Puntuacion = -2147483645 where Id = ?"), { one.id });
+    QCOMPARE(errorOf([&] { one.partida.Deshacer(); }), QStringLiteral("Integer overflow"));
+    QCOMPARE(one.stored(), -2147483645LL);
+    QCOMPARE(one.partida.vista().LPuntuacion, QStringLiteral("10"));
 }
 
 void tst_TPartida::standings_data()
@@ -650,11 +651,8 @@ void tst_TPartida::standings()
 {
     QFETCH(QString, answers);
     QFETCH(QStringList, expected);
-    Fixture f;
-    store::ConexionBD connection(f.test.settings());
-    connection.open();
-    TPartida partida(connection);
-    partida.Empezar(QStringLiteral("Grupo 3"));
+    Started f;
+    TPartida &partida = f.partida;
     for (const QChar letter : answers) {
         if (letter == QLatin1Char('P'))
             partida.Pasar();
