@@ -2,12 +2,24 @@
 // commit, so every benchmark that writes says which it ran on.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <sys/vfs.h>
 
 namespace bench {
+
+// The folder on disk (not tmpfs) for the SQLite files of the score benchmarks:
+// SABELOT_BENCH_DISK, or /var/tmp/sabelot-bench-score.
+inline QString diskFolder()
+{
+    QString folder = qEnvironmentVariable("SABELOT_BENCH_DISK");
+    if (folder.isEmpty())
+        folder = QStringLiteral("/var/tmp/sabelot-bench-score");
+    QDir().mkpath(folder);
+    return folder;
+}
 
 inline QString storageOf(const QString &folder)
 {

@@ -1,35 +1,48 @@
 // The windows at work: the questions window going to its last and first question on a small and
 // a huge table; and from a click on an option button of the game window to the redrawn window,
-// one stored score included, beside the score statement alone on the same SQLite connection.
+// one stored score included, beside the whole score statement alone (the answer's row in
+// jugada, whose trigger adds to the score) and a bare UPDATE, on the same SQLite connection in
+// a folder on disk with synchronous=FULL; prints the ratios of the medians.
+//   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default
+//   /var/tmp/sabelot-bench-score)
+// bench_gui --case=window --rows=N [--data=DIR] opens the questions window alone in this process
+// on N questions, goes to the last one and prints its resident and peak sizes (bench_store runs
+// it beside bare_window); --data and SABELOT_BENCH_DATA name the question files' folder as for
+// bench_store.
+#include "BenchData.h"
 #include "BenchGame.h"
+#include "BenchStorage.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
 #include "store/Database.h"
+#include "store/Jugadas.h"
 #include "store/Sql.h"
 #include "widgets/DbNavigator.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
+#include <map>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 struct Setup {
-    QTemporaryDir dir;
     std::unique_ptr<store::ConexionBD> connection;
     qint64 playerId = 0;
     Setup()
     {
         store::ConnectionSettings settings;
-        settings.database = dir.filePath(QStringLiteral("gui.db"));
+        settings.database = bench::diskFolder() + QStringLiteral("/gui.db");
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(settings.database + QLatin1String(suffix));
         connection = std::make_unique<store::ConexionBD>(settings);
         connection->open();
         playerId = bench::prepareGame(connection->database(), 20000);
@@ -73,6 +86,17 @@ void clickToRedraw(benchmark::State &state)
     state.counters["stored_points"] = check.value(0).toDouble();
 }
 
+// What a right answer stores, alone: one row in jugada, whose trigger adds the points.
+void scoreAlone(benchmark::State &state)
+{
+    Setup &s = setup();
+    store::Jugadas jugadas(*s.connection);
+    jugadas.empezar();
+    for (auto _ : state)
+        jugadas.anotar(s.playerId, 10);
+    store::sql::run(s.connection->database(), QStringLiteral("update jugador set Puntuacion = 0"));
+}
+
 void scoreStatement(benchmark::State &state)
 {
     Setup &s = setup();
@@ -85,33 +109,52 @@ void scoreStatement(benchmark::State &state)
     }
 }
 
-// The questions window's "Último" then "Primero" on the benchmark files of bench_store (made by
-// its first run): both clicks, with the window redrawn after each.
+// The questions window on a file of questions, opened as the main window opens it, shown.
+struct QuestionsWindow {
+    explicit QuestionsWindow(qint64 rows)
+        : datos([&] {
+            store::ConnectionSettings settings;
+            settings.database = bench::questionsFile(rows);
+            return settings;
+        }())
+    {
+        datos.open();
+        window = std::make_unique<TFormPreguntas>(datos, &popup);
+        window->show();
+        QApplication::processEvents();
+    }
+    // A button of the window's navigator, clicked with the window redrawn after it.
+    void click(widgets::NavButton which) const
+    {
+        window->findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"))
+            ->button(which)
+            ->click();
+        QApplication::processEvents();
+    }
+    store::Database datos;
+    QMenu popup;
+    std::unique_ptr<TFormPreguntas> window;
+};
+
+// The questions window's "Último" then "Primero": both clicks, with the window redrawn after
+// each.
 void questionsLastFirst(benchmark::State &state)
 {
-    const QString file
-        = QDir::tempPath() + QStringLiteral("/sabelot-bench/preguntas-%1.db").arg(state.range(0));
-    if (!QFile::exists(file)) {
-        state.SkipWithError("run bench_store first: it makes the question files");
-        return;
-    }
-    store::ConnectionSettings settings;
-    settings.database = file;
-    store::Database datos(settings);
-    datos.open();
-    QMenu popup;
-    TFormPreguntas window(datos, &popup);
-    window.show();
-    QApplication::processEvents();
-    auto *navigator = window.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
-    QToolButton *last = navigator->button(widgets::NavButton::Last);
-    QToolButton *first = navigator->button(widgets::NavButton::First);
+    const QuestionsWindow questions(state.range(0));
     for (auto _ : state) {
-        last->click();
-        QApplication::processEvents();
-        first->click();
-        QApplication::processEvents();
+        questions.click(widgets::NavButton::Last);
+        questions.click(widgets::NavButton::First);
     }
+}
+
+// The questions window at its last question, alone in this process: "after=… peak=…" (KiB).
+int windowAtLast(qint64 rows)
+{
+    const QuestionsWindow questions(rows);
+    questions.click(widgets::NavButton::Last);
+    const bench::Memory used = bench::memory();
+    std::printf("after=%ld peak=%ld\n", used.resident, used.peak);
+    return 0;
 }
 
 } // namespace
@@ -123,18 +166,59 @@ BENCHMARK(clickToRedraw)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(scoreAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(scoreStatement)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// Prints, after the runs, a click beside the score it stores.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.aggregate_name == "median")
+                m_median[run.run_name.function_name
+                    + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)]
+                    = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto click = m_median.find("clickToRedraw/0");
+        const auto whole = m_median.find("scoreAlone");
+        const auto bare = m_median.find("scoreStatement");
+        if (click == m_median.end() || whole == m_median.end() || bare == m_median.end())
+            return;
+        std::printf("click to the redrawn window %.3f ms, the whole score statement alone %.3f ms: "
+                    "%.2f x (target 1.50 x); bare UPDATE %.3f ms: %.2f x\n",
+            click->second, whole->second, click->second / whole->second, bare->second,
+            click->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> m_median;
+};
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::dataOption() = bench::takeOption(argc, argv, "data");
+    const QString caseName = bench::takeOption(argc, argv, "case");
+    const qint64 rows = bench::takeOption(argc, argv, "rows").toLongLong();
+    if (caseName == QLatin1String("window"))
+        return windowAtLast(rows);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const QString folder = bench::diskFolder();
+    std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
+        qPrintable(bench::storageOf(folder)));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

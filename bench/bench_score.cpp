@@ -1,7 +1,8 @@
 // A right answer (Responder, which stores the score and the answer's key in one statement)
-// beside a bare prepared UPDATE of the score on the same connection: on an SQLite file in a
+// beside a bare prepared UPDATE of the score on the same connection, and the undo of a right
+// answer (Deshacer, one compensating row) beside the right answer: on an SQLite file in a
 // folder on disk (not tmpfs) with synchronous=FULL, and on PostgreSQL through ODBC when the
-// test server is up. Prints the storage the file is on and the ratio of the two.
+// test server is up. Prints the storage the file is on and the ratios.
 //   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
 #include "BenchGame.h"
 #include "BenchStorage.h"
@@ -20,15 +21,6 @@
 
 namespace {
 
-QString diskFolder()
-{
-    QString folder = qEnvironmentVariable("SABELOT_BENCH_DISK");
-    if (folder.isEmpty())
-        folder = QStringLiteral("/var/tmp/sabelot-bench-score");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 struct Game {
     Game(store::ConnectionSettings settings, const QString &name)
         : connection(std::move(settings), name)
@@ -42,6 +34,15 @@ struct Game {
 
 bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
 
+// The ODBC cases need the test server; without it they say so and measure nothing.
+bool serverMissing(benchmark::State &state, const QString &backend)
+{
+    if (backend != QLatin1String("odbc") || haveServer())
+        return false;
+    state.SkipWithError("the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    return true;
+}
+
 Game &gameFor(const QString &backend)
 {
     static std::map<QString, std::unique_ptr<Game>> games;
@@ -53,7 +54,7 @@ Game &gameFor(const QString &backend)
             settings.database = QStringLiteral("sabelot");
             settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
         } else {
-            settings.database = diskFolder() + QStringLiteral("/score.db");
+            settings.database = bench::diskFolder() + QStringLiteral("/score.db");
         }
         game = std::make_unique<Game>(settings, QStringLiteral("score-") + backend);
     }
@@ -62,11 +63,8 @@ Game &gameFor(const QString &backend)
 
 void responder(benchmark::State &state, const QString &backend)
 {
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    if (serverMissing(state, backend))
         return;
-    }
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
     partida.Empezar(QStringLiteral("Grupo 9"));
@@ -83,13 +81,32 @@ void responder(benchmark::State &state, const QString &backend)
     partida.Terminar();
 }
 
-void bareUpdate(benchmark::State &state, const QString &backend)
+// Each round answers right (not timed) and takes the answer back (timed): the game stays on
+// its first question, and the score where it was.
+void deshacer(benchmark::State &state, const QString &backend)
 {
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (tests/support/pg-fixture.sh)");
+    if (serverMissing(state, backend))
+        return;
+    Game &game = gameFor(backend);
+    TPartida partida(game.connection);
+    partida.Empezar(QStringLiteral("Grupo 9"));
+    if (!partida.jugadas().conClave()) {
+        state.SkipWithError("the database has no table jugada: a score cannot be taken back");
         return;
     }
+    for (auto _ : state) {
+        state.PauseTiming();
+        partida.Responder(Opcion::A);
+        state.ResumeTiming();
+        partida.Deshacer();
+    }
+    partida.Terminar();
+}
+
+void bareUpdate(benchmark::State &state, const QString &backend)
+{
+    if (serverMissing(state, backend))
+        return;
     Game &game = gameFor(backend);
     QSqlQuery update(game.connection.database());
     store::sql::prepare(update,
@@ -126,6 +143,10 @@ public:
                 continue;
             std::printf("%s: Responder %.3f ms, bare UPDATE %.3f ms: %.2f x (limit 1.50 x)\n",
                 backend, answer->second, bare->second, answer->second / bare->second);
+            const auto undo = m_median.find(std::string("deshacer/") + backend);
+            if (undo != m_median.end())
+                std::printf("%s: Deshacer %.3f ms, Responder %.3f ms: %.2f x (limit 1.50 x)\n",
+                    backend, undo->second, answer->second, undo->second / answer->second);
         }
     }
 
@@ -143,6 +164,10 @@ BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(deshacer, sqlite, QStringLiteral("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -151,11 +176,15 @@ BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(deshacer, odbc, QStringLiteral("odbc"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = diskFolder();
+    const QString folder = bench::diskFolder();
     std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
         qPrintable(bench::storageOf(folder)));
     benchmark::Initialize(&argc, argv);

@@ -19,7 +19,10 @@ function(sabelot_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+    # A settings folder of the test's own: what a test chooses never reaches the user's
+    # settings, and the user's choices never change a test.
+    set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8"
+        "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config")
     if(T_BOTH_BACKENDS)
         add_test(NAME ${name}.sqlite COMMAND ${name})
         set_tests_properties(${name}.sqlite PROPERTIES

@@ -3,7 +3,11 @@
 #include "store/ConexionBD.h"
 #include "store/StoreError.h"
 
+#include <QRandomGenerator>
+
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -33,6 +37,20 @@ QList<store::FieldDef> preguntaFields()
 }
 
 constexpr int Premio = 10;
+
+const QString &columnaOpcion(int columna)
+{
+    static const QString columnas[] = { QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
+        QStringLiteral("Respuesta3") };
+    return columnas[columna];
+}
+
+// Fisher-Yates on QRandomGenerator, whose sequence for a seed is the same everywhere.
+template <typename List> void mezclar(List &items, QRandomGenerator &azar)
+{
+    for (qsizetype i = items.size() - 1; i > 0; --i)
+        std::swap(items[i], items[azar.bounded(static_cast<quint32>(i + 1))]);
+}
 
 } // namespace
 
@@ -104,6 +122,18 @@ const QString &TPartida::textoSinClave()
     return text;
 }
 
+const QString &TPartida::textoRespuestaEra()
+{
+    static const QString text = QStringLiteral("La respuesta era: ");
+    return text;
+}
+
+void TPartida::barajar(bool activo, std::optional<quint64> semilla)
+{
+    m_barajar = activo;
+    m_semillaFija = semilla;
+}
+
 bool TPartida::quedanPreguntas() const
 {
     return QGrupo.active() && m_pregunta < QGrupo.recordCount();
@@ -125,8 +155,28 @@ void TPartida::Empezar(const QString &grupo)
         m_puntuaciones << (score.isNull() ? 0 : score.toLongLong());
         m_acertadas << 0;
     }
+    m_iniciales = m_puntuaciones;
     m_jugador = 0;
     m_pregunta = 0;
+    m_historia.clear();
+    m_deshacerPendiente = false;
+
+    const int preguntas = QGrupo.recordCount();
+    m_orden.resize(preguntas);
+    std::iota(m_orden.begin(), m_orden.end(), 0);
+    m_opciones.fill({ 0, 1, 2 }, preguntas);
+    m_semilla = 0;
+    if (m_barajar) {
+        // One draw per game, fixed until it ends.
+        m_semilla = m_semillaFija ? *m_semillaFija : QRandomGenerator::system()->generate64();
+        const quint32 seed[]
+            = { static_cast<quint32>(m_semilla), static_cast<quint32>(m_semilla >> 32) };
+        QRandomGenerator azar(seed);
+        mezclar(m_orden, azar);
+        for (std::array<int, 3> &opciones : m_opciones)
+            mezclar(opciones, azar);
+        ponerPregunta();
+    }
     m_jugadas.empezar();
     if (!m_jugadas.seGuardan())
         m_aviso = textoSoloLectura();
@@ -150,13 +200,8 @@ void TPartida::Responder(Opcion opcion)
             mostrar();
             return;
         }
-        if (m_jugadas.pendiente() && m_jugadas.resolver()) {
-            // The last right answer was stored after all, though its reply was lost: it counts,
-            // once, and this click on the same question adds nothing.
-            m_vista.Veredicto = textoCorrecta();
-            cambio(true, false);
+        if (resolverPendiente())
             return;
-        }
         const QString valida = QGrupo.asText(QStringLiteral("RespuestaValida"));
         bool acierto = false;
         m_vista.Veredicto = textoIncorrecta();
@@ -168,35 +213,170 @@ void TPartida::Responder(Opcion opcion)
                 m_vista.Veredicto = textoCorrecta();
             }
         }
-        cambio(acierto);
+        cambio(acierto, true, before);
     } catch (...) {
         m_vista = before;
         throw;
     }
 }
 
-void TPartida::cambio(bool acierto, bool guardar)
+void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
 {
     const int jugadores = QJugadores.recordCount();
+    Jugada jugada { .antes = antes,
+        .pregunta = m_pregunta,
+        .jugador = m_jugador,
+        .acierto = acierto,
+        .secuencia = {},
+        .jugadorId = 0 };
     if (acierto) {
         const qint64 nueva = m_puntuaciones[m_jugador] + Premio;
         if (nueva > std::numeric_limits<qint32>::max())
             throw store::DatabaseError(QStringLiteral("Integer overflow"));
+        jugada.jugadorId = QJugadores.asInteger(QStringLiteral("Id"));
         // The score is stored first; when that fails nothing moves. A read-only database keeps
         // nothing, as the game said when it started.
-        if (guardar && m_jugadas.seGuardan())
-            m_jugadas.anotar(QJugadores.asInteger(QStringLiteral("Id")), Premio);
+        if (guardar && m_jugadas.seGuardan()) {
+            jugada.secuencia = m_jugadas.secuencia();
+            m_deshacerPendiente = false;
+            m_jugadas.anotar(jugada.jugadorId, Premio);
+        } else if (!guardar) {
+            jugada.secuencia = m_jugadas.secuencia() - 1; // found stored under the last number
+        }
         m_puntuaciones[m_jugador] = nueva;
         ++m_acertadas[m_jugador];
         ++m_pregunta;
-        if (m_pregunta < QGrupo.recordCount())
-            QGrupo.Next();
+        ponerPregunta();
     } else if (jugadores > 0) {
         // After the last player the turn goes back to the first.
         m_jugador = (m_jugador + 1) % jugadores;
         QJugadores.moveTo(m_jugador);
     }
+    m_historia.append(std::move(jugada));
     mostrar();
+}
+
+void TPartida::ponerPregunta()
+{
+    if (m_pregunta < QGrupo.recordCount())
+        QGrupo.moveTo(m_orden[m_pregunta]);
+}
+
+bool TPartida::resolverPendiente()
+{
+    if (!m_jugadas.pendiente() || !m_jugadas.resolver())
+        return false;
+    if (m_deshacerPendiente) {
+        // The undo was stored after all, though its reply was lost: it is done, once.
+        m_deshacerPendiente = false;
+        deshacerUltima();
+        return true;
+    }
+    // The last right answer was stored after all, though its reply was lost: it counts, once,
+    // and this action on the same question does nothing more.
+    const VistaPartida antes = m_vista;
+    m_vista.Veredicto = textoCorrecta();
+    cambio(true, false, antes);
+    return true;
+}
+
+bool TPartida::puedePasar() const
+{
+    return QJugadores.active() && QJugadores.recordCount() > 0 && quedanPreguntas();
+}
+
+void TPartida::Pasar()
+{
+    if (!puedePasar())
+        return;
+    const VistaPartida antes = m_vista;
+    try {
+        if (resolverPendiente())
+            return;
+        Jugada jugada { .antes = antes, .pregunta = m_pregunta, .jugador = m_jugador };
+        m_vista.Veredicto = textoRespuestaEra() + QGrupo.asText(QStringLiteral("RespuestaValida"));
+        ++m_pregunta;
+        ponerPregunta();
+        m_jugador = (m_jugador + 1) % QJugadores.recordCount();
+        QJugadores.moveTo(m_jugador);
+        m_historia.append(std::move(jugada));
+        mostrar();
+    } catch (...) {
+        m_vista = antes;
+        throw;
+    }
+}
+
+bool TPartida::puedeDeshacer() const
+{
+    return !m_historia.isEmpty() && (!m_historia.last().secuencia || m_jugadas.conClave());
+}
+
+void TPartida::Deshacer()
+{
+    if (m_jugadas.pendiente()) {
+        // A lost undo that was stored is done; a lost answer that was stored counts, and is
+        // then the one taken back.
+        const bool undo = m_deshacerPendiente;
+        if (resolverPendiente() && undo)
+            return;
+    }
+    if (!puedeDeshacer())
+        return;
+    const Jugada &ultima = m_historia.last();
+    if (ultima.secuencia) {
+        if (m_puntuaciones[ultima.jugador] - Premio < std::numeric_limits<qint32>::min())
+            throw store::DatabaseError(QStringLiteral("Integer overflow"));
+        // Whatever another computer added meanwhile stays: the row takes off just these 10.
+        try {
+            m_jugadas.anotar(ultima.jugadorId, -Premio, *ultima.secuencia);
+        } catch (...) {
+            m_deshacerPendiente = m_jugadas.pendiente();
+            throw;
+        }
+    }
+    deshacerUltima();
+}
+
+void TPartida::deshacerUltima()
+{
+    const Jugada jugada = m_historia.takeLast();
+    if (jugada.acierto) {
+        m_puntuaciones[jugada.jugador] -= Premio;
+        --m_acertadas[jugada.jugador];
+    }
+    m_pregunta = jugada.pregunta;
+    m_jugador = jugada.jugador;
+    ponerPregunta();
+    if (QJugadores.recordCount() > 0)
+        QJugadores.moveTo(m_jugador);
+    m_vista = jugada.antes;
+}
+
+bool TPartida::terminada() const
+{
+    return QGrupo.active() && QGrupo.recordCount() > 0 && !quedanPreguntas();
+}
+
+QList<PuestoClasificacion> TPartida::clasificacion() const
+{
+    QList<PuestoClasificacion> puestos;
+    if (!QJugadores.active())
+        return puestos;
+    for (int row = 0; row < QJugadores.recordCount(); ++row)
+        puestos.append({ .puesto = 0,
+            .jugador = QJugadores.valueAt(row, QStringLiteral("Jugador")).toString(),
+            .puntos = m_puntuaciones.value(row) - m_iniciales.value(row),
+            .total = m_puntuaciones.value(row) });
+    const auto delante = [](const PuestoClasificacion &a, const PuestoClasificacion &b) {
+        return a.puntos != b.puntos ? a.puntos > b.puntos : a.total > b.total;
+    };
+    // Equal players keep the order of their turns.
+    std::stable_sort(puestos.begin(), puestos.end(), delante);
+    for (qsizetype i = 0; i < puestos.size(); ++i)
+        puestos[i].puesto = i > 0 && !delante(puestos[i - 1], puestos[i]) ? puestos[i - 1].puesto
+                                                                          : static_cast<int>(i) + 1;
+    return puestos;
 }
 
 void TPartida::mostrar()
@@ -215,10 +395,11 @@ void TPartida::mostrar()
     else
         m_vista.LMensaje = nombre + QStringLiteral(", ") + textoResponde();
     if (quedanPreguntas()) {
+        const std::array<int, 3> &columnas = m_opciones[m_pregunta];
         m_vista.TxtPregunta = QGrupo.asText(QStringLiteral("Pregunta"));
-        m_vista.MA = QGrupo.asText(QStringLiteral("Respuesta1"));
-        m_vista.MB = QGrupo.asText(QStringLiteral("Respuesta2"));
-        m_vista.MC = QGrupo.asText(QStringLiteral("Respuesta3"));
+        m_vista.MA = QGrupo.asText(columnaOpcion(columnas[0]));
+        m_vista.MB = QGrupo.asText(columnaOpcion(columnas[1]));
+        m_vista.MC = QGrupo.asText(columnaOpcion(columnas[2]));
     } else {
         m_vista.TxtPregunta.clear();
         m_vista.MA.clear();

@@ -5,7 +5,11 @@
 #include "store/Jugadas.h"
 #include "store/Query.h"
 
+#include <QList>
 #include <QString>
+
+#include <array>
+#include <optional>
 
 namespace store {
 class ConexionBD;
@@ -31,6 +35,16 @@ struct VistaPartida {
 
 enum class Opcion { A, B, C };
 
+// One line of the standings: the players ordered by the points they won in this game, then by
+// their total; players equal in both share a place.
+struct PuestoClasificacion {
+    int puesto = 0;
+    QString jugador;
+    qint64 puntos = 0; // won in this game
+    qint64 total = 0; // the score as this game knows it, what "Puntuación" shows
+    bool operator==(const PuestoClasificacion &) const = default;
+};
+
 class TPartida final {
 public:
     explicit TPartida(store::ConexionBD &connection);
@@ -38,9 +52,33 @@ public:
     TPartida(const TPartida &) = delete;
     TPartida &operator=(const TPartida &) = delete;
 
+    // Before Empezar: whether the game draws its own order of the group's questions and of
+    // each question's options, kept for the whole game. The draw comes from semilla, or from a
+    // new seed for every game when none is given.
+    void barajar(bool activo, std::optional<quint64> semilla = {});
+    [[nodiscard]] bool barajada() const { return m_barajar; }
+    // The seed of the running game's draw (0 when it does not shuffle).
+    [[nodiscard]] quint64 semilla() const { return m_semilla; }
+
     void Empezar(const QString &grupo);
     void Responder(Opcion opcion);
     void Terminar();
+
+    // The host gives up the question on the table: the verdict line says its right answer,
+    // nothing is stored, and the next question goes to the next player. Nothing happens once
+    // the group is done.
+    void Pasar();
+    [[nodiscard]] bool puedePasar() const;
+    // Takes back this game's latest answer or pass: turn, question, counts and display return
+    // to what they were before it. A stored score is taken back by a row of its own (-10,
+    // naming the answer it undoes); when that fails, nothing changes and the error is thrown.
+    void Deshacer();
+    // Whether there is an answer to take back: none before the first; a stored score only
+    // where each answer leaves its key.
+    [[nodiscard]] bool puedeDeshacer() const;
+    [[nodiscard]] QList<PuestoClasificacion> clasificacion() const;
+    // Every question of a group that has some has been answered or passed.
+    [[nodiscard]] bool terminada() const;
 
     [[nodiscard]] const VistaPartida &vista() const { return m_vista; }
     // What the player must know once, when the game starts: that its scores will not be
@@ -62,10 +100,25 @@ public:
     static const QString &textoIncorrecta();
     static const QString &textoSoloLectura();
     static const QString &textoSinClave();
+    static const QString &textoRespuestaEra();
 
 private:
-    void cambio(bool acierto, bool guardar = true);
+    // Something this game did that can be taken back.
+    struct Jugada {
+        VistaPartida antes;
+        int pregunta = 0;
+        int jugador = 0;
+        bool acierto = false;
+        // The number the score was stored under; none when nothing was stored.
+        std::optional<int> secuencia;
+        qint64 jugadorId = 0;
+    };
+
+    void cambio(bool acierto, bool guardar, const VistaPartida &antes);
     void mostrar();
+    void ponerPregunta();
+    [[nodiscard]] bool resolverPendiente();
+    void deshacerUltima();
 
     store::ConexionBD &m_connection;
     store::Jugadas m_jugadas;
@@ -77,5 +130,16 @@ private:
     int m_jugador = 0;
     // Scores as this game knows them, and right answers in this game, per player row.
     QList<qint64> m_puntuaciones;
+    QList<qint64> m_iniciales;
     QList<int> m_acertadas;
+    // The question rows in the order they are asked, and for each the column (0 to 2) that
+    // options A, B and C show.
+    QList<int> m_orden;
+    QList<std::array<int, 3>> m_opciones;
+    bool m_barajar = false;
+    std::optional<quint64> m_semillaFija;
+    quint64 m_semilla = 0;
+    QList<Jugada> m_historia;
+    // The answer whose reply was lost was an undo, not a right answer.
+    bool m_deshacerPendiente = false;
 };

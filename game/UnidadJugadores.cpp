@@ -12,17 +12,31 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 
+#include <QCheckBox>
+#include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSettings>
 #include <QShowEvent>
 #include <QToolButton>
 
 #include <utility>
 
 using widgets::NavButton;
+
+namespace {
+
+// The shuffle choice, kept in the program's settings file between runs.
+const QString &claveBarajar()
+{
+    static const QString key = QStringLiteral("Juego/Barajar");
+    return key;
+}
+
+} // namespace
 
 TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     : QDialog(parent,
@@ -61,11 +75,22 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     for (QLabel *label : { m_ui->Label1, m_ui->Label2, m_ui->Label3, m_ui->Label4 })
         widgets::useToolTipColours(
             label, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
+    // The shuffle box keeps the theme's own look for its mark: no style sheet, only the page's
+    // colours for its text.
+    QFont barajar;
+    barajar.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("DejaVu Sans") });
+    barajar.setPixelSize(16);
+    m_ui->CBarajar->setFont(barajar);
+    widgets::useToolTipColours(
+        m_ui->CBarajar, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
 
     for (const QString &grupo : store::GrupoPregunta()) {
         auto *item = new QListWidgetItem(grupo, m_ui->LGrupo);
         item->setSizeHint(QSize(m_ui->LGrupo->viewport()->width(), 19));
     }
+
+    m_ui->CBarajar->setChecked(QSettings().value(claveBarajar(), false).toBool());
 
     // Enter must never start a game by accident: no button of the wizard is a default one.
     connectSignals();
@@ -77,6 +102,8 @@ void TFormJugadores::connectSignals()
 {
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(m_ui->CBarajar, &QCheckBox::toggled, this,
+        [](bool barajar) { QSettings().setValue(claveBarajar(), barajar); });
 }
 
 QString TFormJugadores::grupoSeleccionado() const
@@ -161,6 +188,7 @@ void TFormJugadores::empezarPartida()
     m_datos.TJugadores.finishPendingEdit();
     accept();
     auto *juego = new TFormJugar(m_datos.connection, grupoSeleccionado());
+    juego->barajar(m_ui->CBarajar->isChecked());
     m_juegos.removeAll(nullptr);
     m_juegos << juego;
     juego->show();

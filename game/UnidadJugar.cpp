@@ -7,26 +7,98 @@
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int DesignedWidth = 538;
 constexpr int DesignedHeight = 298;
 
-void setText(QLabel *label, const QString &text) { label->setText(text); }
+void setText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// The colours of the pale yellow boxes: the question, the options and the standings take the
+// theme's tooltip pair, with the window's own ink made readable on it.
+void colorearCaja(QWidget *caja, const QColor &text)
+{
+    widgets::useToolTipColours(caja, QPalette::Base, QPalette::Text, text);
+}
+
+QRect scaled(const QRect &rect, double scale)
+{
+    if (scale == 1.0)
+        return rect;
+    return { static_cast<int>(std::lround(rect.x() * scale)),
+        static_cast<int>(std::lround(rect.y() * scale)),
+        static_cast<int>(std::lround(rect.width() * scale)),
+        static_cast<int>(std::lround(rect.height() * scale)) };
+}
+
+// The option buttons' round marks, grown with the window.
+class EstiloEscalado final : public QProxyStyle {
+public:
+    double escala = 1.0;
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_RadioButtonLabelSpacing:
+            return static_cast<int>(std::lround(base * escala));
+        default:
+            return base;
+        }
+    }
+};
+
+// Keys that move through the standings without taking them away.
+bool recorreTabla(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A name longer than the window can show is still readable as a tool tip.
 void showWholeTextAsTip(QLabel *label)
@@ -37,8 +109,18 @@ void showWholeTextAsTip(QLabel *label)
 void setText(QPlainTextEdit *box, const QString &text)
 {
     // Setting the same text again would lose the selection and the scroll position.
-    if (box->toPlainText() != text)
-        box->setPlainText(text);
+    if (box->toPlainText() == text)
+        return;
+    // The text is replaced within the box's one document rather than by a new one: the
+    // document's frames and layout stay, and only the changed block is laid out again.
+    QTextCursor cursor(box->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    // A new text is read from its start, with nothing selected.
+    if (box->textCursor().position() != 0)
+        box->setTextCursor(QTextCursor(box->document()));
+    if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
+        bar->setValue(0);
 }
 
 } // namespace
@@ -76,6 +158,12 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         m_anchored.append(
             { widget, widget->geometry(), growsRight, growsDown, movesDown, movesRight });
     };
+    // Controls that only grow with the scale.
+    for (QWidget *fixed :
+        { static_cast<QWidget *>(m_ui->LabelJugador), static_cast<QWidget *>(m_ui->LabelPuntuacion),
+            static_cast<QWidget *>(m_ui->LPuntuacion), static_cast<QWidget *>(m_ui->LabelAcertadas),
+            static_cast<QWidget *>(m_ui->LAcertadas) })
+        anchor(fixed, false, false, false, false);
     anchor(m_ui->Panel1, true, false, false, false);
     anchor(m_ui->LJugador, true, false, false, false);
     anchor(m_ui->LVeredicto, false, false, false, true);
@@ -86,6 +174,13 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         anchor(panel, true, false, true, false);
     for (QWidget *option : { m_ui->OA, m_ui->OB, m_ui->OC })
         anchor(option, false, false, true, false);
+    anchor(m_ui->Clasificacion, true, true, false, false);
+
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+        caja->setContextMenuPolicy(Qt::CustomContextMenu);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_lugarVeredicto = m_ui->LVeredicto->geometry();
+    actualizarOrdenes();
 
     connectSignals();
 }
@@ -116,13 +211,27 @@ void TFormJugar::applyLook()
     const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
-        widgets::useToolTipColours(edit, QPalette::Base, QPalette::Text, text);
+        colorearCaja(edit, text);
     };
     box(m_ui->TxtPregunta, 16, QColor(0x00, 0x00, 0xff));
     for (QPlainTextEdit *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
         box(edit, 15, QColor(0x00, 0x00, 0x80));
     for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
         option->setFont(font(QStringLiteral("MS Sans Serif"), 19, true));
+
+    QTableWidget *tabla = m_ui->Clasificacion;
+    tabla->setFont(font(arial, 19, true));
+    tabla->horizontalHeader()->setFont(font(arial, 16, true));
+    colorearCaja(tabla, QColor(0x00, 0x00, 0x80));
+    tabla->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tabla->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    tabla->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (widget->testAttribute(Qt::WA_SetFont))
+            m_fuentes.append({ widget, widget->font() });
+    }
+    m_fuentes.append({ tabla->horizontalHeader(), tabla->horizontalHeader()->font() });
 }
 
 void TFormJugar::connectSignals()
@@ -130,6 +239,21 @@ void TFormJugar::connectSignals()
     // clicked comes only from the player (mouse, Space, Alt+letter); clearing a mark sends none.
     connect(m_opciones, &QButtonGroup::idClicked, this,
         [this](int id) { OCClick(static_cast<Opcion>(id)); });
+    connect(m_ui->ActPasar, &QAction::triggered, this, [this] { ActPasarExecute(); });
+    connect(m_ui->ActDeshacer, &QAction::triggered, this, [this] { ActDeshacerExecute(); });
+    connect(
+        m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
+    connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
+        [this] { ActPantallaCompletaExecute(); });
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+        connect(caja, &QWidget::customContextMenuRequested, this,
+            [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
+}
+
+void TFormJugar::barajar(bool activo, std::optional<quint64> semilla)
+{
+    m_barajar = activo;
+    m_semilla = semilla;
 }
 
 void TFormJugar::showEvent(QShowEvent *event)
@@ -151,10 +275,30 @@ void TFormJugar::closeEvent(QCloseEvent *event)
 void TFormJugar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int dx = std::max(0, width() - DesignedWidth);
-    const int dy = std::max(0, height() - DesignedHeight);
+    disponer();
+}
+
+void TFormJugar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_ui->ActPantallaCompleta->setChecked(isFullScreen());
+}
+
+// The designed layout drawn larger as the window grows in both directions; room left over in
+// one direction goes to the panels that stretch, as at the designed scale.
+void TFormJugar::disponer()
+{
+    const double escala = std::max(
+        1.0, std::min(width() / m_anchoNatural, height() / static_cast<double>(DesignedHeight)));
+    if (escala != m_escala) {
+        m_escala = escala;
+        aplicarEscala();
+    }
+    const int dx = std::max(0, width() - static_cast<int>(std::lround(DesignedWidth * escala)));
+    const int dy = std::max(0, height() - static_cast<int>(std::lround(DesignedHeight * escala)));
     for (const Anchored &item : std::as_const(m_anchored)) {
-        QRect place = item.designed;
+        QRect place = scaled(item.designed, escala);
         if (item.growsRight)
             place.setWidth(place.width() + dx);
         if (item.growsDown)
@@ -164,13 +308,59 @@ void TFormJugar::resizeEvent(QResizeEvent *event)
         if (item.movesRight)
             place.translate(dx, 0);
         item.widget->setGeometry(place);
+        if (item.widget == m_ui->LVeredicto)
+            m_lugarVeredicto = place;
     }
+    colocarVeredicto();
+}
+
+void TFormJugar::aplicarEscala()
+{
+    for (const auto &[widget, designed] : std::as_const(m_fuentes)) {
+        QFont font = designed;
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(designed.pixelSize() * m_escala))));
+        widget->setFont(font);
+    }
+    if (!m_estiloOpciones && m_escala != 1.0) {
+        m_estiloOpciones = new EstiloEscalado;
+        m_estiloOpciones->setParent(this);
+        for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
+            option->setStyle(m_estiloOpciones);
+    }
+    if (m_estiloOpciones) {
+        static_cast<EstiloEscalado *>(m_estiloOpciones)->escala = m_escala;
+        for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC }) {
+            option->updateGeometry();
+            option->update();
+        }
+    }
+}
+
+// The verdict keeps its designed place while it fits there; a longer one (the right answer of a
+// passed question) takes the free room to its left, beside the score and the count.
+void TFormJugar::colocarVeredicto()
+{
+    QLabel *veredicto = m_ui->LVeredicto;
+    QRect place = m_lugarVeredicto;
+    const int needed = veredicto->sizeHint().width();
+    if (needed > place.width()) {
+        const int numbers = std::max(m_ui->LPuntuacion->x() + m_ui->LPuntuacion->sizeHint().width(),
+            m_ui->LAcertadas->x() + m_ui->LAcertadas->sizeHint().width());
+        const int margin = static_cast<int>(std::lround(8 * m_escala));
+        place.setLeft(
+            std::min(place.left(), std::max(numbers + margin, place.right() + 1 - needed)));
+    }
+    if (veredicto->geometry() != place)
+        veredicto->setGeometry(place);
+    veredicto->setToolTip(needed > place.width() ? veredicto->text() : QString());
 }
 
 void TFormJugar::FormShow()
 {
     widgets::guarded([&] {
         auto partida = std::make_unique<TPartida>(m_connection);
+        partida->barajar(m_barajar, m_semilla);
         partida->Empezar(m_grupo);
         m_partida = std::move(partida);
     });
@@ -193,8 +383,142 @@ void TFormJugar::OCClick(Opcion opcion)
 
 void TFormJugar::FormClose()
 {
+    ocultarClasificacion();
     if (m_partida)
         widgets::guarded([&] { m_partida->Terminar(); });
+}
+
+void TFormJugar::ActPasarExecute()
+{
+    if (m_partida)
+        widgets::guarded([&] { m_partida->Pasar(); });
+    draw();
+}
+
+void TFormJugar::ActDeshacerExecute()
+{
+    if (m_partida)
+        widgets::guarded([&] { m_partida->Deshacer(); });
+    ocultarClasificacion();
+    draw();
+}
+
+void TFormJugar::ActClasificacionExecute()
+{
+    if (m_ui->Clasificacion->isVisible())
+        ocultarClasificacion();
+    else
+        mostrarClasificacion();
+}
+
+void TFormJugar::ActPantallaCompletaExecute()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void TFormJugar::actualizarOrdenes()
+{
+    m_ui->ActPasar->setEnabled(m_partida && m_partida->puedePasar());
+    m_ui->ActDeshacer->setEnabled(m_partida && m_partida->puedeDeshacer());
+    m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
+}
+
+void TFormJugar::menuDeCaja(QWidget *caja, const QPoint &where)
+{
+    auto *edit = static_cast<QPlainTextEdit *>(caja);
+    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(where));
+    menu->addSeparator();
+    menu->addActions(actions());
+    menu->exec(edit->viewport()->mapToGlobal(where));
+}
+
+void TFormJugar::mostrarClasificacion()
+{
+    if (!m_partida)
+        return;
+    QTableWidget *tabla = m_ui->Clasificacion;
+    const QList<PuestoClasificacion> puestos = m_partida->clasificacion();
+    tabla->setRowCount(static_cast<int>(puestos.size()));
+    int row = 0;
+    for (const PuestoClasificacion &puesto : puestos) {
+        const QString cells[] = { QStringLiteral("%1.").arg(puesto.puesto), puesto.jugador,
+            QString::number(puesto.puntos), QString::number(puesto.total) };
+        for (int column = 0; column < 4; ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (column != 1)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tabla->setItem(row, column, item);
+        }
+        ++row;
+    }
+    if (!tabla->isVisible()) {
+        m_focoAntes = QApplication::focusWidget();
+        m_teclaTragada = 0;
+        m_soltarTragado = false;
+        qApp->installEventFilter(this);
+    }
+    tabla->show();
+    tabla->raise();
+    if (tabla->rowCount() > 0)
+        tabla->setCurrentCell(0, 1);
+    tabla->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormJugar::ocultarClasificacion()
+{
+    QTableWidget *tabla = m_ui->Clasificacion;
+    if (tabla->isHidden())
+        return;
+    const bool teniaFoco = tabla->hasFocus();
+    tabla->hide();
+    if (teniaFoco && m_focoAntes && m_focoAntes->isVisible())
+        m_focoAntes->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormJugar::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (m_ui->Clasificacion->isHidden()) {
+        // The key or the click that took the standings away ends here too.
+        bool tragar = false;
+        if (type == QEvent::KeyPress && m_teclaTragada != 0) {
+            tragar = static_cast<QKeyEvent *>(event)->key() == m_teclaTragada;
+            m_teclaTragada = 0;
+        } else if (type == QEvent::MouseButtonRelease && m_soltarTragado) {
+            tragar = true;
+            m_soltarTragado = false;
+        }
+        if (m_teclaTragada == 0 && !m_soltarTragado)
+            qApp->removeEventFilter(this);
+        return tragar;
+    }
+    if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (recorreTabla(key->key()) && m_ui->Clasificacion->hasFocus())
+            return false;
+        ocultarClasificacion();
+        if (type == QEvent::ShortcutOverride) {
+            // Taken as a key press, which then ends here: no command runs.
+            m_teclaTragada = key->key();
+            event->accept();
+        } else {
+            qApp->removeEventFilter(this);
+        }
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        ocultarClasificacion();
+        m_soltarTragado = true;
+        return true;
+    }
+    return false;
 }
 
 void TFormJugar::draw()
@@ -204,8 +528,9 @@ void TFormJugar::draw()
     bool namesChanged = false;
     if (m_partida) {
         vista = m_partida->vista();
-        namesChanged
-            = m_ui->LMensaje->text() != vista.LMensaje || m_ui->LJugador->text() != vista.LJugador;
+        namesChanged = m_ui->LMensaje->text() != vista.LMensaje
+            || m_ui->LJugador->text() != vista.LJugador
+            || m_ui->LVeredicto->text() != vista.Veredicto;
         setText(m_ui->LMensaje, vista.LMensaje);
         setText(m_ui->LJugador, vista.LJugador);
         setText(m_ui->LPuntuacion, vista.LPuntuacion);
@@ -215,41 +540,66 @@ void TFormJugar::draw()
         setText(m_ui->MB, vista.MB);
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
-        const QColor colour = widgets::readableOn(vista.Veredicto == TPartida::textoCorrecta()
-                ? QColor(0x00, 0x80, 0x00)
-                : QColor(0xc0, 0x00, 0x00),
-            m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window));
-        if (m_ui->LVeredicto->palette().color(QPalette::WindowText) != colour) {
+        // The verdict's colour is worked out again only when its kind or the theme changes.
+        const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()
+            ? QColor(0x00, 0x80, 0x00)
+            : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
+                                                                        : QColor(0xc0, 0x00, 0x00);
+        const QColor behind = m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window);
+        if (wanted != m_tintaVeredicto || behind != m_fondoVeredicto) {
+            m_tintaVeredicto = wanted;
+            m_fondoVeredicto = behind;
             QPalette palette = m_ui->LVeredicto->palette();
-            palette.setColor(QPalette::WindowText, colour);
+            palette.setColor(QPalette::WindowText, widgets::readableOn(wanted, behind));
             m_ui->LVeredicto->setPalette(palette);
         }
     }
 
     // An exclusive group refuses to clear its marked button, so it stops being exclusive while
-    // the marks are drawn; no signal goes out, so no clearing counts as an answer.
-    m_opciones->setExclusive(false);
+    // the marks are drawn; no signal goes out, so no clearing counts as an answer. Only a
+    // button whose mark changes is touched.
     const std::pair<QRadioButton *, bool> marks[]
         = { { m_ui->OA, vista.OA }, { m_ui->OB, vista.OB }, { m_ui->OC, vista.OC } };
     for (const auto &[button, marked] : marks) {
-        const QSignalBlocker blocker(button);
-        button->setChecked(marked);
+        if (button->isChecked() != marked) {
+            m_opciones->setExclusive(false);
+            const QSignalBlocker blocker(button);
+            button->setChecked(marked);
+            m_opciones->setExclusive(true);
+        }
         // Tab reaches an option only while it is marked.
-        button->setFocusPolicy(marked ? Qt::StrongFocus : Qt::ClickFocus);
+        const Qt::FocusPolicy policy = marked ? Qt::StrongFocus : Qt::ClickFocus;
+        if (button->focusPolicy() != policy)
+            button->setFocusPolicy(policy);
     }
-    m_opciones->setExclusive(true);
     m_drawing = false;
+    actualizarOrdenes();
 
-    // The window widens, up to the screen's width, when a name or message needs the room.
-    if (!namesChanged)
-        return;
+    if (namesChanged)
+        ensanchar();
+    // Once the last question is done the standings show by themselves.
+    const bool terminada = m_partida && m_partida->terminada();
+    if (terminada && !m_terminada)
+        mostrarClasificacion();
+    m_terminada = terminada;
+}
+
+// The window widens, up to the screen's width, when a name, a message or a verdict needs the
+// room.
+void TFormJugar::ensanchar()
+{
+    colocarVeredicto();
     int needed = width();
-    for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
+    for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador, m_ui->LVeredicto })
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
-    if (const QScreen *where = screen(); where && needed > width())
-        resize(std::min(needed, where->availableGeometry().width()), height());
+    if (const QScreen *where = screen(); where && needed > width() && !isFullScreen()) {
+        const int wider = std::min(needed, where->availableGeometry().width());
+        m_anchoNatural += (wider - width()) / m_escala;
+        resize(wider, height());
+    }
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
         showWholeTextAsTip(label);
+    colocarVeredicto();
 }
 
 void TFormJugar::centre() { widgets::centreOnScreen(*this); }

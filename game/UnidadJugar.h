@@ -4,15 +4,20 @@
 
 #include "game/TPartida.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
+class QProxyStyle;
 
 namespace store {
 class ConexionBD;
@@ -31,13 +36,20 @@ public:
     ~TFormJugar() override;
 
     [[nodiscard]] const QString &grupo() const { return m_grupo; }
+    // Before the window shows: whether the game shuffles its questions and options, and from
+    // which seed (a new one for every game when none is given).
+    void barajar(bool activo, std::optional<quint64> semilla = {});
     // The game, once the window has been shown; nullptr before.
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
+    // How much larger than designed every font, panel and box is drawn (1 at the designed size).
+    [[nodiscard]] double escala() const { return m_escala; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyLook();
@@ -45,8 +57,20 @@ private:
     void FormShow();
     void OCClick(Opcion opcion);
     void FormClose();
+    void ActPasarExecute();
+    void ActDeshacerExecute();
+    void ActClasificacionExecute();
+    void ActPantallaCompletaExecute();
     void draw();
     void centre();
+    void disponer();
+    void aplicarEscala();
+    void colocarVeredicto();
+    void ensanchar();
+    void actualizarOrdenes();
+    void mostrarClasificacion();
+    void ocultarClasificacion();
+    void menuDeCaja(QWidget *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
     store::ConexionBD &m_connection;
@@ -55,6 +79,27 @@ private:
     QButtonGroup *m_opciones = nullptr;
     bool m_shown = false;
     bool m_drawing = false;
+    bool m_barajar = false;
+    std::optional<quint64> m_semilla;
+    // The width the window would have at the designed scale: the designed one, or more when a
+    // name or a message needed the room.
+    double m_anchoNatural = 538;
+    double m_escala = 1.0;
+    // The verdict's place before a long one takes more room.
+    QRect m_lugarVeredicto;
+    // The verdict's colour as last worked out, and what it was worked out for.
+    QColor m_tintaVeredicto;
+    QColor m_fondoVeredicto;
+    // The group was done at the last drawing.
+    bool m_terminada = false;
+    // Each control's designed font, scaled with the window.
+    QList<std::pair<QWidget *, QFont>> m_fuentes;
+    // The option buttons' marks grow too; made the first time the window grows.
+    QProxyStyle *m_estiloOpciones = nullptr;
+    // While the standings are up, the key or click that takes them away does nothing else.
+    QPointer<QWidget> m_focoAntes;
+    int m_teclaTragada = 0;
+    bool m_soltarTragado = false;
     // Where each control sits in a window of the designed size, and how it follows a resize.
     struct Anchored {
         QWidget *widget;

@@ -92,7 +92,26 @@ int DataSet::recordCount() const
 {
     if (!active())
         return 0;
+    m_numbered = true;
     return sourceCount() + (m_state == DataSetState::Insert ? 1 : 0);
+}
+
+int DataSet::recNo() const
+{
+    if (!active())
+        return -1;
+    m_numbered = true;
+    if (m_state == DataSetState::Insert)
+        return insertPosition();
+    return sourceRecNo();
+}
+
+int DataSet::insertPosition() const
+{
+    // The new row takes the number of the row it goes before.
+    if (m_appending)
+        return sourceCount();
+    return std::max(sourceRecNo(), 0);
 }
 
 bool DataSet::isEmpty() const
@@ -105,9 +124,10 @@ bool DataSet::isEmpty() const
 int DataSet::sourceIndex(int row) const
 {
     if (m_state == DataSetState::Insert) {
-        if (row == m_insertPosition)
+        const int inserted = insertPosition();
+        if (row == inserted)
             return -1;
-        if (row > m_insertPosition)
+        if (row > inserted)
             return row - 1;
     }
     return row;
@@ -138,9 +158,8 @@ void DataSet::setState(DataSetState state)
 
 void DataSet::forgetIndexes() const { m_indexes.clear(); }
 
-void DataSet::moveCursor(int row, bool bof, bool eof)
+void DataSet::moveCursor(bool bof, bool eof)
 {
-    m_current = row;
     m_bof = bof;
     m_eof = eof;
     Q_EMIT recordChanged();
@@ -157,19 +176,20 @@ void DataSet::Open()
     Q_EMIT aboutToReset();
     try {
         openSource();
+        (void)sourceFirst();
     } catch (...) {
         Q_EMIT reset();
         throw;
     }
     forgetIndexes();
+    m_numbered = false;
     m_buffer.clear();
     m_written.clear();
-    m_insertPosition = -1;
+    m_appending = false;
     m_state = DataSetState::Browse;
     m_modified = false;
     // Whether there is a first row is all that opening needs to know.
     const bool empty = sourceEmpty();
-    m_current = empty ? -1 : 0;
     m_bof = true;
     m_eof = empty;
     Q_EMIT reset();
@@ -184,10 +204,11 @@ void DataSet::Close()
     Q_EMIT aboutToReset();
     m_buffer.clear();
     m_written.clear();
-    m_insertPosition = -1;
+    m_appending = false;
     closeSource();
     forgetIndexes();
-    m_current = -1;
+    m_numbered = false;
+    m_cursor = -1;
     m_bof = true;
     m_eof = true;
     setState(DataSetState::Inactive);
@@ -216,75 +237,81 @@ void DataSet::First()
 {
     requireActive();
     finishPendingEdit();
-    const int count = recordCount();
-    moveCursor(count > 0 ? 0 : -1, true, count == 0);
+    const bool found = sourceFirst();
+    moveCursor(true, !found);
 }
 
 void DataSet::Last()
 {
     requireActive();
     finishPendingEdit();
-    const int count = recordCount();
-    moveCursor(count - 1, count == 0, true);
+    const bool found = sourceLast();
+    moveCursor(!found, true);
 }
 
 void DataSet::Next()
 {
     requireActive();
     finishPendingEdit();
-    const int count = recordCount();
-    if (m_current >= count - 1)
-        moveCursor(count - 1, count == 0, true);
+    if (sourceEmpty())
+        moveCursor(true, true);
+    else if (sourceNext())
+        moveCursor(false, false);
     else
-        moveCursor(m_current + 1, false, false);
+        moveCursor(false, true); // on the last row, which stays current
 }
 
 void DataSet::Prior()
 {
     requireActive();
     finishPendingEdit();
-    const int count = recordCount();
-    if (m_current <= 0)
-        moveCursor(count > 0 ? 0 : -1, true, count == 0);
+    if (sourceEmpty())
+        moveCursor(true, true);
+    else if (sourcePrior())
+        moveCursor(false, false);
     else
-        moveCursor(m_current - 1, false, false);
+        moveCursor(true, false); // on the first row, which stays current
 }
 
 void DataSet::moveTo(int row)
 {
     requireActive();
-    if (row == m_current && !editing())
-        return;
-    if (row == m_current && editing())
+    const int current = recNo();
+    if (row == current)
         return; // staying on the row being edited keeps the edit
     const bool wasInsert = m_state == DataSetState::Insert;
-    const int insertedAt = m_insertPosition;
+    const int insertedAt = current;
     const int countBefore = recordCount();
     finishPendingEdit();
     if (wasInsert && recordCount() < countBefore && row > insertedAt)
         --row; // the unchanged new row was dropped, so the rows below moved up
     const int count = recordCount();
     if (count == 0) {
-        moveCursor(-1, true, true);
+        moveCursor(true, true);
         return;
     }
     row = std::clamp(row, 0, count - 1);
-    moveCursor(row, false, false);
+    sourceSeek(row);
+    moveCursor(false, false);
 }
 
-void DataSet::startInsert(int position)
+void DataSet::startInsert(bool atEnd)
 {
-    m_beforeInsert = { m_current, m_bof, m_eof };
+    m_bofBeforeInsert = m_bof;
+    m_eofBeforeInsert = m_eof;
     m_buffer = QVariantList(m_fields.size());
     m_written = QList<bool>(m_fields.size(), false);
-    Q_EMIT aboutToInsertRow(position);
-    m_insertPosition = position;
-    m_current = position;
+    // The source's cursor stays on the row that was current, where Cancel comes back to.
+    m_appending = atEnd || sourceEmpty();
+    const int position = m_numbered ? insertPosition() : -1;
+    if (m_numbered)
+        Q_EMIT aboutToInsertRow(position);
     m_bof = false;
     m_eof = false;
     setState(DataSetState::Insert);
     forgetIndexes();
-    Q_EMIT rowInserted(position);
+    if (m_numbered)
+        Q_EMIT rowInserted(position);
     Q_EMIT recordChanged();
 }
 
@@ -294,7 +321,7 @@ void DataSet::Insert()
     if (!canModify())
         throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
     finishPendingEdit();
-    startInsert(std::max(m_current, 0));
+    startInsert(false);
 }
 
 void DataSet::Append()
@@ -303,7 +330,7 @@ void DataSet::Append()
     if (!canModify())
         throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
     finishPendingEdit();
-    startInsert(sourceCount());
+    startInsert(true);
 }
 
 void DataSet::Edit()
@@ -317,7 +344,7 @@ void DataSet::Edit()
         Insert();
         return;
     }
-    m_buffer = sourceRow(m_current);
+    m_buffer = sourceCurrent();
     m_written = QList<bool>(m_fields.size(), false);
     setState(DataSetState::Edit);
     Q_EMIT recordChanged();
@@ -340,16 +367,17 @@ void DataSet::Post()
         m_beforePost(*this);
     checkRequired();
     if (m_state == DataSetState::Insert) {
-        insertSourceRow(m_insertPosition, m_buffer, m_written);
-        m_insertPosition = -1;
+        insertSourceRow(m_appending, m_buffer, m_written);
+        m_appending = false;
     } else {
-        updateSourceRow(m_current, m_buffer, m_written);
+        updateSourceRow(m_buffer, m_written);
     }
     m_buffer.clear();
     m_written.clear();
     forgetIndexes();
     setState(DataSetState::Browse);
-    Q_EMIT rowChanged(m_current);
+    if (m_numbered)
+        Q_EMIT rowChanged(recNo());
     Q_EMIT recordChanged();
 }
 
@@ -358,21 +386,20 @@ void DataSet::Cancel()
     if (!editing())
         return;
     if (m_state == DataSetState::Insert) {
-        const int position = m_insertPosition;
-        Q_EMIT aboutToRemoveRow(position);
+        const int position = m_numbered ? insertPosition() : -1;
+        if (m_numbered)
+            Q_EMIT aboutToRemoveRow(position);
         m_buffer.clear();
         m_written.clear();
-        m_insertPosition = -1;
-        m_state = DataSetState::Browse; // the row count drops with the state
+        m_appending = false;
+        // The row count drops with the state; the source's cursor never left the row that was
+        // current before the insert.
+        m_state = DataSetState::Browse;
         m_modified = false;
-        const int count = recordCount();
-        int row = m_beforeInsert.row;
-        if (row < 0 && count > 0)
-            row = 0;
-        m_current = std::min(row, count - 1);
-        m_bof = m_beforeInsert.bof || count == 0;
-        m_eof = m_beforeInsert.eof || count == 0;
-        Q_EMIT rowRemoved(position);
+        m_bof = m_bofBeforeInsert || sourceEmpty();
+        m_eof = m_eofBeforeInsert || sourceEmpty();
+        if (m_numbered)
+            Q_EMIT rowRemoved(position);
         Q_EMIT stateChanged();
         Q_EMIT recordChanged();
         return;
@@ -380,7 +407,8 @@ void DataSet::Cancel()
     m_buffer.clear();
     m_written.clear();
     setState(DataSetState::Browse);
-    Q_EMIT rowChanged(m_current);
+    if (m_numbered)
+        Q_EMIT rowChanged(recNo());
     Q_EMIT recordChanged();
 }
 
@@ -395,18 +423,19 @@ void DataSet::Delete()
         throw DataSetError(m_name, emptyDataSetMessage());
     if (!canModify())
         throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
-    const int row = m_current;
-    deleteSourceRow(row);
+    const int row = m_numbered ? recNo() : -1;
+    deleteSourceRow();
     m_buffer.clear();
     m_written.clear();
-    Q_EMIT aboutToRemoveRow(row);
-    dropSourceRow(row);
+    if (m_numbered)
+        Q_EMIT aboutToRemoveRow(row);
+    dropSourceRow();
     forgetIndexes();
-    const int count = recordCount();
-    m_current = count == 0 ? -1 : std::min(row, count - 1);
-    m_bof = count == 0;
-    m_eof = count == 0;
-    Q_EMIT rowRemoved(row);
+    const bool empty = sourceEmpty();
+    m_bof = empty;
+    m_eof = empty;
+    if (m_numbered)
+        Q_EMIT rowRemoved(row);
     setState(DataSetState::Browse);
     Q_EMIT recordChanged();
 }
@@ -416,45 +445,73 @@ void DataSet::Refresh()
     requireActive();
     finishPendingEdit();
     Q_EMIT aboutToReset();
-    const int row = [this] {
-        try {
-            return refreshSource(m_current);
-        } catch (...) {
-            Q_EMIT reset();
-            throw;
-        }
-    }();
+    try {
+        refreshSource();
+    } catch (...) {
+        Q_EMIT reset();
+        throw;
+    }
     forgetIndexes();
-    const int count = recordCount();
-    m_current = count == 0 ? -1 : std::clamp(row, 0, count - 1);
-    m_bof = count == 0;
-    m_eof = count == 0;
+    m_numbered = false;
+    const bool empty = sourceEmpty();
+    m_bof = empty;
+    m_eof = empty;
     Q_EMIT reset();
     Q_EMIT recordChanged();
 }
 
-void DataSet::insertSourceRow(int, const QVariantList &, const QList<bool> &)
+bool DataSet::sourceFirst()
+{
+    m_cursor = sourceCount() > 0 ? 0 : -1;
+    return m_cursor >= 0;
+}
+
+bool DataSet::sourceLast()
+{
+    m_cursor = sourceCount() - 1;
+    return m_cursor >= 0;
+}
+
+bool DataSet::sourceNext()
+{
+    if (m_cursor < 0 || m_cursor + 1 >= sourceCount())
+        return false;
+    ++m_cursor;
+    return true;
+}
+
+bool DataSet::sourcePrior()
+{
+    if (m_cursor <= 0)
+        return false;
+    --m_cursor;
+    return true;
+}
+
+void DataSet::insertSourceRow(bool, const QVariantList &, const QList<bool> &)
 {
     throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void DataSet::updateSourceRow(int, const QVariantList &, const QList<bool> &)
+void DataSet::updateSourceRow(const QVariantList &, const QList<bool> &)
 {
     throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void DataSet::deleteSourceRow(int)
+void DataSet::deleteSourceRow()
 {
     throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void DataSet::dropSourceRow(int) { }
+void DataSet::dropSourceRow() { }
 
-int DataSet::refreshSource(int currentRow)
+void DataSet::refreshSource()
 {
+    const int row = m_cursor;
     closeSource();
     openSource();
-    return currentRow;
+    const int count = sourceCount();
+    m_cursor = count == 0 ? -1 : std::clamp(row, 0, count - 1);
 }
 
 QVariant DataSet::bufferedValue(int row, int index) const
@@ -462,7 +519,7 @@ QVariant DataSet::bufferedValue(int row, int index) const
     if (!active() || row < 0 || row >= recordCount())
         return {};
     const FieldDef &def = m_fields[index];
-    if (editing() && row == m_current) {
+    if (editing() && row == recNo()) {
         if (def.kind == FieldKind::Lookup)
             return lookupValue(def, m_buffer);
         return m_buffer.value(index);
@@ -496,17 +553,35 @@ QVariant DataSet::lookupValue(const FieldDef &def, const QVariantList &values) c
     return text;
 }
 
+QVariant DataSet::currentValue(int index) const
+{
+    if (!active())
+        return {};
+    const FieldDef &def = m_fields[index];
+    if (editing()) {
+        if (def.kind == FieldKind::Lookup)
+            return lookupValue(def, m_buffer);
+        return m_buffer.value(index);
+    }
+    if (sourceEmpty())
+        return {};
+    const QVariantList values = sourceCurrent();
+    if (def.kind == FieldKind::Lookup)
+        return lookupValue(def, values);
+    return values.value(index);
+}
+
 QVariant DataSet::value(const QString &fieldName) const
 {
-    return bufferedValue(m_current, requireField(fieldName));
+    return currentValue(requireField(fieldName));
 }
 
 QVariant DataSet::storedValue(const QString &fieldName) const
 {
     const int index = requireField(fieldName);
-    if (!active() || m_state == DataSetState::Insert || m_current < 0 || !m_fields[index].stored())
+    if (!active() || m_state == DataSetState::Insert || sourceEmpty() || !m_fields[index].stored())
         return {};
-    return sourceRow(m_current).value(index);
+    return sourceCurrent().value(index);
 }
 
 void DataSet::rowsRewritten(const QString &fieldName, const QVariant &from, const QVariant &to)
@@ -527,10 +602,8 @@ QVariant DataSet::valueAt(int row, const QString &fieldName) const
     return bufferedValue(row, requireField(fieldName));
 }
 
-QString DataSet::textAt(int row, const QString &fieldName) const
+QString DataSet::shownText(int index, const QVariant &v) const
 {
-    const int index = requireField(fieldName);
-    const QVariant v = bufferedValue(row, index);
     if (v.isNull() || !v.isValid())
         return {};
     if (m_fields[index].kind == FieldKind::Boolean)
@@ -538,7 +611,17 @@ QString DataSet::textAt(int row, const QString &fieldName) const
     return v.toString();
 }
 
-QString DataSet::asText(const QString &fieldName) const { return textAt(m_current, fieldName); }
+QString DataSet::textAt(int row, const QString &fieldName) const
+{
+    const int index = requireField(fieldName);
+    return shownText(index, bufferedValue(row, index));
+}
+
+QString DataSet::asText(const QString &fieldName) const
+{
+    const int index = requireField(fieldName);
+    return shownText(index, currentValue(index));
+}
 
 qint64 DataSet::asInteger(const QString &fieldName) const
 {
@@ -632,7 +715,8 @@ void DataSet::setValue(const QString &fieldName, const QVariant &newValue)
     m_written[index] = true;
     m_modified = true;
     Q_EMIT fieldChanged(def.name);
-    Q_EMIT rowChanged(m_current);
+    if (m_numbered)
+        Q_EMIT rowChanged(recNo());
     Q_EMIT recordChanged();
 }
 
@@ -676,6 +760,7 @@ int DataSet::locate(const QString &fieldName, const QVariant &wanted) const
 {
     if (!active())
         return -1;
+    m_numbered = true;
     const int index = requireField(fieldName);
     auto found = m_indexes.find(index);
     if (found == m_indexes.end()) {
@@ -698,7 +783,7 @@ int DataSet::locate(const QString &fieldName, const QVariant &wanted) const
     if (hit == found->constEnd())
         return -1;
     int row = *hit;
-    if (m_state == DataSetState::Insert && row >= m_insertPosition)
+    if (m_state == DataSetState::Insert && row >= insertPosition())
         ++row;
     return row;
 }

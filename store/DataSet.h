@@ -48,6 +48,8 @@ public:
     void writeControls();
 
     // Moves the cursor to row (0-based) after finishing a pending edit; the grid uses it.
+    // Row numbers, like recNo() and recordCount(), may cost a pass over a table's rows: only
+    // grids, whose tables are small, ask for them.
     void moveTo(int row);
 
     // Runs in Post once the bound controls have written their text, before the row is checked
@@ -67,7 +69,7 @@ public:
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] int recordCount() const;
     // The current row, 0-based; -1 when there is none.
-    [[nodiscard]] int recNo() const { return m_current; }
+    [[nodiscard]] int recNo() const;
     // Whether rows can be inserted, changed and deleted (false for queries).
     [[nodiscard]] virtual bool canModify() const { return false; }
 
@@ -118,7 +120,9 @@ Q_SIGNALS:
     void fieldChanged(const QString &fieldName);
     // Bound controls write into the row what they still hold unwritten.
     void updateRecord();
-    // Row bookkeeping for item models.
+    // Row bookkeeping for item models. The row signals carry row numbers, and come only once
+    // someone has asked for row numbers or the count since the rows were last read (a model
+    // always has): a table walked by its keys then numbers its rows.
     void aboutToReset();
     void reset();
     void aboutToInsertRow(int row);
@@ -132,25 +136,39 @@ Q_SIGNALS:
 protected:
     void setFields(QList<FieldDef> fields);
 
-    // What a concrete dataset supplies: its stored rows, and how to write them.
+    // What a concrete dataset supplies: its stored rows behind a cursor of its own, and how to
+    // write them. The defaults keep the cursor as a row number, for rows held in memory.
     virtual void openSource() = 0;
     virtual void closeSource() = 0;
-    [[nodiscard]] virtual int sourceCount() const = 0;
-    // Whether there are no stored rows; may be answered without counting them.
+    // Cursor moves over the stored rows; false, with the cursor where it was, when there is no
+    // such row.
+    virtual bool sourceFirst();
+    virtual bool sourceLast();
+    virtual bool sourceNext();
+    virtual bool sourcePrior();
+    // Whether there are no stored rows (the cursor is on none).
     [[nodiscard]] virtual bool sourceEmpty() const { return sourceCount() == 0; }
-    // Values of stored row i, one per field of fields() (lookup fields hold null).
+    // Values of the row at the cursor, one per field of fields() (lookup fields hold null).
+    [[nodiscard]] virtual QVariantList sourceCurrent() const { return sourceRow(m_cursor); }
+    // Row numbers: the number of stored rows, the cursor's row (-1 when there is none), a move
+    // onto row, and the values of row.
+    [[nodiscard]] virtual int sourceCount() const = 0;
+    [[nodiscard]] virtual int sourceRecNo() const { return m_cursor; }
+    virtual void sourceSeek(int row) { m_cursor = row; }
     [[nodiscard]] virtual QVariantList sourceRow(int row) const = 0;
-    // Stores a new row and places it at position. written[i] tells whether field i was
-    // written since the insert began; fields never written keep the database's default.
+    // Stores a new row before the cursor's (after the last one when atEnd, or when there is no
+    // row) and puts the cursor on it. written[i] tells whether field i was written since the
+    // insert began; fields never written keep the database's default.
     virtual void insertSourceRow(
-        int position, const QVariantList &values, const QList<bool> &written);
-    // Stores the fields of row that were written since the edit began.
-    virtual void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written);
-    // Deletes row from the database; dropSourceRow then forgets it.
-    virtual void deleteSourceRow(int row);
-    virtual void dropSourceRow(int row);
-    // Reads the rows again; returns where the row that was at currentRow is now.
-    virtual int refreshSource(int currentRow);
+        bool atEnd, const QVariantList &values, const QList<bool> &written);
+    // Stores the fields of the cursor's row that were written since the edit began.
+    virtual void updateSourceRow(const QVariantList &values, const QList<bool> &written);
+    // Deletes the cursor's row from the database; dropSourceRow then forgets it and moves the
+    // cursor to the row after it, or to the one before when it was the last.
+    virtual void deleteSourceRow();
+    virtual void dropSourceRow();
+    // Reads the rows again; the cursor stays on its row, or on the one that took its place.
+    virtual void refreshSource();
     // Forgets the values of stored rows held in memory, so that they are read again.
     virtual void forgetSourceRows() { }
 
@@ -161,8 +179,12 @@ private:
     void requireActive() const;
     void requireEditing() const;
     void setState(DataSetState state);
-    void moveCursor(int row, bool bof, bool eof);
-    void startInsert(int position);
+    void moveCursor(bool bof, bool eof);
+    void startInsert(bool atEnd);
+    // Where the row being inserted stands: a row number.
+    [[nodiscard]] int insertPosition() const;
+    [[nodiscard]] QVariant currentValue(int fieldIndex) const;
+    [[nodiscard]] QString shownText(int fieldIndex, const QVariant &value) const;
     void checkRequired() const;
     [[nodiscard]] QVariant converted(const FieldDef &def, const QVariant &value) const;
     [[nodiscard]] int sourceIndex(int row) const;
@@ -174,17 +196,19 @@ private:
     bool m_modified = false;
     bool m_bof = true;
     bool m_eof = true;
-    int m_current = -1;
+    // Whether anyone has asked for row numbers or the count since the rows were last read: a
+    // grid's model then follows the rows coming and going by their numbers.
+    mutable bool m_numbered = false;
+    // The cursor of the default sources, a row number.
+    int m_cursor = -1;
     // Pending values of the row in edit or insert, and which of them have been written.
     QVariantList m_buffer;
     QList<bool> m_written;
-    int m_insertPosition = -1;
-    // Where the cursor was when the insert began, with its end flags: Cancel goes back there.
-    struct Place {
-        int row = -1;
-        bool bof = true;
-        bool eof = true;
-    } m_beforeInsert;
+    // The row being inserted goes after the last row rather than before the current one.
+    bool m_appending = false;
+    // The end flags when the insert began: Cancel puts them back.
+    bool m_bofBeforeInsert = true;
+    bool m_eofBeforeInsert = true;
     BeforePost m_beforePost;
     // locate() indexes: field index -> value text -> first row.
     mutable QHash<int, QHash<QString, int>> m_indexes;

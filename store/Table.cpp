@@ -62,6 +62,9 @@ Table::Table(QString name, QString tableName, QList<FieldDef> fields, ConexionBD
     : DataSet(std::move(name), parent)
     , m_tableName(std::move(tableName))
     , m_connection(connection)
+    , m_window([this](const QVariant &bound, bool forwards, bool inclusive) {
+        return readPage(bound, forwards, inclusive);
+    })
     , m_rows(CachedRows)
 {
     setFields(std::move(fields));
@@ -92,6 +95,7 @@ void Table::chooseKey()
             QStringLiteral("La tabla '%1' no existe en la base de datos").arg(m_tableName));
 
     m_keyIsTid = false;
+    m_keyRanges = true;
     if (m_connection.isSqlite()) {
         m_keyExpression = QStringLiteral("rowid");
         m_integerKeys = true;
@@ -99,14 +103,13 @@ void Table::chooseKey()
     }
     // A hidden key column, or the table's one-column primary key, or else the row's place.
     const QSqlRecord record = db.record(actualName);
+    const QSqlIndex primary = db.primaryIndex(actualName);
+    const QString primaryColumn = primary.count() == 1 ? primary.fieldName(0) : QString();
     QString keyColumn;
     if (record.indexOf(QStringLiteral("clave")) >= 0)
         keyColumn = QStringLiteral("Clave");
-    if (keyColumn.isEmpty()) {
-        const QSqlIndex primary = db.primaryIndex(actualName);
-        if (primary.count() == 1)
-            keyColumn = primary.fieldName(0);
-    }
+    if (keyColumn.isEmpty())
+        keyColumn = primaryColumn;
     if (keyColumn.isEmpty()) {
         for (const FieldDef &def : fields()) {
             if (def.kind == FieldKind::AutoInc)
@@ -117,9 +120,12 @@ void Table::chooseKey()
         m_keyExpression = QStringLiteral("ctid");
         m_keyIsTid = true;
         m_integerKeys = false;
+        m_keyRanges = false;
         return;
     }
     m_keyExpression = keyColumn;
+    // Only the primary key is sure to have an index to walk on.
+    m_keyRanges = keyColumn.compare(primaryColumn, Qt::CaseInsensitive) == 0;
     const int at = record.indexOf(keyColumn);
     const QMetaType::Type type = at >= 0
         ? static_cast<QMetaType::Type>(record.field(at).metaType().id())
@@ -246,47 +252,131 @@ void Table::openSource()
             columns << def.name;
     }
     m_columnList = columns.join(QStringLiteral(", "));
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery first = run(QStringLiteral("select %1 from %2 order by %3 limit 1")
-                              .arg(keySelect, m_tableName, m_keyExpression));
-    m_firstKey = first.next() ? first.value(0) : QVariant();
-    m_intKeys.clear();
-    m_otherKeys.clear();
-    m_keysRead = false;
+    m_count = -1;
+    m_window.reset(m_integerKeys);
+    if (!m_keyRanges)
+        m_window.fill(readKeys());
 }
 
-void Table::ensureKeys() const
+void Table::closeSource()
 {
-    if (m_keysRead)
-        return;
-    auto *self = const_cast<Table *>(this);
-    self->readKeys();
-    self->m_keysRead = true;
+    m_window.reset(m_integerKeys);
+    m_count = -1;
+    m_rows.clear();
 }
 
-bool Table::sourceEmpty() const
+QVariant Table::keyOf(const QVariant &raw) const
 {
-    if (!m_keysRead)
-        return m_firstKey.isNull() || !m_firstKey.isValid();
-    return sourceCount() == 0;
+    return m_integerKeys ? QVariant(raw.toLongLong()) : QVariant(raw.toString());
 }
 
-void Table::readKeys()
+QVariantList Table::valuesOf(const QSqlQuery &query) const
 {
-    if (m_integerKeys) {
-        readIntegerKeys();
-        return;
+    // Column 0 is the key; the stored fields follow in order.
+    const QList<FieldDef> &defs = fields();
+    QVariantList values(defs.size());
+    int column = 1;
+    for (int i = 0; i < defs.size(); ++i) {
+        if (defs[i].stored())
+            values[i] = storedForm(defs[i], query.value(column++));
     }
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
-    QSqlQuery query = run(QStringLiteral("select %1 from %2 order by %3")
-                              .arg(keySelect, m_tableName, m_keyExpression));
-    m_intKeys.clear();
-    m_otherKeys.clear();
-    while (query.next())
-        m_otherKeys.append(query.value(0).toString());
+    return values;
 }
 
-void Table::readIntegerKeys()
+KeyWindow::Page Table::readPage(const QVariant &bound, bool forwards, bool inclusive) const
+{
+    QString text;
+    if (bound.isNull() && forwards)
+        text = QStringLiteral("select %1, %2 from %3 order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (bound.isNull())
+        text = QStringLiteral("select %1, %2 from %3 order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (forwards && inclusive)
+        text = QStringLiteral("select %1, %2 from %3 where %1 >= ? order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (forwards)
+        text = QStringLiteral("select %1, %2 from %3 where %1 > ? order by %1 limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else if (inclusive)
+        text = QStringLiteral("select %1, %2 from %3 where %1 <= ? order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    else
+        text = QStringLiteral("select %1, %2 from %3 where %1 < ? order by %1 desc limit ?")
+                   .arg(m_keyExpression, m_columnList, m_tableName);
+    QVariantList values;
+    if (!bound.isNull())
+        values << bound;
+    values << BatchSize;
+    QSqlQuery query = run(text, values);
+    KeyWindow::Page page { KeyList(m_integerKeys) };
+    int rows = 0;
+    while (query.next()) {
+        ++rows;
+        const QVariant key = keyOf(query.value(0));
+        page.keys.append(key);
+        m_rows.insert(keyText(key), new QVariantList(valuesOf(query)));
+    }
+    page.last = rows < BatchSize;
+    return page;
+}
+
+bool Table::sourceFirst() { return m_window.first(); }
+
+bool Table::sourceLast() { return m_window.last(); }
+
+bool Table::sourceNext() { return m_window.next(); }
+
+bool Table::sourcePrior() { return m_window.prior(); }
+
+bool Table::sourceEmpty() const { return m_window.current().isNull(); }
+
+KeyList Table::readKeys() const
+{
+    if (m_integerKeys)
+        return readIntegerKeys();
+    if (m_keyRanges)
+        return readTextKeys();
+    // A row's place as text, "(0,1)", holds no blank.
+    QSqlQuery query
+        = run(QStringLiteral("select string_agg(cast(ctid as text), ' ' order by ctid) from %1")
+                  .arg(m_tableName));
+    KeyList keys(false);
+    if (!query.next())
+        return keys;
+    const QString joined = query.value(0).toString();
+    query.finish();
+    for (const QString &key : joined.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        keys.append(key);
+    return keys;
+}
+
+KeyList Table::readTextKeys() const
+{
+    // Text keys may hold any character, so they come a page at a time in the engine's order.
+    constexpr int PageKeys = 1024;
+    KeyList keys(false);
+    QVariant last;
+    for (;;) {
+        QSqlQuery query = last.isNull()
+            ? run(QStringLiteral("select %1 from %2 order by %1 limit ?")
+                      .arg(m_keyExpression, m_tableName),
+                { PageKeys })
+            : run(QStringLiteral("select %1 from %2 where %1 > ? order by %1 limit ?")
+                      .arg(m_keyExpression, m_tableName),
+                { last, PageKeys });
+        int rows = 0;
+        while (query.next()) {
+            ++rows;
+            last = query.value(0).toString();
+            keys.append(last);
+        }
+        if (rows < PageKeys)
+            return keys;
+    }
+}
+
+KeyList Table::readIntegerKeys() const
 {
     // The engine joins the keys into one text, which costs far less than a row per key.
     const QString text = m_connection.isSqlite()
@@ -295,13 +385,13 @@ void Table::readIntegerKeys()
         : QStringLiteral("select string_agg(cast(%1 as text), ',' order by %1) from %2")
               .arg(m_keyExpression, m_tableName);
     QSqlQuery query = run(text);
-    m_intKeys.clear();
-    m_otherKeys.clear();
+    KeyList keys(true);
     if (!query.next())
-        return;
+        return keys;
     const QString joined = query.value(0).toString();
     query.finish();
-    m_intKeys.reserve(static_cast<size_t>(joined.count(QLatin1Char(',')) + 1));
+    std::vector<qint64> &numbers = keys.integerKeys();
+    numbers.reserve(static_cast<size_t>(joined.count(QLatin1Char(',')) + 1));
     qint64 number = 0;
     bool negative = false;
     bool any = false;
@@ -314,55 +404,101 @@ void Table::readIntegerKeys()
             negative = true;
         } else if (u == u',') {
             if (any)
-                m_intKeys.push_back(negative ? -number : number);
+                numbers.push_back(negative ? -number : number);
             number = 0;
             negative = false;
             any = false;
         }
     }
     if (any)
-        m_intKeys.push_back(negative ? -number : number);
+        numbers.push_back(negative ? -number : number);
+    return keys;
 }
 
-void Table::closeSource()
+void Table::keepKey(KeyList &keys, const QVariant &key) const
 {
-    m_keysRead = false;
-    m_firstKey = QVariant();
-    m_intKeys.clear();
-    m_intKeys.shrink_to_fit();
-    m_otherKeys.clear();
-    m_rows.clear();
+    if (key.isNull() || keys.indexOf(key) >= 0)
+        return;
+    if (m_integerKeys) {
+        std::vector<qint64> &numbers = keys.integerKeys();
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), key.toLongLong());
+        numbers.insert(at, key.toLongLong());
+        return;
+    }
+    // The engine's collation orders text keys: the key goes before the first one after it.
+    const KeyWindow::Page after = readPage(key, true, false);
+    for (int i = 0; i < after.keys.size(); ++i) {
+        const int at = keys.indexOf(after.keys.at(i));
+        if (at >= 0) {
+            keys.insert(at, key);
+            return;
+        }
+    }
+    keys.append(key);
+}
+
+void Table::numberRows() const
+{
+    if (m_window.complete())
+        return;
+    KeyList keys = readKeys();
+    for (const QVariant &key : m_window.keysToKeep())
+        keepKey(keys, key);
+    m_window.fill(keys);
+    m_count = -1;
 }
 
 int Table::sourceCount() const
 {
-    ensureKeys();
-    return m_integerKeys ? static_cast<int>(m_intKeys.size())
-                         : static_cast<int>(m_otherKeys.size());
+    if (m_window.complete())
+        return m_window.size();
+    if (m_count < 0) {
+        QSqlQuery query = run(QStringLiteral("select count(*) from %1").arg(m_tableName));
+        m_count = query.next() ? query.value(0).toInt() : 0;
+    }
+    return m_count;
 }
 
-QVariant Table::keyAt(int row) const
+int Table::sourceRecNo() const
 {
-    ensureKeys();
-    if (m_integerKeys)
-        return static_cast<qlonglong>(m_intKeys.at(static_cast<size_t>(row)));
-    return m_otherKeys.at(row);
+    if (m_window.current().isNull())
+        return -1;
+    numberRows();
+    return m_window.number();
+}
+
+void Table::sourceSeek(int row)
+{
+    numberRows();
+    m_window.seek(row);
 }
 
 bool Table::isCached(int row) const
 {
-    return row >= 0 && row < sourceCount() && m_rows.contains(keyAt(row).toString());
+    numberRows();
+    return row >= 0 && row < m_window.size() && m_rows.contains(keyText(m_window.at(row)));
 }
 
 int Table::cachedRowCount() const { return static_cast<int>(m_rows.count()); }
 
-void Table::forget(const QVariant &key) const { m_rows.remove(key.toString()); }
+void Table::forget(const QVariant &key) const { m_rows.remove(keyText(key)); }
+
+QVariantList Table::sourceCurrent() const
+{
+    const QVariant key = m_window.current();
+    if (key.isNull())
+        return QVariantList(fields().size());
+    if (const QVariantList *cached = m_rows.object(keyText(key)))
+        return *cached;
+    return readRow(key);
+}
 
 QVariantList Table::sourceRow(int row) const
 {
-    if (row < 0 || row >= sourceCount())
+    numberRows();
+    if (row < 0 || row >= m_window.size())
         return QVariantList(fields().size());
-    const QString cacheKey = keyAt(row).toString();
+    const QString cacheKey = keyText(m_window.at(row));
     if (const QVariantList *cached = m_rows.object(cacheKey))
         return *cached;
     fetchAround(row);
@@ -374,16 +510,16 @@ QVariantList Table::sourceRow(int row) const
 void Table::fetchAround(int row) const
 {
     // Rows are mostly looked at going forwards, so the batch starts a little before row.
-    const int count = sourceCount();
+    const int count = m_window.size();
     const int first = std::clamp(row - BatchSize / 4, 0, std::max(count - BatchSize, 0));
     const int last = std::min(first + BatchSize, count) - 1;
 
     QStringList placeholders;
     QVariantList keys;
     for (int i = first; i <= last; ++i) {
-        if (i != row && m_rows.contains(keyAt(i).toString()))
+        if (i != row && m_rows.contains(keyText(m_window.at(i))))
             continue;
-        keys << keyAt(i);
+        keys << m_window.at(i);
     }
     while (keys.size() < BatchSize)
         keys << keys.constLast(); // one statement text for every batch
@@ -395,25 +531,17 @@ void Table::fetchAround(int row) const
                               .arg(keySelect, m_columnList, m_tableName, m_keyExpression,
                                   placeholders.join(QLatin1Char(','))),
         keys);
-    const QList<FieldDef> &defs = fields();
     QSet<QString> wanted;
     for (const QVariant &key : std::as_const(keys))
-        wanted.insert(key.toString());
+        wanted.insert(keyText(key));
     while (query.next()) {
-        auto *values = new QVariantList(defs.size());
-        int column = 1;
-        for (int i = 0; i < defs.size(); ++i) {
-            if (!defs[i].stored())
-                continue;
-            (*values)[i] = storedForm(defs[i], query.value(column++));
-        }
-        const QString key = query.value(0).toString();
+        const QString key = keyText(keyOf(query.value(0)));
         wanted.remove(key);
-        m_rows.insert(key, values);
+        m_rows.insert(key, new QVariantList(valuesOf(query)));
     }
     // A row deleted by someone else since the keys were read shows empty.
     for (const QString &key : std::as_const(wanted))
-        m_rows.insert(key, new QVariantList(defs.size()));
+        m_rows.insert(key, new QVariantList(fields().size()));
 }
 
 QVariantList Table::readRow(const QVariant &key) const
@@ -423,32 +551,16 @@ QVariantList Table::readRow(const QVariant &key) const
         = run(QStringLiteral("select %1, %2 from %3 where %4 = %5")
                   .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
             { key });
-    const QList<FieldDef> &defs = fields();
-    QVariantList values(defs.size());
-    if (query.next()) {
-        int column = 1;
-        for (int i = 0; i < defs.size(); ++i) {
-            if (defs[i].stored())
-                values[i] = storedForm(defs[i], query.value(column++));
-        }
-    }
-    m_rows.insert(key.toString(), new QVariantList(values));
+    // A row deleted by someone else since it was read shows empty.
+    const QVariantList values = query.next() ? valuesOf(query) : QVariantList(fields().size());
+    m_rows.insert(keyText(key), new QVariantList(values));
     return values;
 }
 
-void Table::replaceKey(int row, const QVariant &key)
-{
-    if (m_integerKeys)
-        m_intKeys[static_cast<size_t>(row)] = key.toLongLong();
-    else
-        m_otherKeys[row] = key.toString();
-}
-
-void Table::insertSourceRow(int position, const QVariantList &values, const QList<bool> &written)
+void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<bool> &written)
 {
     if (m_connection.isReadOnly())
         throw m_connection.readOnlyError();
-    ensureKeys();
     const QList<FieldDef> &defs = fields();
     QStringList columns;
     QStringList placeholders;
@@ -492,10 +604,9 @@ void Table::insertSourceRow(int position, const QVariantList &values, const QLis
         key = rows.first().value(0);
     }
     key = m_integerKeys ? QVariant(key.toLongLong()) : QVariant(key.toString());
-    if (m_integerKeys)
-        m_intKeys.insert(m_intKeys.begin() + position, key.toLongLong());
-    else
-        m_otherKeys.insert(position, key.toString());
+    m_window.inserted(key, atEnd);
+    if (m_count >= 0)
+        ++m_count;
     readStoredRow(key);
 }
 
@@ -509,7 +620,7 @@ void Table::readStoredRow(const QVariant &key)
     }
 }
 
-void Table::updateSourceRow(int row, const QVariantList &values, const QList<bool> &written)
+void Table::updateSourceRow(const QVariantList &values, const QList<bool> &written)
 {
     const QList<FieldDef> &defs = fields();
     QStringList assignments;
@@ -523,7 +634,7 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
     }
     if (assignments.isEmpty())
         return;
-    const QVariant oldKey = keyAt(row);
+    const QVariant oldKey = m_window.current();
     bound << oldKey;
     const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
     const QList<QVariantList> rows
@@ -538,50 +649,44 @@ void Table::updateSourceRow(int row, const QVariantList &values, const QList<boo
     const QVariant key = m_integerKeys ? QVariant(rows.first().value(0).toLongLong())
                                        : QVariant(rows.first().value(0).toString());
     forget(oldKey);
-    replaceKey(row, key);
+    m_window.rekeyed(oldKey, key);
     readStoredRow(key);
 }
 
-void Table::deleteSourceRow(int row)
+void Table::deleteSourceRow()
 {
     (void)write(QStringLiteral("delete from %1 where %2 = %3")
                     .arg(m_tableName, m_keyExpression, keyParameter()),
-        { keyAt(row) });
+        { m_window.current() });
 }
 
-void Table::dropSourceRow(int row)
+void Table::dropSourceRow()
 {
-    ensureKeys();
-    forget(keyAt(row));
-    if (m_integerKeys)
-        m_intKeys.erase(m_intKeys.begin() + row);
-    else
-        m_otherKeys.removeAt(row);
+    forget(m_window.current());
+    m_window.removed();
+    if (m_count >= 0)
+        --m_count;
 }
 
-int Table::refreshSource(int currentRow)
+void Table::refreshSource()
 {
-    // Keys not read yet need not be read to name the current row: before any move it is the first.
-    QVariant current;
-    if (!m_keysRead)
-        current = currentRow == 0 ? m_firstKey : QVariant();
-    else if (currentRow >= 0 && currentRow < sourceCount())
-        current = keyAt(currentRow);
-    readKeys();
-    m_keysRead = true;
+    const QVariant current = m_window.current();
+    const bool numbered = m_window.complete();
+    const int row = numbered ? m_window.number() : -1;
     m_rows.clear();
-    if (current.isNull() || !current.isValid())
-        return currentRow;
-    if (m_integerKeys) {
-        const auto found = std::find(m_intKeys.begin(), m_intKeys.end(), current.toLongLong());
-        if (found != m_intKeys.end())
-            return static_cast<int>(found - m_intKeys.begin());
-    } else {
-        const int found = static_cast<int>(m_otherKeys.indexOf(current.toString()));
-        if (found >= 0)
-            return found;
+    m_count = -1;
+    m_window.reset(m_integerKeys);
+    if (m_keyRanges) {
+        // The rows read again come in key order, rows stored here among them.
+        (void)m_window.seekKey(current);
+        return;
     }
-    return currentRow;
+    m_window.fill(readKeys());
+    const int found = current.isNull() ? -1 : m_window.find(current);
+    if (found >= 0)
+        m_window.seek(found);
+    else if (m_window.size() > 0)
+        m_window.seek(std::clamp(row, 0, m_window.size() - 1));
 }
 
 } // namespace store

@@ -1,9 +1,13 @@
-// A dataset over a whole table: it holds only the row keys, in order, and rows are fetched
-// from the database in small batches as they are looked at, so a table of a million rows opens
-// quickly and costs little memory.
+// A dataset over a whole table. It walks the rows by their keys, a page at a time next to the
+// rows at hand (on SQLite's rowid or the table's one-column primary key, whose index the engine
+// already has), and holds only the rows it has lately looked at: a table of a million rows
+// opens and goes to its last row as fast as a table of a thousand. Row numbers, which only grids
+// ask for, read the list of every key once. A table without such a key (PostgreSQL's ctid
+// alone) reads its key list when it opens.
 #pragma once
 
 #include "DataSet.h"
+#include "KeyWindow.h"
 
 #include <QCache>
 #include <QHash>
@@ -11,7 +15,6 @@
 #include <QSqlQuery>
 
 #include <optional>
-#include <vector>
 
 namespace store {
 
@@ -40,15 +43,22 @@ public:
 protected:
     void openSource() override;
     void closeSource() override;
-    [[nodiscard]] int sourceCount() const override;
+    bool sourceFirst() override;
+    bool sourceLast() override;
+    bool sourceNext() override;
+    bool sourcePrior() override;
     [[nodiscard]] bool sourceEmpty() const override;
+    [[nodiscard]] QVariantList sourceCurrent() const override;
+    [[nodiscard]] int sourceCount() const override;
+    [[nodiscard]] int sourceRecNo() const override;
+    void sourceSeek(int row) override;
     [[nodiscard]] QVariantList sourceRow(int row) const override;
     void insertSourceRow(
-        int position, const QVariantList &values, const QList<bool> &written) override;
-    void updateSourceRow(int row, const QVariantList &values, const QList<bool> &written) override;
-    void deleteSourceRow(int row) override;
-    void dropSourceRow(int row) override;
-    int refreshSource(int currentRow) override;
+        bool atEnd, const QVariantList &values, const QList<bool> &written) override;
+    void updateSourceRow(const QVariantList &values, const QList<bool> &written) override;
+    void deleteSourceRow() override;
+    void dropSourceRow() override;
+    void refreshSource() override;
     void forgetSourceRows() override { forgetRows(); }
 
 private:
@@ -62,15 +72,22 @@ private:
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);
     void chooseKey();
-    void readKeys();
-    // The row keys are read when first needed: opening reads only the first one.
-    void ensureKeys() const;
-    void readIntegerKeys();
+    [[nodiscard]] QVariant keyOf(const QVariant &raw) const;
+    [[nodiscard]] QVariantList valuesOf(const QSqlQuery &query) const;
+    // A page of rows next to bound, in walking order; their values go to the cache.
+    [[nodiscard]] KeyWindow::Page readPage(
+        const QVariant &bound, bool forwards, bool inclusive) const;
+    // Every key of the table in key order: one text from the engine, or pages of keys.
+    [[nodiscard]] KeyList readKeys() const;
+    [[nodiscard]] KeyList readIntegerKeys() const;
+    [[nodiscard]] KeyList readTextKeys() const;
+    // A key the table no longer holds (someone else deleted its row) keeps its place in keys.
+    void keepKey(KeyList &keys, const QVariant &key) const;
+    // Numbers the rows: the window then holds every key.
+    void numberRows() const;
     void fetchAround(int row) const;
-    [[nodiscard]] QVariant keyAt(int row) const;
     [[nodiscard]] QString keyParameter() const;
     void forget(const QVariant &key) const;
-    void replaceKey(int row, const QVariant &key);
     [[nodiscard]] QVariantList readRow(const QVariant &key) const;
 
     QString m_tableName;
@@ -80,10 +97,11 @@ private:
     QString m_keyExpression;
     bool m_keyIsTid = false;
     bool m_integerKeys = true;
-    bool m_keysRead = false;
-    QVariant m_firstKey;
-    std::vector<qint64> m_intKeys;
-    QVariantList m_otherKeys;
+    // Whether the engine has an index on the key, so that the rows are walked by key ranges.
+    bool m_keyRanges = true;
+    mutable KeyWindow m_window;
+    // The number of rows, once counted; -1 until then.
+    mutable int m_count = -1;
     mutable QCache<QString, QVariantList> m_rows;
     QString m_columnList;
     // The sequence of the key column (PostgreSQL), for the key column it was looked up for.

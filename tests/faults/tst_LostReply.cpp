@@ -1,7 +1,8 @@
 // PostgreSQL replies lost for real: a proxy between the program and the server cuts the link
 // either before the score statement reaches the server or once the server has committed it and
 // answered, and another connection writes the same player meanwhile. Every time the stored sum
-// is exact; a new row is stored once; without the table of stored answers the program says
+// is exact, also when the lost reply is that of an undo or of the answer then undone; a new row
+// is stored once; without the table of stored answers the program says
 // that it cannot tell, and never stores again on its own.
 #include "game/TPartida.h"
 #include "store/Database.h"
@@ -58,6 +59,12 @@ store::ConnectionSettings direct()
     return settings;
 }
 
+qint64 scoreOf(const TestDatabase &test, qint64 id)
+{
+    return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+        .toLongLong();
+}
+
 void addQuestions(const TestDatabase &test)
 {
     for (int i = 1; i <= 6; ++i)
@@ -82,6 +89,8 @@ private Q_SLOTS:
     void newRowStoredOnce();
     void rowWithoutKnownKeyMayOrMayNotBeStored_data();
     void rowWithoutKnownKeyMayOrMayNotBeStored();
+    void undoStoredExactlyOnce_data();
+    void undoStoredExactlyOnce();
 };
 
 void tst_LostReply::cleanupTestCase()
@@ -307,6 +316,68 @@ void tst_LostReply::rowWithoutKnownKeyMayOrMayNotBeStored()
     QCOMPARE(rows.state(), store::DataSetState::Insert);
     // It was committed once and was not stored again on its own.
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(), 1);
+}
+
+void tst_LostReply::undoStoredExactlyOnce_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("cutTheUndo"); // or the right answer that is then undone
+    QTest::addColumn<bool>("away");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        for (const bool undo : { true, false }) {
+            for (const bool away : { false, true })
+                QTest::addRow("%s, %s's reply lost, %s", driver, undo ? "undo" : "answer",
+                    away ? "server away" : "back at once")
+                    << QString::fromLatin1(driver) << undo << away;
+        }
+    }
+}
+
+void tst_LostReply::undoStoredExactlyOnce()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, cutTheUndo);
+    QFETCH(bool, away);
+    ++g_scores.trials;
+    TestDatabase test;
+    addQuestions(test);
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    const auto stored = [&] { return scoreOf(test, ana); };
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    partida.Responder(Opcion::A);
+    const VistaPartida start = partida.vista();
+    if (!cutTheUndo) {
+        g_proxy->refuse(away);
+        g_proxy->arm(CutProxy::Cut::AfterReply);
+    }
+    const QString answerError = errorOf([&] { partida.Responder(Opcion::A); });
+    QCOMPARE(stored(), 20); // committed, whether its reply came back or not
+    if (cutTheUndo) {
+        g_proxy->refuse(away);
+        g_proxy->arm(CutProxy::Cut::AfterReply);
+    }
+    const QString undoError = errorOf([&] { partida.Deshacer(); });
+    QVERIFY(g_proxy->fired());
+    QCOMPARE(answerError.isEmpty() && undoError.isEmpty(), !away);
+    QCOMPARE(stored(), cutTheUndo || !away ? 10 : 20); // an answer cut while away is undone later
+    g_proxy->refuse(false);
+    if (away)
+        partida.Deshacer(); // the host tries again once the server is back
+    // Back where the first answer left the game, the stored sum exact.
+    QCOMPARE(partida.vista(), start);
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("P2"));
+    const qint64 sum = stored();
+    QCOMPARE(
+        test.scalar(QStringLiteral("select count(*) from jugada where Deshace = ?"), { 2 }).toInt(),
+        1);
+    if (sum == 10)
+        ++g_scores.survived;
+    else
+        ++g_scores.lost;
+    QCOMPARE(sum, 10);
 }
 
 int main(int argc, char **argv)

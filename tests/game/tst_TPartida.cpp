@@ -64,6 +64,15 @@ private Q_SLOTS:
     void overflowStoresNothing();
     void twoGamesScoringOnePlayerAddUp();
     void laterChangesDoNotJoinARunningGame();
+    void shuffledGameAsksEveryQuestionOnce();
+    void passShowsTheAnswerAndStoresNothing();
+    void undoReturnsToTheStart();
+    void undoTakesBackOnlyItsOwnPoints();
+    void undoWithoutAnswersTable();
+    void failedUndoChangesNothing();
+    void undoKeepsTheFloor();
+    void standings_data();
+    void standings();
 };
 
 void tst_TPartida::queriesAreThePrograms()
@@ -343,6 +352,321 @@ void tst_TPartida::laterChangesDoNotJoinARunningGame()
         partida.Responder(Opcion::B);
     }
     QCOMPARE(seen, (QSet<QString> { "P1", "Otro", "P3", "Fuera" }));
+}
+
+namespace {
+
+// A group of five questions, each with its right answer in a different place; returns each
+// question with its options as stored.
+QList<QStringList> addFiveQuestions(const TestDatabase &test)
+{
+    const char *rows[][4] = { { "¿Cuál es la capital de Perú?", "Arequipa", "Lima", "Trujillo" },
+        { "¿Cuál es el país más extenso del mundo?", "Rusia", "Canadá", "China" },
+        { "¿En qué continente está Kenia?", "Asia", "Oceanía", "África" },
+        { "¿Cuál es el río más largo de Europa?", "El Volga", "El Danubio", "El Rin" },
+        { "¿Cuál es la capital de Australia?", "Sídney", "Canberra", "Melbourne" } };
+    const int right[] = { 1, 0, 2, 0, 1 };
+    QList<QStringList> added;
+    for (int i = 0; i < 5; ++i) {
+        test.addQuestion(QString::fromUtf8(rows[i][0]), QString::fromUtf8(rows[i][1 + right[i]]),
+            QString::fromUtf8(rows[i][1]), QString::fromUtf8(rows[i][2]),
+            QString::fromUtf8(rows[i][3]), QStringLiteral("GEO"), QStringLiteral("Grupo 7"));
+        added.append({ QString::fromUtf8(rows[i][0]), QString::fromUtf8(rows[i][1]),
+            QString::fromUtf8(rows[i][2]), QString::fromUtf8(rows[i][3]) });
+    }
+    return added;
+}
+
+struct Asked {
+    QString question;
+    QStringList options;
+};
+
+// Passes through the whole group, noting each question and its options as shown.
+QList<Asked> passThrough(TPartida &partida)
+{
+    QList<Asked> asked;
+    while (partida.quedanPreguntas()) {
+        const VistaPartida &vista = partida.vista();
+        asked.append({ vista.TxtPregunta, { vista.MA, vista.MB, vista.MC } });
+        partida.Pasar();
+    }
+    return asked;
+}
+
+// The three players' game, started on "Grupo 3".
+struct Started : Fixture {
+    Started()
+    {
+        connection.open();
+        partida.Empezar(QStringLiteral("Grupo 3"));
+    }
+    store::ConexionBD connection { test.settings() };
+    TPartida partida { connection };
+};
+
+// Ana alone on the five questions, with a game of her own on the program's connection.
+struct Ana {
+    explicit Ana(int score)
+        : id(test.addPlayer(QStringLiteral("Ana"), true, score))
+        , questions(addFiveQuestions(test))
+    {
+        connection.open();
+    }
+    [[nodiscard]] qint64 stored() const
+    {
+        return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
+            .toLongLong();
+    }
+    TestDatabase test;
+    qint64 id;
+    QList<QStringList> questions;
+    store::ConexionBD connection { test.settings() };
+    TPartida partida { connection };
+};
+
+} // namespace
+
+void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
+{
+    Ana one(0);
+    const QList<QStringList> &stored = one.questions;
+    TestDatabase &test = one.test;
+    TPartida &partida = one.partida;
+
+    partida.Empezar(QStringLiteral("Grupo 7"));
+    const QList<Asked> inOrder = passThrough(partida);
+    QCOMPARE(inOrder.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        // Without shuffling, the database's order and the stored places.
+        QCOMPARE(inOrder[i].question, stored[i][0]);
+        QCOMPARE(inOrder[i].options, stored[i].mid(1));
+    }
+
+    partida.barajar(true, 20261218);
+    partida.Empezar(QStringLiteral("Grupo 7"));
+    QCOMPARE(partida.semilla(), quint64(20261218));
+    const QList<Asked> drawn = passThrough(partida);
+    QCOMPARE(drawn.size(), 5);
+    QStringList questions;
+    bool reordered = false;
+    bool optionsMoved = false;
+    for (int i = 0; i < 5; ++i) {
+        questions << drawn[i].question;
+        reordered = reordered || drawn[i].question != inOrder[i].question;
+        const auto same = std::find_if(inOrder.begin(), inOrder.end(),
+            [&](const Asked &a) { return a.question == drawn[i].question; });
+        QVERIFY(same != inOrder.end());
+        QStringList a = same->options;
+        QStringList b = drawn[i].options;
+        optionsMoved = optionsMoved || a != b;
+        a.sort();
+        b.sort();
+        QCOMPARE(b, a); // the same three options, in places of their own
+    }
+    questions.removeDuplicates();
+    QCOMPARE(questions.size(), 5); // every question once
+    QVERIFY(reordered);
+    QVERIFY(optionsMoved);
+
+    // The same seed draws the same game; the right answer is found by its text.
+    partida.Empezar(QStringLiteral("Grupo 7"));
+    int score = 0;
+    for (int i = 0; i < 5; ++i) {
+        const VistaPartida &vista = partida.vista();
+        QCOMPARE(vista.TxtPregunta, drawn[i].question);
+        QCOMPARE((QStringList { vista.MA, vista.MB, vista.MC }), drawn[i].options);
+        const QString valid = test.scalar(QStringLiteral("select RespuestaValida from pregunta "
+                                                         "where Pregunta = ?"),
+                                      { vista.TxtPregunta })
+                                  .toString();
+        const int place = static_cast<int>(drawn[i].options.indexOf(valid));
+        // A wrong one first, then the right one: only the right one scores.
+        partida.Responder(place == 0 ? Opcion::B : Opcion::A);
+        QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+        partida.Responder(static_cast<Opcion>(place));
+        QCOMPARE(partida.vista().Veredicto, TPartida::textoCorrecta());
+        score += 10;
+        QCOMPARE(one.stored(), score);
+    }
+    QVERIFY(partida.terminada());
+
+    // Another game draws again.
+    partida.barajar(true);
+    partida.Empezar(QStringLiteral("Grupo 7"));
+    QVERIFY(partida.semilla() != 20261218);
+}
+
+void tst_TPartida::passShowsTheAnswerAndStoresNothing()
+{
+    Started f;
+    TPartida &partida = f.partida;
+    QVERIFY(partida.puedePasar());
+    partida.Pasar();
+    // As after a wrong answer the turn passes, but the question moves on too.
+    QCOMPARE(partida.vista().Veredicto, QStringLiteral("La respuesta era: uno"));
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P2"));
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
+    QCOMPARE(partida.vista().LAcertadas, QStringLiteral("0"));
+    partida.Pasar();
+    QCOMPARE(partida.vista().Veredicto, QStringLiteral("La respuesta era: seis"));
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P3"));
+    QVERIFY(partida.terminada());
+    QVERIFY(!partida.puedePasar());
+    const VistaPartida done = partida.vista();
+    partida.Pasar(); // after the last question, nothing
+    QCOMPARE(partida.vista(), done);
+    QCOMPARE(
+        (QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }), (QList<int> { 100, 0, 0 }));
+    QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
+}
+
+void tst_TPartida::undoReturnsToTheStart()
+{
+    Started f;
+    TPartida &partida = f.partida;
+    QVERIFY(!partida.puedeDeshacer());
+    // wrong, right, pass, right: each display kept to compare after its undo
+    QList<VistaPartida> before;
+    QList<QList<int>> stored;
+    const auto scores = [&] { return QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }; };
+    const auto act = [&](char what) {
+        before << partida.vista();
+        stored << scores();
+        if (what == 'P')
+            partida.Pasar();
+        else
+            partida.Responder(opcion(QLatin1Char(what)));
+    };
+    act('B');
+    act('A');
+    act('P');
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P3"));
+    QVERIFY(partida.terminada());
+    while (!before.isEmpty()) {
+        QVERIFY(partida.puedeDeshacer());
+        partida.Deshacer();
+        QCOMPARE(partida.vista(), before.takeLast());
+        QCOMPARE(scores(), stored.takeLast());
+        QVERIFY(!partida.terminada());
+    }
+    QVERIFY(!partida.puedeDeshacer());
+    const VistaPartida start = partida.vista();
+    partida.Deshacer(); // at the start, nothing more
+    QCOMPARE(partida.vista(), start);
+    // The game goes on from its start as a new one would.
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("110"));
+    QCOMPARE(partida.vista().LAcertadas, QStringLiteral("1"));
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
+    QCOMPARE(f.score(f.p1), 110);
+    // The undone answer left its own row, which names the answer it undid.
+    QStringList rows;
+    for (const QVariantList &row : f.test.rows(QStringLiteral(
+             "select Secuencia, Puntos, coalesce(Deshace, 0) from jugada order by Secuencia")))
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(row[0].toInt())
+                    .arg(row[1].toInt())
+                    .arg(row[2].toInt());
+    QCOMPARE(rows, (QStringList { "1 10 0", "2 -10 1", "3 10 0" }));
+}
+
+void tst_TPartida::undoTakesBackOnlyItsOwnPoints()
+{
+    Ana one(5);
+    one.partida.Empezar(QStringLiteral("Grupo 7"));
+    one.partida.Responder(Opcion::B);
+    // Another computer scores for Ana meanwhile, then the answer is taken back.
+    one.test.exec(
+        QStringLiteral("update jugador set Puntuacion = Puntuacion + 40 where Id = ?"), { one.id });
+    one.partida.Deshacer();
+    QCOMPARE(one.stored(), 45);
+    QCOMPARE(one.partida.vista().LPuntuacion, QStringLiteral("5"));
+    // No floor: taking back 10 from a score that another computer lowered goes below zero.
+    one.partida.Responder(Opcion::B);
+    one.test.exec(QStringLiteral("update jugador set Puntuacion = 0 where Id = ?"), { one.id });
+    one.partida.Deshacer();
+    QCOMPARE(one.stored(), -10);
+}
+
+void tst_TPartida::undoWithoutAnswersTable()
+{
+    Started f;
+    f.test.dropTable(QStringLiteral("jugada"));
+    TPartida &partida = f.partida;
+    partida.Empezar(QStringLiteral("Grupo 3")); // it looks again at what the database keeps
+    partida.Responder(Opcion::B); // wrong: nothing was stored, so it can be taken back
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P1"));
+    partida.Responder(Opcion::A); // right: stored with no key to take it back by
+    QCOMPARE(f.score(f.p1), 110);
+    QVERIFY(!partida.puedeDeshacer());
+    const VistaPartida after = partida.vista();
+    partida.Deshacer();
+    QCOMPARE(partida.vista(), after);
+    QCOMPARE(f.score(f.p1), 110);
+}
+
+void tst_TPartida::failedUndoChangesNothing()
+{
+    Started f;
+    TPartida &partida = f.partida;
+    partida.Responder(Opcion::A);
+    const VistaPartida after = partida.vista();
+    f.test.exec(QStringLiteral("delete from jugador where Id = ?"), { f.p1 });
+    QVERIFY(!errorOf([&] { partida.Deshacer(); }).isEmpty());
+    QCOMPARE(partida.vista(), after);
+    QVERIFY(partida.puedeDeshacer());
+    QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 1);
+}
+
+void tst_TPartida::undoKeepsTheFloor()
+{
+    // The 32-bit floor holds for a take-back too.
+    Ana one(0);
+    one.partida.Empezar(QStringLiteral("Grupo 7"));
+    one.partida.Responder(Opcion::B);
+    QCOMPARE(one.partida.vista().Veredicto, TPartida::textoCorrecta());
+    one.test.exec(
+        QStringLiteral("update jugador set Puntuacion = -2147483645 where Id = ?"), { one.id });
+    QCOMPARE(errorOf([&] { one.partida.Deshacer(); }), QStringLiteral("Integer overflow"));
+    QCOMPARE(one.stored(), -2147483645LL);
+    QCOMPARE(one.partida.vista().LPuntuacion, QStringLiteral("10"));
+}
+
+void tst_TPartida::standings_data()
+{
+    QTest::addColumn<QString>("answers"); // one letter per answer, P for a pass
+    QTest::addColumn<QStringList>("expected"); // place, name, points, total
+    QTest::newRow("at the start: by total, all first in this game")
+        << "" << QStringList { "1 P1 0 100", "2 P2 0 0", "2 P3 0 0" };
+    QTest::newRow("points in this game come before the total")
+        << "BA" << QStringList { "1 P2 10 10", "2 P1 0 100", "3 P3 0 0" };
+    QTest::newRow("equal points, then by total")
+        << "BAAC" << QStringList { "1 P2 10 10", "1 P3 10 10", "3 P1 0 100" };
+}
+
+void tst_TPartida::standings()
+{
+    QFETCH(QString, answers);
+    QFETCH(QStringList, expected);
+    Started f;
+    TPartida &partida = f.partida;
+    for (const QChar letter : answers) {
+        if (letter == QLatin1Char('P'))
+            partida.Pasar();
+        else
+            partida.Responder(opcion(letter));
+    }
+    QStringList seen;
+    for (const PuestoClasificacion &puesto : partida.clasificacion())
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(puesto.puesto)
+                    .arg(puesto.jugador)
+                    .arg(puesto.puntos)
+                    .arg(puesto.total);
+    QCOMPARE(seen, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_TPartida)

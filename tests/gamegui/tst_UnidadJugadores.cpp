@@ -10,6 +10,7 @@
 #include "widgets/DbNavigator.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -138,6 +141,7 @@ class tst_UnidadJugadores : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void looksAsDesigned();
     void firstUse();
     void backOnFirstPageClosesWithoutGame();
@@ -154,7 +158,19 @@ private Q_SLOTS:
     void juegaListChoiceIsWrittenAtOnce();
     void nameTypedRightAfterAClickLandsWhole();
     void buttonsAreReachedByTabNotByClicks();
+    void shuffleIsChosenAndRemembered();
+
+private:
+    // The settings file of these tests, never the user's.
+    QTemporaryDir m_settings;
 };
+
+void tst_UnidadJugadores::initTestCase()
+{
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+}
 
 void tst_UnidadJugadores::looksAsDesigned()
 {
@@ -626,6 +642,43 @@ void tst_UnidadJugadores::buttonsAreReachedByTabNotByClicks()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(f.page(), QStringLiteral("P3"));
     QVERIFY(Fixture::games().isEmpty());
+}
+
+void tst_UnidadJugadores::shuffleIsChosenAndRemembered()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    auto *box = f.child<QCheckBox>("CBarajar");
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text().remove(QLatin1Char('&')),
+        QStringLiteral("Barajar las preguntas y las opciones"));
+    QCOMPARE(box->accessibleName(), QStringLiteral("Barajar las preguntas y las opciones"));
+    QVERIFY(!box->isChecked()); // off until chosen
+    f.next();
+    QCOMPARE(Fixture::games().size(), 1);
+    QVERIFY(!Fixture::games().first()->partida()->barajada());
+
+    // Alt+B ticks it, and the next game shuffles.
+    f.show();
+    QTest::keyClick(f.wizard.get(), Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(box->isChecked());
+    f.next();
+    QCOMPARE(Fixture::games().size(), 2);
+    int shuffled = 0;
+    for (TFormJugar *game : Fixture::games())
+        shuffled += game->partida()->barajada() ? 1 : 0;
+    QCOMPARE(shuffled, 1);
+
+    // A wizard made on the next run finds the choice in the settings file.
+    QCOMPARE(QSettings().value(QStringLiteral("Juego/Barajar")).toBool(), true);
+    TFormJugadores again(*f.data);
+    QVERIFY(again.findChild<QCheckBox *>(QStringLiteral("CBarajar"))->isChecked());
+    box->setChecked(false);
+    TFormJugadores third(*f.data);
+    QVERIFY(!third.findChild<QCheckBox *>(QStringLiteral("CBarajar"))->isChecked());
 }
 
 QTEST_MAIN(tst_UnidadJugadores)

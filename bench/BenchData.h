@@ -1,0 +1,144 @@
+// What the benchmarks share: the folder of their question files and the files themselves, and
+// the few options of their own.
+#pragma once
+
+#include "BenchMemory.h"
+#include "store/Schema.h"
+#include "store/Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+
+// Removes --name=VALUE from the command line; returns VALUE, or an empty text.
+inline QString takeOption(int &argc, char **argv, const char *name)
+{
+    const QByteArray prefix = QByteArray("--") + name + '=';
+    QString value;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+            value = QString::fromLocal8Bit(argv[i] + prefix.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return value;
+}
+
+// Removes --name from the command line; whether it was there.
+inline bool takeFlag(int &argc, char **argv, const char *name)
+{
+    const QByteArray flag = QByteArray("--") + name;
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (flag == argv[i])
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
+}
+
+// The folder given with --data=DIR (see dataFolder), once the options are read.
+inline QString &dataOption()
+{
+    static QString folder;
+    return folder;
+}
+
+// The folder of the question files: --data=DIR, else SABELOT_BENCH_DATA, else a folder in the
+// user's cache, on disk like a user's own catalogue (a /tmp held in memory would flatter the
+// figures).
+inline QString dataFolder()
+{
+    QString folder = dataOption();
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/sabelot-bench");
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
+}
+
+// "FOLDER (ext4 on /dev/vda, disk-backed)".
+inline QString describeStorage(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    const QByteArray type = storage.fileSystemType();
+    const bool memory = type == "tmpfs" || type == "ramfs";
+    return QStringLiteral("%1 (%2 on %3, %4)")
+        .arg(folder, QString::fromLatin1(type), QString::fromLatin1(storage.device()),
+            memory ? QStringLiteral("memory-backed") : QStringLiteral("disk-backed"));
+}
+
+// One SQLite file of questions per size, made once (by the engine itself, the fastest way) and
+// kept for later runs.
+inline QString questionsFile(qint64 rows)
+{
+    const QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
+    if (QFile::exists(path))
+        return path;
+    std::fprintf(
+        stderr, "making %s (%lld questions)...\n", qPrintable(path), static_cast<long long>(rows));
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    {
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(partial);
+        db.open();
+        store::sql::run(db, QStringLiteral("pragma journal_mode = off")).finish();
+        store::sql::run(db, QStringLiteral("pragma synchronous = off"));
+        store::schema::create(db);
+        store::sql::run(db,
+            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                           "Respuesta2, Respuesta3, Tema, Grupo) "
+                           "with recursive n(i) as (select 0 union all select i + 1 from n "
+                           "where i < ?) "
+                           "select '¿Cuál es la respuesta correcta a la pregunta número ' || i "
+                           "|| '?', 'Respuesta ' || i, 'Respuesta ' || i, 'Otra respuesta ' || "
+                           "i, 'Tercera respuesta ' || i, 'T' || (i % 12), 'Grupo ' || (i % 11 "
+                           "+ 1) from n"),
+            { rows - 1 });
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    QFile::rename(partial, path);
+    return path;
+}
+
+// The questions table of a PostgreSQL database holding exactly rows questions.
+inline void fillServerQuestions(QSqlDatabase db, qint64 rows)
+{
+    QSqlQuery count = store::sql::run(db, QStringLiteral("select count(*) from pregunta"));
+    if (count.next() && count.value(0).toLongLong() == rows)
+        return;
+    count.finish();
+    std::fprintf(stderr, "filling the server's questions table (%lld questions)...\n",
+        static_cast<long long>(rows));
+    store::sql::run(db, QStringLiteral("delete from pregunta"));
+    store::sql::run(db,
+        QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                       "Respuesta3, Tema, Grupo) "
+                       "select '¿Cuál es la respuesta correcta a la pregunta número ' || i || "
+                       "'?', 'Respuesta ' || i, 'Respuesta ' || i, 'Otra respuesta ' || i, "
+                       "'Tercera respuesta ' || i, 'T' || (i % 12), 'Grupo ' || (i % 11 + 1) "
+                       "from generate_series(0, cast(? as bigint)) as n(i)"),
+        { rows - 1 });
+    store::sql::run(db, QStringLiteral("vacuum analyze pregunta"));
+}
+
+} // namespace bench
