@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -198,25 +199,27 @@ bool TFormPrincipal::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void TFormPrincipal::execDialog(const std::function<QDialog *()> &dialog, const QString &nombre)
+{
+    if (!dialog())
+        createDialogs();
+    if (!dialog())
+        missingWindow(nombre);
+    dialog()->exec();
+}
+
 void TFormPrincipal::ActNuevoJuegoExecute()
 {
     widgets::guarded([&] {
-        if (!m_formJugadores)
-            createDialogs();
-        if (!m_formJugadores)
-            missingWindow(QStringLiteral("FormJugadores"));
-        m_formJugadores->exec();
+        execDialog([this] { return m_formJugadores.data(); }, QStringLiteral("FormJugadores"));
     });
 }
 
 void TFormPrincipal::ActPuntuacionesExecute()
 {
     widgets::guarded([&] {
-        if (!m_formPuntuaciones)
-            createDialogs();
-        if (!m_formPuntuaciones)
-            missingWindow(QStringLiteral("FormPuntuaciones"));
-        m_formPuntuaciones->exec();
+        execDialog(
+            [this] { return m_formPuntuaciones.data(); }, QStringLiteral("FormPuntuaciones"));
     });
 }
 

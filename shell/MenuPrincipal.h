@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -85,6 +86,9 @@ private:
     void ClientAreaContextMenu(const QPoint &position);
     void subWindowActivated(QMdiSubWindow *window);
     void mergeMenus();
+    // Shows the wizard or the scores window modally, making them first when they are not there
+    // yet (before the main window has been painted).
+    void execDialog(const std::function<QDialog *()> &dialog, const QString &nombre);
     // Offers every table with a changed row to be stored; false when storing failed.
     [[nodiscard]] bool savePendingRows();
     // The child window activated last, or nullptr when there is none.
