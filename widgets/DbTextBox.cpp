@@ -53,10 +53,10 @@ DbTextBox<Box>::DbTextBox(QWidget *parent)
           [this](store::DataSet &ds) { ds.setText(m_binding->field(), shownText()); }))
 {
     if constexpr (OneLine<Box>) {
-        QObject::connect(this, &QLineEdit::textEdited, this, [this] { changedElsewhere(); });
+        QObject::connect(this, &QLineEdit::textEdited, this, [this] { textChangedByUser(); });
     } else {
         Box::setTabChangesFocus(true); // Tab goes on to the next control, as in the other boxes
-        QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] { changedElsewhere(); });
+        QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] { textChangedByUser(); });
     }
     m_binding->showData();
 }
@@ -112,7 +112,7 @@ template <typename Box> bool DbTextBox<Box>::mayChange()
     return false;
 }
 
-template <typename Box> void DbTextBox<Box>::changedElsewhere()
+template <typename Box> void DbTextBox<Box>::textChangedByUser()
 {
     if (m_binding->showing())
         return;

@@ -40,8 +40,9 @@ private:
     void showField(const store::DataSet *ds);
     // True when a change may go in now; otherwise the stored value shows again.
     bool mayChange();
-    // A change that came in by a way the key check does not see (a drop, say).
-    void changedElsewhere();
+    // The text changed, not by the binding: the change is noted, unless it came in by a way the
+    // key check does not see while the row may not be written, and goes back.
+    void textChangedByUser();
 
     FieldBinding *m_binding;
 };

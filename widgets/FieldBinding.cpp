@@ -21,10 +21,11 @@ FieldBinding::FieldBinding(QWidget *control, Show show, Write write)
 
 void FieldBinding::disconnectLink()
 {
-    if (!m_link)
-        return;
-    disconnect(&m_link->dataSet(), nullptr, this, nullptr);
-    disconnect(m_link, nullptr, this, nullptr);
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    if (m_link)
+        disconnect(m_link, nullptr, this, nullptr);
+    m_dataSet = nullptr;
 }
 
 void FieldBinding::setDataLink(store::DataLink *link, const QString &field)
@@ -35,10 +36,11 @@ void FieldBinding::setDataLink(store::DataLink *link, const QString &field)
     m_modified = false;
     if (m_link) {
         store::DataSet *ds = &m_link->dataSet();
+        m_dataSet = ds;
         connect(ds, &store::DataSet::recordChanged, this, &FieldBinding::showData);
         connect(ds, &store::DataSet::valuesChanged, this, &FieldBinding::showData);
         connect(ds, &store::DataSet::stateChanged, this, [this] {
-            if (!m_link->dataSet().editing())
+            if (!m_link || !m_link->dataSet().editing())
                 m_modified = false;
             showData();
         });
@@ -50,7 +52,7 @@ void FieldBinding::setDataLink(store::DataLink *link, const QString &field)
         });
         connect(ds, &store::DataSet::updateRecord, this, &FieldBinding::writeData);
         connect(m_link, &QObject::destroyed, this, [this] {
-            m_link = nullptr;
+            disconnectLink();
             showData();
         });
     }

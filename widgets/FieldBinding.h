@@ -5,18 +5,17 @@
 // stores the row, which clears the control's own Modified.
 #pragma once
 
+#include "store/DataLink.h"
+#include "store/DataSet.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class QFocusEvent;
 class QWidget;
-
-namespace store {
-class DataLink;
-class DataSet;
-} // namespace store
 
 namespace widgets {
 
@@ -72,7 +71,10 @@ private:
     QWidget *m_control;
     Show m_show;
     Write m_write;
-    store::DataLink *m_link = nullptr;
+    // Null as soon as the link starts going away, before it says so: nothing reads a link that
+    // is half destroyed.
+    QPointer<store::DataLink> m_link;
+    QPointer<store::DataSet> m_dataSet; // the link's, whose signals the binding follows
     QString m_field;
     bool m_modified = false;
     bool m_showing = false;

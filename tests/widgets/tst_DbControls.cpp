@@ -88,6 +88,7 @@ private Q_SLOTS:
     void editFollowsCursorAndFieldWidth();
     void badTextKeepsFocusAndText();
     void inactiveOrUnboundShowsNothing();
+    void controlsOutliveTheirTables();
     void comboShowsMatchingGroup_data();
     void comboShowsMatchingGroup();
     void comboChoiceWrittenOnLeaving();
@@ -315,6 +316,43 @@ void tst_DbControls::inactiveOrUnboundShowsNothing()
     f.data->TJugadores.Open();
     QCOMPARE(edit->text(), QStringLiteral("Ana"));
     QVERIFY(!edit->isReadOnly());
+}
+
+void tst_DbControls::controlsOutliveTheirTables()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("CINE"));
+    auto *edit = f.add(new DbEdit);
+    edit->setDataLink(&f.data->DTemas, QStringLiteral("Nombre"));
+    auto *memo = f.add(new DbMemo);
+    memo->setDataLink(&f.data->DPreguntas, QStringLiteral("Pregunta"));
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    combo->setDataLink(&f.data->DPreguntas, QStringLiteral("Grupo"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    f.open();
+    QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
+    // The tables and their links go (as when the main window closes before its children).
+    f.data.reset();
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(memo->toPlainText(), QString());
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->count(), 0);
+    auto watch = noModalExpected();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_C);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->currentIndex(), -1);
+    QCOMPARE(watch->count(), 0);
 }
 
 void tst_DbControls::comboShowsMatchingGroup_data()
