@@ -2,7 +2,8 @@
 # Runs clang-tidy with the checks of .clang-tidy on every C++ source of the tree that the ci
 # build compiles (the generated ones aside); any finding fails it. Not part of the test command:
 # on two cores it takes minutes.
-#   scripts/tidy.sh [FILE REGEX...]      e.g. scripts/tidy.sh store/ widgets/DbGrid
+#   scripts/tidy.sh [PATH REGEX...]      e.g. scripts/tidy.sh store/ widgets/DbGrid
+# Each regex is matched from the top folder of the tree.
 # SABELOT_JOBS sets the number of parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,9 +17,12 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
 root=$(pwd)
-if [ $# -eq 0 ]; then
-    set -- "$root/(store|widgets|game|catalogue|shell|tests|bench)/"
-fi
+# Sources of the tree only, never the ones the build generates (moc, uic, rcc).
+patterns=()
+for pattern in "${@:-(store|widgets|game|catalogue|shell|tests|bench)/}"; do
+    patterns+=("^$root/$pattern")
+done
+set -- "${patterns[@]}"
 status=0
 run-clang-tidy -p build/ci -j "$jobs" -quiet "$@" >build/ci/tidy.log 2>&1 || status=$?
 sed 's/\x1b\[[0-9;]*m//g' build/ci/tidy.log | grep -E '(warning|error): ' | sed "s|$root/||" | sort -u \
