@@ -73,6 +73,30 @@ DbLookupComboBox *editedQuestionsTopic(Fixture &f, qint64 &now)
     return lookup;
 }
 
+// Controls that have nothing to show: empty and read-only, and typing or choosing changes
+// nothing and asks nothing.
+void showNothingAndTakeNoTyping(
+    DbEdit *edit, DbMemo *memo, DbComboBox *combo, DbLookupComboBox *lookup)
+{
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(memo->toPlainText(), QString());
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->count(), 0);
+    auto watch = noModalExpected();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_A);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->currentIndex(), -1);
+    QCOMPARE(watch->count(), 0);
+}
+
 } // namespace
 
 class tst_DbControls : public QObject {
@@ -296,22 +320,10 @@ void tst_DbControls::inactiveOrUnboundShowsNothing()
     combo->setItems(store::GrupoPregunta());
     auto *lookup = f.add(new DbLookupComboBox);
     f.show(); // the tables stay closed
-    QCOMPARE(edit->text(), QString());
-    QVERIFY(edit->isReadOnly());
     QVERIFY(unbound->isReadOnly());
-    QVERIFY(memo->isReadOnly());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(lookup->count(), 0);
-    auto watch = noModalExpected();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("abc"));
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
-    lookup->setFocus();
-    QTest::keyClick(lookup, Qt::Key_A);
-    QCOMPARE(edit->text(), QString());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(watch->count(), 0);
+    showNothingAndTakeNoTyping(edit, memo, combo, lookup);
+    if (QTest::currentTestFailed())
+        return;
     f.data->connection.open();
     f.data->TJugadores.Open();
     QCOMPARE(edit->text(), QStringLiteral("Ana"));
@@ -336,23 +348,7 @@ void tst_DbControls::controlsOutliveTheirTables()
     QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
     // The tables and their links go (as when the main window closes before its children).
     f.data.reset();
-    QCOMPARE(edit->text(), QString());
-    QVERIFY(edit->isReadOnly());
-    QCOMPARE(memo->toPlainText(), QString());
-    QVERIFY(memo->isReadOnly());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(lookup->count(), 0);
-    auto watch = noModalExpected();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("abc"));
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
-    lookup->setFocus();
-    QTest::keyClick(lookup, Qt::Key_C);
-    QCOMPARE(edit->text(), QString());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(lookup->currentIndex(), -1);
-    QCOMPARE(watch->count(), 0);
+    showNothingAndTakeNoTyping(edit, memo, combo, lookup);
 }
 
 void tst_DbControls::comboShowsMatchingGroup_data()
