@@ -88,7 +88,7 @@ inline QString describeStorage(const QString &folder)
 // kept for later runs.
 inline QString questionsFile(qint64 rows)
 {
-    const QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
+    QString path = dataFolder() + QStringLiteral("/preguntas-%1.db").arg(rows);
     if (QFile::exists(path))
         return path;
     std::fprintf(
@@ -121,7 +121,7 @@ inline QString questionsFile(qint64 rows)
 }
 
 // The questions table of a PostgreSQL database holding exactly rows questions.
-inline void fillServerQuestions(QSqlDatabase db, qint64 rows)
+inline void fillServerQuestions(const QSqlDatabase &db, qint64 rows)
 {
     QSqlQuery count = store::sql::run(db, QStringLiteral("select count(*) from pregunta"));
     if (count.next() && count.value(0).toLongLong() == rows)

@@ -38,7 +38,7 @@ QString dataFolder()
 
 QString csvFile(int rows)
 {
-    const QString path = QDir(dataFolder()).filePath(QStringLiteral("preguntas-%1.csv").arg(rows));
+    QString path = QDir(dataFolder()).filePath(QStringLiteral("preguntas-%1.csv").arg(rows));
     if (QFile::exists(path))
         return path;
     QFile file(path + QStringLiteral(".part"));
@@ -64,7 +64,7 @@ QString csvFile(int rows)
 // The schema and the twelve topics the questions name, copied afresh before every process.
 QString templateDatabase()
 {
-    const QString path = QDir(dataFolder()).filePath(QStringLiteral("plantilla.db"));
+    QString path = QDir(dataFolder()).filePath(QStringLiteral("plantilla.db"));
     if (QFile::exists(path))
         return path;
     {
@@ -86,7 +86,7 @@ QString templateDatabase()
 
 QString freshCopy(const QString &name)
 {
-    const QString path = QDir(dataFolder()).filePath(name);
+    QString path = QDir(dataFolder()).filePath(name);
     for (const char *suffix : { "", "-wal", "-shm" })
         QFile::remove(path + QLatin1String(suffix));
     if (!QFile::copy(templateDatabase(), path))
@@ -103,9 +103,11 @@ struct Run {
 Run runProcess(const QStringList &arguments)
 {
     std::vector<QByteArray> bytes;
+    bytes.reserve(static_cast<size_t>(arguments.size()));
     for (const QString &argument : arguments)
         bytes.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);

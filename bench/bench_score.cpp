@@ -11,7 +11,6 @@
 #include "store/Sql.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <map>

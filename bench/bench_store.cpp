@@ -1,5 +1,5 @@
-// The store beside QSqlTableModel on the questions table, and a right answer beside the bare
-// score statement.
+// The store beside QSqlTableModel on the questions table (a right answer beside the bare score
+// statement is bench_score's).
 //
 //   bench_store [--data=DIR] [--rounds=N] [--with-10m] [--no-table | --table-only]
 //   [--benchmark_...]
@@ -13,27 +13,19 @@
 // Google Benchmark cases at 1,000 to 1,000,000 questions. The question files live in --data, or
 // SABELOT_BENCH_DATA, or a folder in the user's cache; the first run makes them.
 #include "BenchData.h"
-#include "BenchGame.h"
-#include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <optional>
 
 #include <benchmark/benchmark.h>
@@ -539,81 +531,6 @@ void peerSelectToLast(benchmark::State &state)
     }
 }
 
-// A game on a group with many questions, so that every answer is a right one that scores.
-struct Game {
-    Game(store::ConnectionSettings settings, const QString &name)
-        : connection(std::move(settings), name)
-    {
-        connection.open();
-        playerId = bench::prepareGame(connection.database(), 2000);
-    }
-    store::ConexionBD connection;
-    qint64 playerId = 0;
-};
-
-// The games, one per backend, made when first needed; main closes them while Qt's SQL
-// registry, which their connections need, is still there.
-struct Games {
-    QTemporaryDir dir;
-    std::map<QString, std::unique_ptr<Game>> byBackend;
-};
-Games *g_games = nullptr;
-
-Game &gameFor(const QString &backend)
-{
-    auto &game = g_games->byBackend[backend];
-    if (!game) {
-        store::ConnectionSettings settings;
-        if (backend == QLatin1String("odbc"))
-            settings = serverSettings();
-        else
-            settings.database = g_games->dir.filePath(QStringLiteral("game.db"));
-        game = std::make_unique<Game>(settings, QStringLiteral("game-") + backend);
-    }
-    return *game;
-}
-
-void responder(benchmark::State &state, const QString &backend)
-{
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
-        return;
-    }
-    Game &game = gameFor(backend);
-    TPartida partida(game.connection);
-    partida.Empezar(QStringLiteral("Grupo 9"));
-    for (auto _ : state) {
-        if (!partida.quedanPreguntas()) {
-            state.PauseTiming();
-            partida.Empezar(QStringLiteral("Grupo 9"));
-            state.ResumeTiming();
-        }
-        partida.Responder(Opcion::A);
-    }
-    partida.Terminar();
-}
-
-void bareUpdate(benchmark::State &state, const QString &backend)
-{
-    if (backend == QLatin1String("odbc") && !haveServer()) {
-        state.SkipWithError(
-            "the PostgreSQL test server is not running (scripts/bench.sh starts it)");
-        return;
-    }
-    Game &game = gameFor(backend);
-    QSqlQuery update(game.connection.database());
-    update.prepare(QStringLiteral(
-        "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
-    for (auto _ : state) {
-        update.bindValue(0, static_cast<qlonglong>(game.playerId));
-        update.exec();
-    }
-    // Keep the score in range for the next run.
-    store::sql::run(
-        game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
-}
-
 } // namespace
 
 BENCHMARK(ourOpenFirst)
@@ -644,23 +561,6 @@ BENCHMARK(peerSelectToLast)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, sqlite, QStringLiteral("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(bareUpdate, odbc, QStringLiteral("odbc"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -678,11 +578,8 @@ int main(int argc, char **argv)
         printTable(roundsText.isEmpty() ? 5 : std::max(roundsText.toInt(), 1), tenMillion);
     if (tableOnly)
         return 0;
-    Games games;
-    g_games = &games;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_games = nullptr;
     return 0;
 }

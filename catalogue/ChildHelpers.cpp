@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QToolButton>
@@ -29,15 +28,6 @@ protected:
 };
 
 } // namespace
-
-bool confirmar(QWidget *parent, const QString &caption, const QString &question)
-{
-    QMessageBox box(
-        QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(QStringLiteral("Confirmar"));
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
-}
 
 void hideToolTip(QWidget *button) { button->installEventFilter(new ToolTipEater(button)); }
 

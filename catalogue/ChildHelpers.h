@@ -1,5 +1,5 @@
-// What the catalogue windows share: the Yes/No questions they ask, buttons that carry an action's
-// hint without showing it, and the focus and right-click rules of a child window of the frame.
+// What the catalogue windows share: buttons that carry an action's hint without showing it, and
+// the focus and right-click rules of a child window of the frame.
 #pragma once
 
 #include <QList>
@@ -15,9 +15,6 @@ class QToolButton;
 class QWidget;
 
 namespace catalogue {
-
-// A modal Yes/No box with a question icon; true on Yes.
-[[nodiscard]] bool confirmar(QWidget *parent, const QString &caption, const QString &question);
 
 // The button shows no tool tip (the action's hint stays with the action).
 void hideToolTip(QWidget *button);

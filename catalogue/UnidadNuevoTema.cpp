@@ -4,14 +4,12 @@
 #include "store/Database.h"
 #include "store/GuardarTema.h"
 #include "ui_UnidadNuevoTema.h"
+#include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/DbEdit.h"
 #include "widgets/ErrorBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
-#include <QScreen>
 
 using widgets::guarded;
 
@@ -68,8 +66,7 @@ void TFormNuevoTema::SpeedButton2Click()
 void TFormNuevoTema::DBEdit3Exit()
 {
     guarded([&] {
-        if (catalogue::confirmar(this, QStringLiteral("Validar datos..."),
-                QStringLiteral("¿Desea guardar los datos?")))
+        if (widgets::askSaveData(this))
             aceptar();
         else
             cancelar();
@@ -93,7 +90,7 @@ void TFormNuevoTema::aceptar()
 
 void TFormNuevoTema::cancelar()
 {
-    if (!catalogue::confirmar(this, QStringLiteral("Cancelar datos..."),
+    if (!widgets::askYesNo(this, QStringLiteral("Cancelar datos..."),
             QStringLiteral("¿Desea cancelar las modificaciones?"))) {
         m_ui->DBEdit1->setFocus(Qt::OtherFocusReason);
         return;
@@ -109,11 +106,7 @@ void TFormNuevoTema::showEvent(QShowEvent *event)
         return;
     if (!m_shown) {
         m_shown = true;
-        if (QScreen *where = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(where->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        widgets::centreOnScreen(*this);
     }
     FormShow();
 }

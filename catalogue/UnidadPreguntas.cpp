@@ -13,8 +13,6 @@
 #include "widgets/ErrorBox.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -103,8 +101,7 @@ void TFormPreguntas::DBLookupComboBox1Exit()
     guarded([&] {
         if (!m_datos.TPreguntas.editing())
             return;
-        if (catalogue::confirmar(this, QStringLiteral("Validar datos..."),
-                QStringLiteral("¿Desea guardar los datos?")))
+        if (widgets::askSaveData(this))
             m_datos.TPreguntas.Post(); // a refused row stays in its state
     });
 }
@@ -117,13 +114,12 @@ void TFormPreguntas::TPreguntasBeforePost(const store::DataSet &preguntas)
         if (preguntas.asText(QString::fromLatin1(opcion)) == valida)
             return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Validar datos..."),
-        QStringLiteral("La respuesta válida no es igual a ninguna de las tres opciones: ningún "
-                       "jugador podrá acertar esta pregunta. ¿Quieres guardarla de todos modos?"),
-        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("PreguntaSinAcierto"));
-    box.setDefaultButton(QMessageBox::No); // Enter does not store a question nobody can get right
-    if (box.exec() != QMessageBox::Yes)
+    // Enter does not store a question nobody can get right.
+    if (!widgets::askYesNo(nullptr, QStringLiteral("Validar datos..."),
+            QStringLiteral("La respuesta válida no es igual a ninguna de las tres opciones: ningún "
+                           "jugador podrá acertar esta pregunta. ¿Quieres guardarla de todos "
+                           "modos?"),
+            QMessageBox::No, QStringLiteral("PreguntaSinAcierto")))
         throw store::Abort();
 }
 

@@ -5,10 +5,9 @@
 function(sabelot_add_test name)
     cmake_parse_arguments(T "BOTH_BACKENDS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     foreach(source ${T_SOURCES})
-        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source} AND NOT SABELOT_WERROR)
-            # A test being written in a developer's tree; the ci preset still insists on it.
-            message(WARNING "${name}: ${source} does not exist yet; test left out")
-            return()
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+            # A test that is named must be there, in every build: none is left out quietly.
+            message(FATAL_ERROR "${name}: ${CMAKE_CURRENT_SOURCE_DIR}/${source} does not exist")
         endif()
     endforeach()
     add_executable(${name} ${T_SOURCES})

@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "ui_UnidadJugadores.h"
+#include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -18,7 +19,6 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPainter>
-#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QToolButton>
@@ -126,11 +126,7 @@ void TFormJugadores::showEvent(QShowEvent *event)
     // Centred on the screen the first time; later showings keep the place it was left at.
     if (!m_placed && !event->spontaneous()) {
         m_placed = true;
-        if (const QScreen *where = screen()) {
-            QRect place = geometry();
-            place.moveCenter(where->availableGeometry().center());
-            move(place.topLeft());
-        }
+        widgets::centreOnScreen(*this);
     }
     QDialog::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "UnidadJugar.h"
 
 #include "ui_UnidadJugar.h"
+#include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 
@@ -601,12 +602,4 @@ void TFormJugar::ensanchar()
     colocarVeredicto();
 }
 
-void TFormJugar::centre()
-{
-    const QScreen *where = screen();
-    if (!where)
-        return;
-    QRect place = geometry();
-    place.moveCenter(where->availableGeometry().center());
-    move(place.topLeft());
-}
+void TFormJugar::centre() { widgets::centreOnScreen(*this); }

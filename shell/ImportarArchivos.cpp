@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "ui_ImportarArchivos.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -213,13 +214,11 @@ void importarArchivos(
             pending << name;
     }
     if (!pending.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Importar archivos"),
+        (void)widgets::showBox(QMessageBox::Warning, QStringLiteral("Importar archivos"),
             QStringLiteral("No se puede importar mientras hay una fila de %1 a medio editar: "
                            "guárdala o cancélala y vuelve a intentarlo.")
                 .arg(pending.join(QStringLiteral(" y "))),
-            QMessageBox::Ok, parent);
-        box.setObjectName(QStringLiteral("ImportarRechazado"));
-        box.exec();
+            QMessageBox::Ok, QMessageBox::Ok, parent, QStringLiteral("ImportarRechazado"));
         return;
     }
     if (!datos.connection.isOpen())

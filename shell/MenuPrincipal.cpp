@@ -6,7 +6,6 @@
 #include "UnidadPuntuaciones.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
-#include "game/UnidadJugadores.h"
 #include "ui_MenuPrincipal.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
@@ -19,7 +18,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTimer>
@@ -129,9 +127,9 @@ void TFormPrincipal::registerChildren()
     m_children.insert(FormPreguntas, [this] { return new TFormPreguntas(m_datos, m_popupMenu); });
 }
 
-void TFormPrincipal::setChildFactory(const QString &nombre, ChildFactory factory)
+void TFormPrincipal::setChildFactory(const QString &nombre, const ChildFactory &factory)
 {
-    m_children.insert(nombre.toLower(), std::move(factory));
+    m_children.insert(nombre.toLower(), factory);
 }
 
 void TFormPrincipal::importar(const QStringList &rutas, char separador)
@@ -201,25 +199,27 @@ bool TFormPrincipal::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+void TFormPrincipal::execDialog(const std::function<QDialog *()> &dialog, const QString &nombre)
+{
+    if (!dialog())
+        createDialogs();
+    if (!dialog())
+        missingWindow(nombre);
+    dialog()->exec();
+}
+
 void TFormPrincipal::ActNuevoJuegoExecute()
 {
     widgets::guarded([&] {
-        if (!m_formJugadores)
-            createDialogs();
-        if (!m_formJugadores)
-            missingWindow(QStringLiteral("FormJugadores"));
-        m_formJugadores->exec();
+        execDialog([this] { return m_formJugadores.data(); }, QStringLiteral("FormJugadores"));
     });
 }
 
 void TFormPrincipal::ActPuntuacionesExecute()
 {
     widgets::guarded([&] {
-        if (!m_formPuntuaciones)
-            createDialogs();
-        if (!m_formPuntuaciones)
-            missingWindow(QStringLiteral("FormPuntuaciones"));
-        m_formPuntuaciones->exec();
+        execDialog(
+            [this] { return m_formPuntuaciones.data(); }, QStringLiteral("FormPuntuaciones"));
     });
 }
 
@@ -387,11 +387,7 @@ bool TFormPrincipal::savePendingRows()
             table->Cancel();
             continue;
         }
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Validar datos..."),
-            QStringLiteral("¿Desea guardar los datos?"), QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("ValidarDatos"));
-        box.setDefaultButton(QMessageBox::Yes);
-        if (box.exec() == QMessageBox::Yes) {
+        if (widgets::askSaveData(this)) {
             if (!widgets::guarded([&] { table->Post(); }))
                 return false;
         } else {
@@ -412,7 +408,7 @@ void TFormPrincipal::closeEvent(QCloseEvent *event)
     m_closing = true;
     // Games play on this window's connection, so they end before it does.
     if (m_formJugadores)
-        static_cast<TFormJugadores *>(m_formJugadores.data())->cerrarJuegos();
+        m_formJugadores->cerrarJuegos();
     QMainWindow::closeEvent(event);
     Q_EMIT closed();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "UnidadPuntuaciones.h"
+#include "game/UnidadJugadores.h"
 #include "store/Database.h"
 
 #include <QHash>
@@ -53,7 +54,7 @@ public:
 
     // The child window made for nombre ("formtemas", "formpreguntas"); replacing one is for
     // tests that need a window the catalogue does not have.
-    void setChildFactory(const QString &nombre, ChildFactory factory);
+    void setChildFactory(const QString &nombre, const ChildFactory &factory);
 
     // Offers CSV files for import: checked, summed up, and stored once the user confirms.
     void importar(const QStringList &rutas, char separador = 0);
@@ -64,7 +65,7 @@ public:
     [[nodiscard]] QMdiArea *clientArea() const;
     [[nodiscard]] QToolBar *toolBar() const;
     [[nodiscard]] QMenu *menuSabelot() const;
-    [[nodiscard]] QDialog *formJugadores() const { return m_formJugadores; }
+    [[nodiscard]] TFormJugadores *formJugadores() const { return m_formJugadores; }
     [[nodiscard]] TFormPuntuaciones *formPuntuaciones() const { return m_formPuntuaciones; }
 
 Q_SIGNALS:
@@ -85,6 +86,9 @@ private:
     void ClientAreaContextMenu(const QPoint &position);
     void subWindowActivated(QMdiSubWindow *window);
     void mergeMenus();
+    // Shows the wizard or the scores window modally, making them first when they are not there
+    // yet (before the main window has been painted).
+    void execDialog(const std::function<QDialog *()> &dialog, const QString &nombre);
     // Offers every table with a changed row to be stored; false when storing failed.
     [[nodiscard]] bool savePendingRows();
     // The child window activated last, or nullptr when there is none.
@@ -97,7 +101,7 @@ private:
     store::Database m_datos;
     QMenu *m_popupMenu = nullptr;
     QHash<QString, ChildFactory> m_children;
-    QPointer<QDialog> m_formJugadores;
+    QPointer<TFormJugadores> m_formJugadores;
     QPointer<TFormPuntuaciones> m_formPuntuaciones;
     QPointer<QWidget> m_lastChild;
     QPointer<QMenu> m_mergedMenu;

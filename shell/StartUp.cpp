@@ -1,6 +1,6 @@
 #include "StartUp.h"
 
-#include "Application.h"
+#include "CommandLine.h"
 #include "MenuPrincipal.h"
 #include "store/ConexionBD.h"
 #include "widgets/ErrorBox.h"
@@ -10,24 +10,23 @@
 
 namespace shell {
 
-std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status)
+std::unique_ptr<TFormPrincipal> startUp(const CommandLine &line, int &status)
 {
-    status = 0;
-    store::ConnectionSettings settings;
-    ImportRequest import;
-    try {
-        settings = Application::connectionSettings(arguments, &import);
-        store::ConexionBD::checkEngine(settings);
-    } catch (const CommandLineDone &done) {
-        status = done.status;
+    if (!line.needsWindows()) {
+        status = runCommand(line);
         return nullptr;
+    }
+    status = ExitOk;
+    store::ConnectionSettings settings;
+    try {
+        settings = connectionSettings(line);
+        store::ConexionBD::checkEngine(settings);
     } catch (const std::exception &error) {
         // Without a database engine there is nothing to show: the program ends here.
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-            widgets::boxText(widgets::messageOf(error)), QMessageBox::Ok);
-        box.setObjectName(QStringLiteral("ApplicationError"));
-        box.exec();
-        status = 1;
+        (void)widgets::showBox(QMessageBox::Critical, QStringLiteral("Application Error"),
+            widgets::boxText(widgets::messageOf(error)), QMessageBox::Ok, QMessageBox::Ok, nullptr,
+            QStringLiteral("ApplicationError"));
+        status = ExitFailed;
         return nullptr;
     }
 
@@ -36,14 +35,22 @@ std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &statu
     principal->showMaximized();
     principal->FormCreate();
     principal->createDialogsWhenShown();
-    if (!import.files.isEmpty()) {
+    if (!line.files.isEmpty()) {
         // Offered once the event loop runs, over the main window.
         TFormPrincipal *window = principal.get();
         QMetaObject::invokeMethod(
-            window, [window, import] { window->importar(import.files, import.separator); },
+            window,
+            [window, files = line.files, separator = line.separator] {
+                window->importar(files, separator);
+            },
             Qt::QueuedConnection);
     }
     return principal;
+}
+
+std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status)
+{
+    return startUp(parseCommandLine(arguments), status);
 }
 
 } // namespace shell

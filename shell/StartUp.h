@@ -9,11 +9,16 @@ class TFormPrincipal;
 
 namespace shell {
 
-// Reads the settings named on the command line, checks the database engine, builds the main
+struct CommandLine;
+
+// Reads the settings the command line names, checks the database engine, builds the main
 // window (shown maximised), opens the store, and creates the wizard and the scores window.
 // Returns nullptr when the program must end before any window is shown, with the exit status
-// in status: 0 after --help or --version, 2 for a bad command line, 1 when the engine cannot
-// be started (shown in a box captioned "Application Error").
+// in status: a command line that asks for no window is carried out (0 after --help or
+// --version, 2 for a bad command line); 1 when the engine cannot be started (shown in a box
+// captioned "Application Error").
+[[nodiscard]] std::unique_ptr<TFormPrincipal> startUp(const CommandLine &line, int &status);
+// The same for a command line still to be read.
 [[nodiscard]] std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status);
 
 } // namespace shell

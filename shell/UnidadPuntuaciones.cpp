@@ -2,15 +2,14 @@
 
 #include "store/Database.h"
 #include "ui_UnidadPuntuaciones.h"
+#include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/DbGrid.h"
 #include "widgets/ErrorBox.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSvgRenderer>
 
@@ -72,13 +71,7 @@ void TFormPuntuaciones::placeFirstTime()
     // showings leave the window where the user put it.
     const QSize frame = frameGeometry().size() - size();
     resize(OuterSize - frame);
-    const QScreen *screen
-        = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect outer(QPoint(0, 0), OuterSize);
-    outer.moveCenter(screen->availableGeometry().center());
-    move(outer.topLeft());
+    widgets::centreOnScreen(*this);
 }
 
 void TFormPuntuaciones::fitFrame()

@@ -4,7 +4,6 @@
 #include "SqliteNativo.h"
 #include "StoreError.h"
 
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 

@@ -10,9 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <array>
@@ -73,6 +71,12 @@ constexpr qsizetype ProblemasGuardados = 100000;
 QString texto(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
 QString citado(QByteArrayView bytes) { return QStringLiteral("«%1»").arg(visible(texto(bytes))); }
+
+// The widths the tables' field definitions give.
+const int AnchoIdTema = schema::fieldSize(schema::temaFields(), QStringLiteral("ID"));
+const int AnchoNombreTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nombre"));
+const int AnchoNotaTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nota"));
+const int AnchoJugador = schema::fieldSize(schema::jugadorFields(), QStringLiteral("Jugador"));
 
 // Characters as QString counts them, which is how the fields' widths are given.
 qsizetype anchura(QByteArrayView bytes)
@@ -335,7 +339,7 @@ public:
     {
         for (const QByteArrayView &campo : campos)
             m_pendientes << valorTexto(campo);
-        if (m_pendientes.size() < PorSentencia * 7)
+        if (m_pendientes.size() < qsizetype { PorSentencia } * 7)
             return;
         if (!m_varias) {
             QStringList rows;
@@ -712,7 +716,8 @@ private:
     {
         for (const Columna c : columns) {
             const QByteArrayView value = valor(c);
-            if (!value.isEmpty() && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
+            if (!value.isEmpty()
+                && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
                 problema(m_fila->linea,
                     QStringLiteral("el campo '%1' no admite el carácter nulo (U+0000)")
                         .arg(nombresColumnas()[c]));
@@ -745,9 +750,11 @@ private:
             problema(linea, QStringLiteral("el tema no tiene ID"));
             return;
         }
-        if (anchura(id) > 20) {
+        if (anchura(id) > AnchoIdTema) {
             problema(linea,
-                QStringLiteral("el ID del tema %1 tiene más de 20 caracteres").arg(citado(id)));
+                QStringLiteral("el ID del tema %1 tiene más de %2 caracteres")
+                    .arg(citado(id))
+                    .arg(AnchoIdTema));
             return;
         }
         const auto seen = m_temas.constFind(id.toByteArray());
@@ -762,10 +769,11 @@ private:
                         citado(nombre), citado(nota)));
             return;
         }
-        if (anchura(nombre) > 200 || anchura(nota) > 200) {
+        if (anchura(nombre) > AnchoNombreTema || anchura(nota) > AnchoNotaTema) {
             problema(linea,
-                QStringLiteral("el nombre o la nota del tema %1 tiene más de 200 caracteres")
-                    .arg(citado(id)));
+                QStringLiteral("el nombre o la nota del tema %1 tiene más de %2 caracteres")
+                    .arg(citado(id))
+                    .arg(std::max(AnchoNombreTema, AnchoNotaTema)));
             return;
         }
         m_temas.insert(id.toByteArray(),
@@ -880,8 +888,10 @@ private:
             problema(linea, error.message());
             return;
         }
-        if (anchura(nombre) > 200) {
-            problema(linea, QStringLiteral("el nombre del jugador tiene más de 200 caracteres"));
+        if (anchura(nombre) > AnchoJugador) {
+            problema(linea,
+                QStringLiteral("el nombre del jugador tiene más de %1 caracteres")
+                    .arg(AnchoJugador));
             return;
         }
         m_jugadores.insert(claveJugador(nombre, puntos));
@@ -1115,7 +1125,7 @@ QByteArray filaCsv(const QStringList &campos)
 
 void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
 {
-    constexpr qsizetype Pedazo = 64 * 1024;
+    constexpr qsizetype Pedazo = qsizetype { 64 } * 1024;
     QByteArray out = filaCsv(columnasExportadas());
     const auto add = [&](const QStringList &row) {
         out += filaCsv(row);

@@ -2,6 +2,7 @@
 
 #include "Catalogo.h"
 #include "Espera.h"
+#include "LinkState.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUrl>
@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -44,43 +43,6 @@ bool looksLikeSqlite(const QString &path)
     if (file.size() == 0)
         return true; // SQLite takes an empty file as an empty database
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// Whether the driver's own handle says the link to the server is lost: a cheap look at the
-// client library's state, no round trip. The client library is the one the Qt driver has
-// already loaded; when it cannot be found the connection is taken as alive.
-template <typename Function> Function loadedFunction(const char *library, const char *name)
-{
-    void *handle = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return nullptr;
-    void *symbol = ::dlsym(handle, name);
-    ::dlclose(handle); // still loaded by the Qt driver
-    return reinterpret_cast<Function>(symbol);
-}
-
-bool odbcConnectionDead(void *connection)
-{
-    using GetConnectAttr = short (*)(void *, int, void *, int, int *);
-    static const auto getAttribute
-        = loadedFunction<GetConnectAttr>("libodbc.so.2", "SQLGetConnectAttr");
-    if (!getAttribute || !connection)
-        return false;
-    constexpr int ConnectionDead = 1209; // SQL_ATTR_CONNECTION_DEAD
-    quint64 value = 0; // an SQLUINTEGER, with room to spare
-    const short result = getAttribute(connection, ConnectionDead, &value, 0, nullptr);
-    if (result != 0 && result != 1) // neither SQL_SUCCESS nor SQL_SUCCESS_WITH_INFO
-        return false;
-    return (value & 0xffffffffU) == 1; // SQL_CD_TRUE
-}
-
-bool postgresConnectionDead(void *connection)
-{
-    using Status = int (*)(const void *);
-    static const auto status = loadedFunction<Status>("libpq.so.5", "PQstatus");
-    if (!status || !connection)
-        return false;
-    return status(connection) != 0; // anything but CONNECTION_OK
 }
 
 // A file nobody may write to, by its permission bits (root may write anything, yet a file its
@@ -375,17 +337,9 @@ void ConexionBD::connectServer(QSqlDatabase &db)
 
 bool ConexionBD::isBroken(const QSqlDatabase &db) const
 {
-    if (m_settings.isSqlite())
-        return false;
-    if (!db.isOpen())
-        return true;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.data() == nullptr)
-        return false;
-    void *const connection = *static_cast<void *const *>(handle.constData());
-    if (m_settings.driver == QLatin1String("QODBC"))
-        return odbcConnectionDead(connection);
-    return postgresConnectionDead(connection);
+    // A file has no link to lose; a server's link that the client library does not vouch for
+    // is taken as broken.
+    return !m_settings.isSqlite() && linkState(db) != LinkState::Alive;
 }
 
 void ConexionBD::reopen()
@@ -420,7 +374,7 @@ bool ConexionBD::linkLost()
 DatabaseError ConexionBD::explain(const DatabaseError &given) const
 {
     // An error raised where no engine code was at hand is known by its text.
-    const DatabaseError error = given.fallo() == Fallo::Otro
+    DatabaseError error = given.fallo() == Fallo::Otro
         ? DatabaseError(given.message(), sql::falloDeTexto(given.message(), isSqlite()))
         : given;
     Fallo fallo = error.fallo();
@@ -429,10 +383,11 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
         struct statvfs info { };
         const QByteArray folder = QFile::encodeName(QFileInfo(m_settings.database).absolutePath());
         if (::statvfs(folder.constData(), &info) == 0
-            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize) < 256 * 1024)
+            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize)
+                < qint64 { 256 } * 1024)
             fallo = Fallo::DiscoLleno;
     }
-    const QString engine = error.message();
+    const QString &engine = error.message();
     const QString where = m_settings.isSqlite() ? QDir::toNativeSeparators(m_settings.database)
                                                 : m_settings.describe();
     QString text;

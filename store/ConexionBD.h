@@ -48,13 +48,13 @@ public:
     ConexionBD(const ConexionBD &) = delete;
     ConexionBD &operator=(const ConexionBD &) = delete;
 
-    // Throws SettingsError when the driver is not installed (EngineError) or the password file
-    // cannot be used, DatabaseError when the database refuses the connection. An SQLite file
-    // that does not exist yet is created with the schema; one that is not an SQLite database
-    // is left untouched and refused.
     // Throws EngineError when the settings name a driver that is unknown, not installed or
     // that cannot load; the program checks this before it shows any window.
     static void checkEngine(const ConnectionSettings &settings);
+    // Throws EngineError as checkEngine does, SettingsError when the password file cannot be
+    // used, DatabaseError when the database refuses the connection. An SQLite file that does
+    // not exist yet is created with the schema; one that is not an SQLite database is left
+    // untouched and refused.
     void open();
     void close();
     // Whether the connection can be used. A connection found broken (the server went away) is
@@ -78,7 +78,7 @@ public:
     // A failure put in words a user understands when it is one the program knows (a full disk,
     // a read-only or busy file, a damaged one, a row another connection holds...), with the
     // engine's own text after it; else the engine's text as it is.
-    [[nodiscard]] DatabaseError explain(const DatabaseError &error) const;
+    [[nodiscard]] DatabaseError explain(const DatabaseError &given) const;
     // The error of a store whose link to the server broke on the way: outcome says what is
     // known of it; the engine's own text follows.
     [[nodiscard]] DatabaseError linkLostError(

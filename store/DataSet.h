@@ -108,7 +108,7 @@ public:
 
     // The first row (in the dataset's order) whose field equals value, compared as a whole
     // value; -1 when none. Pending edits are not searched.
-    [[nodiscard]] int locate(const QString &fieldName, const QVariant &value) const;
+    [[nodiscard]] int locate(const QString &fieldName, const QVariant &wanted) const;
     // resultField of the first row whose keyField equals key; null when there is none.
     [[nodiscard]] QVariant lookup(
         const QString &keyField, const QVariant &key, const QString &resultField) const;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QSqlQuery>
-#include <QString>
 #include <QVariant>
 
 #include <optional>

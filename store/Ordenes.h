@@ -9,10 +9,10 @@ namespace store {
 
 // True when arguments (the positional ones) name a command.
 [[nodiscard]] bool esOrden(const QStringList &arguments);
-// Runs the command on the database the settings name and returns the exit status; messages go
+// Runs the command on the database the given settings name and returns the exit status; messages go
 // to standard output and standard error. separador forces the import's separator (',', ';' or
 // '\t'); 0 finds it from each file's header.
 int ejecutarOrden(
-    const QStringList &arguments, const ConnectionSettings &settings, char separador = 0);
+    const QStringList &arguments, const ConnectionSettings &given, char separador = 0);
 
 } // namespace store

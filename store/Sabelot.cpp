@@ -1,45 +1,31 @@
-// The program's entry point: title, settings, the main window (which opens the store), the
-// new-game wizard and the scores window, then the event loop until the main window closes.
-#include "SabelotVersion.h"
+// The program's entry point: the command line is read first, and what needs no window (help,
+// version, import, export) runs without a display; then the title, the main window (which
+// opens the store), the new-game wizard and the scores window, and the event loop until the
+// main window closes.
 #include "shell/Application.h"
+#include "shell/CommandLine.h"
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "widgets/ErrorBox.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    if (shell::Application::wantsCommand(argc, argv)) {
-        // import and export need no display.
+    shell::CommandLine line;
+    {
         QCoreApplication core(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Sabelot"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Norvalex"));
-        QCoreApplication::setApplicationVersion(QString::fromLatin1(sabelot::version));
-        QTranslator translator;
-        if (translator.load(
-                QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&translator);
-        try {
-            (void)shell::Application::connectionSettings(core.arguments());
-        } catch (const shell::CommandLineDone &done) {
-            return done.status;
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "%s\n", qPrintable(widgets::boxText(widgets::messageOf(error))));
-            return 1;
-        }
-        return 0;
+        shell::prepareApplication(core);
+        line = shell::parseCommandLine(QCoreApplication::arguments());
+        if (!line.needsWindows())
+            return shell::runCommand(line);
     }
     shell::Application app(argc, argv);
     widgets::setApplicationTitle(QStringLiteral("Norvalex Sabelot"));
 
     int status = 0;
-    const std::unique_ptr<TFormPrincipal> principal = shell::startUp(app.arguments(), status);
+    const std::unique_ptr<TFormPrincipal> principal = shell::startUp(line, status);
     if (!principal)
         return status;
     // Game windows stand on their own: the program ends with the main window, not the last one.

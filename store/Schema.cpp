@@ -138,5 +138,14 @@ QList<FieldDef> temaFields()
     };
 }
 
+int fieldSize(const QList<FieldDef> &fields, const QString &name)
+{
+    for (const FieldDef &def : fields) {
+        if (def.name.compare(name, Qt::CaseInsensitive) == 0)
+            return def.size;
+    }
+    throw FieldError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
 } // namespace schema
 } // namespace store

@@ -27,6 +27,8 @@ void create(QSqlDatabase &db);
 // LTema looks its name up in temas.
 [[nodiscard]] QList<FieldDef> preguntaFields(DataSet *temas);
 [[nodiscard]] QList<FieldDef> temaFields();
+// The width in characters that fields gives the field called name (0 when it is unbounded).
+[[nodiscard]] int fieldSize(const QList<FieldDef> &fields, const QString &name);
 
 } // namespace schema
 } // namespace store

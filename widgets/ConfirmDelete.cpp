@@ -1,16 +1,15 @@
 #include "ConfirmDelete.h"
 
-#include <QMessageBox>
+#include "ErrorBox.h"
 
 namespace widgets {
 
 bool confirmDelete(QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-        QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.setObjectName(QStringLiteral("ConfirmBox"));
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+    return showBox(QMessageBox::Question, QStringLiteral("Confirm"),
+               QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel,
+               QMessageBox::Ok, parent, QStringLiteral("ConfirmBox"))
+        == QMessageBox::Ok;
 }
 
 } // namespace widgets

@@ -1,81 +1,71 @@
 #include "DbComboBox.h"
 
-#include "ErrorBox.h"
-#include "store/DataLink.h"
+#include "FieldBinding.h"
 #include "store/DataSet.h"
 
 #include <QFocusEvent>
-#include <QTimer>
 
 namespace widgets {
 
 DbComboBox::DbComboBox(QWidget *parent)
     : QComboBox(parent)
+    , m_binding(new FieldBinding(
+          this, [this](const store::DataSet *ds) { showField(ds); },
+          [this](store::DataSet &ds) {
+              ds.setText(m_binding->field(), currentIndex() >= 0 ? currentText() : QString());
+          }))
 {
     setEditable(false);
     connect(this, &QComboBox::activated, this, &DbComboBox::chosen);
-    showData();
+    m_binding->showData();
 }
 
 DbComboBox::~DbComboBox() = default;
 
 void DbComboBox::setDataLink(store::DataLink *link, const QString &field)
 {
-    m_binding.bind(
-        this, link, field, [this] { showData(); }, [this] { writeData(); });
+    m_binding->setDataLink(link, field);
 }
 
 void DbComboBox::setItems(const QStringList &items)
 {
-    m_binding.showing = true;
-    clear();
-    addItems(items);
-    m_binding.showing = false;
-    m_binding.dirty = false;
-    showData();
+    m_binding->quietly([&] {
+        clear();
+        addItems(items);
+    });
+    m_binding->discardChange();
 }
 
-void DbComboBox::showData()
+void DbComboBox::showField(const store::DataSet *ds)
 {
-    const store::DataSet *ds = nullptr;
-    if (!m_binding.mayShow(ds))
-        return;
-    const bool active = ds != nullptr;
     int index = -1;
-    if (active) {
+    if (ds) {
         try {
-            const QString value = ds->asText(m_binding.field);
+            const QString value = ds->asText(m_binding->field());
             if (!value.isEmpty())
                 index = findText(value, Qt::MatchFixedString); // without regard to case
         } catch (const std::exception &) {
             index = -1;
         }
     }
-    m_binding.showing = true;
     setCurrentIndex(index);
-    m_binding.showing = false;
 }
 
-void DbComboBox::chosen(int)
+void DbComboBox::chosen()
 {
-    if (m_binding.showing)
+    if (m_binding->showing())
         return;
-    if (!m_binding.startEditing()) {
-        showData(); // refused: the stored value shows again
+    if (!m_binding->startEditing()) {
+        m_binding->showData(); // refused: the stored value shows again
         return;
     }
-    m_binding.dirty = true;
+    m_binding->changed();
 }
-
-void DbComboBox::writeData() { m_binding.write(currentIndex() >= 0 ? currentText() : QString()); }
 
 void DbComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
-        return;
-    if (!guarded([this] { writeData(); }))
-        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    m_binding->focusLeft(event);
 }
 
 } // namespace widgets

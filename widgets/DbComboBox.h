@@ -3,11 +3,16 @@
 // the item's exact text when the focus leaves the list or the row is stored.
 #pragma once
 
-#include "FieldBinding.h"
-
 #include <QComboBox>
 
+namespace store {
+class DataLink;
+class DataSet;
+} // namespace store
+
 namespace widgets {
+
+class FieldBinding;
 
 class DbComboBox final : public QComboBox {
     Q_OBJECT
@@ -18,16 +23,15 @@ public:
 
     void setDataLink(store::DataLink *link, const QString &field);
     void setItems(const QStringList &items);
-    void writeData();
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void showData();
-    void chosen(int index);
+    void showField(const store::DataSet *ds);
+    void chosen();
 
-    FieldBinding m_binding;
+    FieldBinding *m_binding;
 };
 
 } // namespace widgets

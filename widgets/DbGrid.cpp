@@ -594,8 +594,6 @@ QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     return m_model->index(row, column);
 }
 
-void DbGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
-
 void DbGrid::focusInEvent(QFocusEvent *event)
 {
     QTableView::focusInEvent(event);

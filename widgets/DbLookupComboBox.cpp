@@ -1,6 +1,7 @@
 #include "DbLookupComboBox.h"
 
 #include "ErrorBox.h"
+#include "FieldBinding.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -28,12 +29,18 @@ qint64 steadyMilliseconds()
 
 DbLookupComboBox::DbLookupComboBox(QWidget *parent)
     : QComboBox(parent)
+    , m_binding(new FieldBinding(
+          this, [this](const store::DataSet *ds) { setCurrentIndex(ds ? topicRow() : -1); },
+          [this](store::DataSet &ds) {
+              const store::FieldDef &def = ds.field(m_binding->field());
+              ds.setValue(def.keyField, m_lookup->valueAt(m_lookup->recNo(), def.lookupKeyField));
+          }))
     , m_clock(&steadyMilliseconds)
 {
     setEditable(false);
     setMaxVisibleItems(VisibleRows);
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (!m_showing)
+        if (!m_binding->showing())
             choose(index);
     });
     // Typing into the open list follows this control's rule, not the view's own search.
@@ -49,24 +56,18 @@ void DbLookupComboBox::setClock(Clock clock)
 
 void DbLookupComboBox::setDataLink(store::DataLink *link, const QString &field)
 {
-    if (m_link)
-        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
+    if (store::DataLink *old = m_binding->link())
+        disconnect(old, nullptr, this, nullptr);
     if (m_lookup)
         disconnect(m_lookup, nullptr, this, nullptr);
-    m_link = link;
-    m_field = field;
     m_lookup = nullptr;
     m_typed.clear();
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        const int at = ds->fieldIndex(m_field);
+    if (link) {
+        const store::DataSet &ds = link->dataSet();
+        const int at = ds.fieldIndex(field);
         if (at >= 0)
-            m_lookup = ds->fields()[at].lookupDataSet;
-        connect(ds, &store::DataSet::recordChanged, this, &DbLookupComboBox::showData);
-        connect(ds, &store::DataSet::stateChanged, this, &DbLookupComboBox::showData);
-        connect(ds, &store::DataSet::valuesChanged, this, &DbLookupComboBox::showData);
+            m_lookup = ds.fields()[at].lookupDataSet;
         connect(link, &QObject::destroyed, this, [this] {
-            m_link = nullptr;
             m_lookup = nullptr;
             fillItems();
         });
@@ -81,25 +82,16 @@ void DbLookupComboBox::setDataLink(store::DataLink *link, const QString &field)
             fillItems();
         });
     }
+    m_binding->setDataLink(link, field);
     fillItems();
-}
-
-store::DataSet *DbLookupComboBox::lookupDataSet() const { return m_lookup; }
-
-QString DbLookupComboBox::keyField() const
-{
-    if (!m_link)
-        return {};
-    const store::DataSet &ds = m_link->dataSet();
-    const int at = ds.fieldIndex(m_field);
-    return at >= 0 ? ds.fields()[at].keyField : QString();
 }
 
 void DbLookupComboBox::fillItems()
 {
     QStringList names;
-    if (m_link && m_lookup && m_lookup->active()) {
-        const store::FieldDef &def = m_link->dataSet().field(m_field);
+    const store::DataLink *link = m_binding->link();
+    if (link && m_lookup && m_lookup->active()) {
+        const store::FieldDef &def = link->dataSet().field(m_binding->field());
         try {
             const int count = m_lookup->recordCount();
             names.reserve(count);
@@ -109,19 +101,20 @@ void DbLookupComboBox::fillItems()
             names.clear();
         }
     }
-    m_showing = true;
-    clear();
-    addItems(names);
-    m_showing = false;
-    showData();
+    m_binding->quietly([&] {
+        clear();
+        addItems(names);
+    });
+    m_binding->showData();
 }
 
 int DbLookupComboBox::topicRow() const
 {
-    if (!m_link || !m_lookup || !m_link->dataSet().active() || !m_lookup->active())
+    const store::DataLink *link = m_binding->link();
+    if (!link || !m_lookup || !link->dataSet().active() || !m_lookup->active())
         return -1;
-    const store::DataSet &ds = m_link->dataSet();
-    const store::FieldDef &def = ds.field(m_field);
+    const store::DataSet &ds = link->dataSet();
+    const store::FieldDef &def = ds.field(m_binding->field());
     try {
         const QVariant key = ds.value(def.keyField);
         if (key.isNull() || !key.isValid())
@@ -131,15 +124,6 @@ int DbLookupComboBox::topicRow() const
     } catch (const std::exception &) {
         return -1;
     }
-}
-
-void DbLookupComboBox::showData()
-{
-    if (m_showing)
-        return;
-    m_showing = true;
-    setCurrentIndex(topicRow());
-    m_showing = false;
 }
 
 void DbLookupComboBox::showPopup()
@@ -162,27 +146,19 @@ void DbLookupComboBox::showPopup()
 void DbLookupComboBox::choose(int lookupRow)
 {
     guarded([&] {
-        if (!m_lookup || !m_link || lookupRow < 0 || lookupRow >= m_lookup->recordCount())
+        if (!m_lookup || !m_binding->link() || lookupRow < 0
+            || lookupRow >= m_lookup->recordCount())
             return;
         // The topics table follows the choice in any state of the question.
         if (m_lookup->recNo() != lookupRow)
             m_lookup->moveTo(lookupRow);
-        bool writable = false;
-        m_showing = true;
-        try {
-            writable = m_link->edit();
-        } catch (...) {
-            m_showing = false;
-            throw;
-        }
-        m_showing = false;
-        if (!writable)
+        if (!m_binding->startEditing())
             return;
-        const store::FieldDef &def = m_link->dataSet().field(m_field);
-        m_link->dataSet().setValue(
-            def.keyField, m_lookup->valueAt(m_lookup->recNo(), def.lookupKeyField));
+        m_binding->changed();
+        m_binding->writeData(); // a choice is written at once
     });
-    showData();
+    // Refused or written, the list shows what the row now holds.
+    m_binding->discardChange();
 }
 
 std::optional<int> DbLookupComboBox::typedEntry(const QKeyEvent *event)
@@ -228,9 +204,7 @@ void DbLookupComboBox::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (*entry < 0)
         return;
-    m_showing = true;
-    setCurrentIndex(*entry);
-    m_showing = false;
+    m_binding->quietly([&] { setCurrentIndex(*entry); });
     choose(*entry);
 }
 

@@ -18,6 +18,8 @@ class DataSet;
 
 namespace widgets {
 
+class FieldBinding;
+
 class DbLookupComboBox final : public QComboBox {
     Q_OBJECT
 
@@ -46,19 +48,15 @@ private:
     // no entry begins so (the letter is dropped), nothing when the key is no typing at all.
     std::optional<int> typedEntry(const QKeyEvent *event);
     void fillItems();
-    void showData();
     void choose(int lookupRow);
-    [[nodiscard]] store::DataSet *lookupDataSet() const;
-    [[nodiscard]] QString keyField() const;
+    // The entry of the current row's topic; -1 when it has none or the lists are closed.
     [[nodiscard]] int topicRow() const;
 
-    store::DataLink *m_link = nullptr;
-    QString m_field;
+    FieldBinding *m_binding;
     QString m_typed;
     Clock m_clock;
     qint64 m_lastKeyAt = 0;
     store::DataSet *m_lookup = nullptr;
-    bool m_showing = false;
 };
 
 } // namespace widgets

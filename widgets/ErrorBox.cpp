@@ -4,7 +4,6 @@
 #include "store/StoreError.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 namespace widgets {
 
@@ -39,25 +38,42 @@ void showErrorBox(const std::exception &error) { showErrorBox(messageOf(error));
 void showErrorBox(const QString &message)
 {
     try {
-        QMessageBox box(QMessageBox::Critical, applicationTitle(), boxText(message),
-            QMessageBox::Ok, QApplication::activeWindow());
-        box.setObjectName(QStringLiteral("ErrorBox"));
-        box.exec();
+        (void)showBox(QMessageBox::Critical, applicationTitle(), boxText(message), QMessageBox::Ok,
+            QMessageBox::Ok, nullptr, QStringLiteral("ErrorBox"));
     } catch (...) {
         // Nothing is left to report a failure of the error box itself to.
     }
 }
 
-} // namespace widgets
-
-namespace widgets {
-
 void showNotice(const QString &message)
 {
-    QMessageBox box(QMessageBox::Information, applicationTitle(), boxText(message), QMessageBox::Ok,
-        QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("NoticeBox"));
-    box.exec();
+    (void)showBox(QMessageBox::Information, applicationTitle(), boxText(message), QMessageBox::Ok,
+        QMessageBox::Ok, nullptr, QStringLiteral("NoticeBox"));
+}
+
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &caption,
+    const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton byDefault, QWidget *parent, const QString &objectName)
+{
+    QMessageBox box(icon, caption, text, buttons, parent ? parent : QApplication::activeWindow());
+    box.setObjectName(objectName);
+    box.setDefaultButton(byDefault);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool askYesNo(QWidget *parent, const QString &caption, const QString &question,
+    QMessageBox::StandardButton byDefault, const QString &objectName)
+{
+    return showBox(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No,
+               byDefault, parent, objectName)
+        == QMessageBox::Yes;
+}
+
+bool askSaveData(QWidget *parent)
+{
+    return askYesNo(parent, QStringLiteral("Validar datos..."),
+        QStringLiteral("¿Desea guardar los datos?"), QMessageBox::Yes,
+        QStringLiteral("ValidarDatos"));
 }
 
 } // namespace widgets

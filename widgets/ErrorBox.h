@@ -1,9 +1,11 @@
-// The program's one error handler: every event handler's body runs through guarded(), which
-// shows what went wrong in a box captioned with the application title, and carries on.
+// The program's boxes. Its one error handler: every event handler's body runs through
+// guarded(), which shows what went wrong in a box captioned with the application title, and
+// carries on. And every other box it shows, questions included, through the one showBox().
 #pragma once
 
 #include "store/StoreError.h"
 
+#include <QMessageBox>
 #include <QString>
 
 #include <exception>
@@ -28,6 +30,18 @@ void showErrorBox(const std::exception &error);
 void showErrorBox(const QString &message);
 // Something the user must know once, which is no error: information icon, OK button.
 void showNotice(const QString &message);
+
+// A modal box, named objectName, over parent's window (the active window when parent is
+// nullptr); returns the button that answered it.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &caption,
+    const QString &text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton byDefault, QWidget *parent, const QString &objectName);
+// A question with a question icon, Yes and No; true on Yes.
+[[nodiscard]] bool askYesNo(QWidget *parent, const QString &caption, const QString &question,
+    QMessageBox::StandardButton byDefault = QMessageBox::Yes,
+    const QString &objectName = QStringLiteral("Confirmar"));
+// "¿Desea guardar los datos?" under "Validar datos...", Yes by default; true on Yes.
+[[nodiscard]] bool askSaveData(QWidget *parent);
 
 template <typename Body> bool guarded(Body &&body) noexcept
 {

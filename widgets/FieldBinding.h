@@ -1,69 +1,83 @@
-// What a control bound to one field of a dataset keeps: the link, the field, whether it holds
-// text not yet written into the row; and the wiring that shows the row again when the cursor
-// moves, the state changes or the field is written elsewhere, and writes the control's text
-// when the dataset stores the row.
+// A control's life on one field of a dataset: it shows the current row's value whenever the
+// cursor moves, the state changes or the field is written elsewhere; a change of the control
+// starts an edit through the link's auto-edit, or is refused and the stored value shows again;
+// what the control holds is written into the row when the focus leaves it and when the dataset
+// stores the row, which clears the control's own Modified.
 #pragma once
 
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QFocusEvent;
+class QWidget;
+
 namespace widgets {
 
-struct FieldBinding {
-    store::DataLink *link = nullptr;
-    QString field;
-    bool dirty = false; // typed or chosen, not yet written into the row
-    bool showing = false; // the control itself is writing or starting an edit
+class FieldBinding final : public QObject {
+    Q_OBJECT
 
-    void bind(QObject *control, store::DataLink *newLink, const QString &newField,
-        const std::function<void()> &show, const std::function<void()> &write)
-    {
-        if (link)
-            QObject::disconnect(&link->dataSet(), nullptr, control, nullptr);
-        link = newLink;
-        field = newField;
-        dirty = false;
-        if (link) {
-            store::DataSet *ds = &link->dataSet();
-            QObject::connect(ds, &store::DataSet::recordChanged, control, show);
-            QObject::connect(ds, &store::DataSet::stateChanged, control, [this, show] {
-                if (!link->dataSet().editing())
-                    dirty = false;
-                show();
-            });
-            QObject::connect(
-                ds, &store::DataSet::fieldChanged, control, [this, show](const QString &name) {
-                    if (name.compare(field, Qt::CaseInsensitive) == 0 && !showing) {
-                        dirty = false;
-                        show();
-                    }
-                });
-            QObject::connect(ds, &store::DataSet::updateRecord, control, write);
-            QObject::connect(link, &QObject::destroyed, control, [this, show] {
-                link = nullptr;
-                show();
-            });
-        }
-        show();
-    }
+public:
+    // show puts the current row's value into the control, or empties it when it is given nullptr
+    // (no link, a closed dataset, a field the dataset does not have); write puts what the
+    // control holds into the row being edited.
+    using Show = std::function<void(const store::DataSet *)>;
+    using Write = std::function<void(store::DataSet &)>;
 
-    // The dataset whose current row the control shows now, or nullptr when it has nothing to
-    // show (no link, a closed dataset, an unknown field). False when the control must not show
-    // the row at all: while it writes itself, or while it holds a change of the row being edited.
-    bool mayShow(const store::DataSet *&shown);
+    // The binding lives as long as control, its parent.
+    FieldBinding(QWidget *control, Show show, Write write);
 
-    // A change is about to be made: true when the row may now be written (an auto-edit link
-    // puts a browsing dataset into edit state); a refusal is shown by the error handler.
-    bool startEditing();
+    void setDataLink(store::DataLink *link, const QString &field);
+    [[nodiscard]] store::DataLink *link() const { return m_link; }
+    [[nodiscard]] const QString &field() const { return m_field; }
 
-    // Writes text into the field when the control holds an unwritten change and the row is being
-    // edited; true when it did. A refused value is thrown, and the change stays unwritten.
-    bool write(const QString &text);
+    // Whether the control may take a change now: the field is no counter, the dataset can be
+    // changed, and its row is being edited or the link starts an edit by itself.
+    [[nodiscard]] bool writable(const store::DataSet &ds) const;
+
+    // Shows the current row, unless the control holds a change of the row being edited.
+    void showData();
+    // The user is about to change the control: true when the row may now be written (an
+    // auto-edit link puts a browsing dataset into edit state). On false the caller shows the
+    // stored value again; a refusal of the dataset's own has been shown by the error handler.
+    [[nodiscard]] bool startEditing();
+    // The control now holds a change that is not yet written into the row.
+    void changed() { m_modified = true; }
+    // Forgets the control's change; the stored value shows again.
+    void discardChange();
+    // Writes the control's change into the row, when it holds one and the row is being edited,
+    // and shows the value as the field now holds it ("s" becomes "Sí"). A refused value is
+    // thrown, and the change stays unwritten.
+    void writeData();
+    // The focus has left the control for another one: its change is written, and a refused one
+    // keeps the focus in the control until it can be written or is undone. A drop-down or
+    // another window taking the focus writes nothing.
+    void focusLeft(const QFocusEvent *event);
+
+    // Whether the binding itself is changing the control, so that the control's change signals
+    // are no user's.
+    [[nodiscard]] bool showing() const { return m_showing; }
+    // Runs change as the binding's own change of the control.
+    void quietly(const std::function<void()> &change);
+
+private:
+    void disconnectLink();
+
+    QWidget *m_control;
+    Show m_show;
+    Write m_write;
+    // Null as soon as the link starts going away, before it says so: nothing reads a link that
+    // is half destroyed.
+    QPointer<store::DataLink> m_link;
+    QPointer<store::DataSet> m_dataSet; // the link's, whose signals the binding follows
+    QString m_field;
+    bool m_modified = false;
+    bool m_showing = false;
 };
 
 } // namespace widgets

@@ -54,7 +54,7 @@ int contend(const QStringList &args)
     settings.driver = args.at(0);
     settings.database = args.at(1);
     settings.passwordFile = args.at(2);
-    const QString group = args.at(3);
+    const QString &group = args.at(3);
     const int count = args.at(4).toInt();
     store::ConexionBD connection(settings);
     connection.open();

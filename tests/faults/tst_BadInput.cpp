@@ -222,7 +222,7 @@ void tst_BadInput::twoProgramsScoreOnePlayer()
     const qint64 total
         = test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
               .toLongLong();
-    const qint64 lost = (2 * Answers * 10 - total) / 10;
+    const qint64 lost = (qint64 { 2 } * Answers * 10 - total) / 10;
     qInfo("contention (%s, 2 programs x %d right answers): trials %d, survived %lld, lost %lld",
         qUtf8Printable(testsupport::backendName()), Answers, 2 * Answers, total / 10, lost);
     QCOMPARE(total, qint64(2 * Answers * 10));

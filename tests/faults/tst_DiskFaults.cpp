@@ -133,7 +133,7 @@ void tst_DiskFaults::gameOnFullDisk()
     TPartida partida(connection);
     partida.Empezar(Group);
     Reader reader(path);
-    disk.fill(freeKiB * 1024);
+    disk.fill(qint64 { freeKiB } * 1024);
 
     Tally tally;
     int failures = 0;
@@ -195,7 +195,7 @@ void tst_DiskFaults::postOnFullDisk()
     db.open();
     store::Table &rows = table == QLatin1String("Pregunta") ? db.TPreguntas : db.TJugadores;
     Reader reader(path);
-    disk.fill(8 * 1024);
+    disk.fill(qint64 { 8 } * 1024);
 
     Tally tally;
     int failures = 0;
@@ -256,7 +256,7 @@ void tst_DiskFaults::firstStartOnFullDisk()
 {
     QFETCH(int, freeKiB);
     SmallDisk disk;
-    disk.fill(freeKiB * 1024);
+    disk.fill(qint64 { freeKiB } * 1024);
     const QString path = disk.filePath(QStringLiteral("datos/sabelot.db"));
     store::Database db(sqliteAt(path));
     const QString error = errorOf([&] { db.open(); });

@@ -11,7 +11,6 @@
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 

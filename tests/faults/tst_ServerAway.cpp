@@ -4,6 +4,8 @@
 // once.
 #include "game/TPartida.h"
 #include "store/Database.h"
+#include "store/LinkState.h"
+#include "store/Sql.h"
 #include "store/StoreError.h"
 #include "support/TestDatabase.h"
 
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void answerWhileServerAway();
     void postWhileServerAway_data();
     void postWhileServerAway();
+    void linkStateFollowsTheServer_data();
+    void linkStateFollowsTheServer();
 };
 
 void tst_ServerAway::cleanup()
@@ -216,6 +220,45 @@ void tst_ServerAway::postWhileServerAway()
     players.Refresh();
     QCOMPARE(players.recordCount(), expected.size());
     ++g_tally.survived;
+}
+
+void tst_ServerAway::linkStateFollowsTheServer_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+}
+
+void tst_ServerAway::linkStateFollowsTheServer()
+{
+    QFETCH(QString, driver);
+    TestDatabase test;
+    store::ConnectionSettings settings = test.settings();
+    if (driver == QLatin1String("QPSQL")) {
+        settings.driver = driver;
+        settings.database = qEnvironmentVariable("SABELOT_TEST_PG_DATABASE");
+        settings.host = qEnvironmentVariable("SABELOT_TEST_PG_HOST");
+        settings.port = qEnvironmentVariable("SABELOT_TEST_PG_PORT").toInt();
+    }
+    store::ConexionBD connection(settings, QStringLiteral("enlace"));
+    connection.open();
+    QCOMPARE(store::linkState(connection.database()), store::LinkState::Alive);
+    QVERIFY(!connection.reopenIfBroken()); // a live link is left as it is
+
+    server("kill");
+    // The client library learns it when the link is next used.
+    QVERIFY(!errorOf([&] {
+        store::sql::run(connection.database(), QStringLiteral("select 1"));
+    }).isEmpty());
+    QCOMPARE(store::linkState(connection.database()), store::LinkState::Broken);
+    QVERIFY(!errorOf([&] { connection.reopenIfBroken(); }).isEmpty()); // still away
+
+    server("start");
+    reconnect(test);
+    QVERIFY(connection.reopenIfBroken());
+    QCOMPARE(store::linkState(connection.database()), store::LinkState::Alive);
+    QSqlQuery query = store::sql::run(connection.database(), QStringLiteral("select 1"));
+    QVERIFY(query.next());
 }
 
 QTEST_GUILESS_MAIN(tst_ServerAway)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -21,7 +22,7 @@ struct Frame {
     std::unique_ptr<TFormPrincipal> principal;
 
     // Build the window; before() runs on the database first (to drop a table, add rows...).
-    template <typename Before> explicit Frame(Before &&before)
+    explicit Frame(const std::function<void(testsupport::TestDatabase &)> &before)
     {
         before(db);
         start();

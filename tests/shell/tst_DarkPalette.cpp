@@ -12,10 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
-#include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QToolButton>
 

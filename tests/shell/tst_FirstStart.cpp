@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>

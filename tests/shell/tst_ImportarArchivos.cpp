@@ -8,7 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -135,7 +134,7 @@ void drop(QWidget *window, const QStringList &files)
 
 QString bigFile(const QTemporaryDir &dir, int questions)
 {
-    const QString path = dir.filePath(QStringLiteral("muchas.csv"));
+    QString path = dir.filePath(QStringLiteral("muchas.csv"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));

@@ -1,5 +1,6 @@
 // The program's start-up sequence, the application object's services, and the program itself
 // run as a user runs it.
+#include "SabelotVersion.h"
 #include "shell/Application.h"
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
@@ -13,12 +14,10 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-
 
 class tst_StartUp final : public QObject {
     Q_OBJECT
@@ -33,6 +32,8 @@ private Q_SLOTS:
     void closingMainWindowEndsTheProgram();
     void versionAndHelpEndAtOnce_data();
     void versionAndHelpEndAtOnce();
+    void commandsNeedNoDisplay_data();
+    void commandsNeedNoDisplay();
     void accessibleDescriptions();
 };
 
@@ -211,6 +212,59 @@ void tst_StartUp::versionAndHelpEndAtOnce()
     QVERIFY(!shell::startUp({ QStringLiteral("sabelot"), option }, result));
     QCOMPARE(result, status);
     QCOMPARE(none->count(), 0);
+}
+
+void tst_StartUp::commandsNeedNoDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %DIR% is a fresh folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // on standard output
+    QTest::addColumn<QByteArray>("error"); // on standard error
+    QTest::newRow("unknown command")
+        << QStringList { "help" } << 2 << QByteArray() << QByteArray("Orden desconocida: help");
+    QTest::newRow("unknown option") << QStringList { "--bogus" } << 2 << QByteArray()
+                                    << QByteArray("Opción desconocida «bogus»");
+    QTest::newRow("help lists the exit statuses")
+        << QStringList { "--help" } << 0
+        << QByteArray("Estado de salida:\n"
+                      "  0  todo ha ido bien\n"
+                      "  1  la orden ha fallado, o el programa no ha podido empezar\n"
+                      "  2  la línea de órdenes está mal escrita\n")
+        << QByteArray();
+    QTest::newRow("version") << QStringList { "--version" } << 0
+                             << QByteArray("Sabelot ") + sabelot::version << QByteArray();
+    QTest::newRow("export") << QStringList { "--database", "%DIR%/juego.db", "export",
+        "%DIR%/catalogo.csv" }
+                            << 0 << QByteArray("Catálogo exportado a") << QByteArray();
+    QTest::newRow("import of a file that is not there")
+        << QStringList { "--database", "%DIR%/juego.db", "import", "%DIR%/no-existe.csv" } << 1
+        << QByteArray() << QByteArray("no-existe.csv");
+}
+
+void tst_StartUp::commandsNeedNoDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    arguments.replaceInStrings(QStringLiteral("%DIR%"), dir.path());
+    // No display of any kind, and no platform named: a window could not even be tried.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(SABELOT_PROGRAM), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == status, err.constData());
+    QVERIFY2(out.contains(output), out.constData());
+    QVERIFY2(err.contains(error), err.constData());
 }
 
 void tst_StartUp::accessibleDescriptions()

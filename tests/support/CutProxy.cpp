@@ -256,10 +256,7 @@ void CutProxy::refuse(bool refusing)
     m_state->poke();
 }
 
-SilentServer::SilentServer()
-{
-    m_fd = listenOnLoopback(m_port);
-}
+SilentServer::SilentServer() { m_fd = listenOnLoopback(m_port); }
 
 SilentServer::~SilentServer() { ::close(m_fd); }
 

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTest>
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>

@@ -16,7 +16,7 @@ namespace {
 
 QString passwordFile()
 {
-    const QString path = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
+    QString path = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
     if (path.isEmpty())
         qFatal("SABELOT_TEST_PG_PASSWORD_FILE is not set: the PostgreSQL tests need the server "
                "that scripts/test.sh starts");

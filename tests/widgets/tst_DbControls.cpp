@@ -10,7 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 
 using store::DataSetState;
 using testsupport::noModalExpected;
@@ -71,6 +73,30 @@ DbLookupComboBox *editedQuestionsTopic(Fixture &f, qint64 &now)
     return lookup;
 }
 
+// Controls that have nothing to show: empty and read-only, and typing or choosing changes
+// nothing and asks nothing.
+void showNothingAndTakeNoTyping(
+    DbEdit *edit, DbMemo *memo, DbComboBox *combo, DbLookupComboBox *lookup)
+{
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(memo->toPlainText(), QString());
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->count(), 0);
+    auto watch = noModalExpected();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    lookup->setFocus();
+    QTest::keyClick(lookup, Qt::Key_A);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(lookup->currentIndex(), -1);
+    QCOMPARE(watch->count(), 0);
+}
+
 } // namespace
 
 class tst_DbControls : public QObject {
@@ -81,9 +107,12 @@ private Q_SLOTS:
     void autoEditTypingStartsEdit();
     void noAutoEditRefusesChanges_data();
     void noAutoEditRefusesChanges();
+    void lockedBoxShowsTheWholeEditMenu_data();
+    void lockedBoxShowsTheWholeEditMenu();
     void editFollowsCursorAndFieldWidth();
     void badTextKeepsFocusAndText();
     void inactiveOrUnboundShowsNothing();
+    void controlsOutliveTheirTables();
     void comboShowsMatchingGroup_data();
     void comboShowsMatchingGroup();
     void comboChoiceWrittenOnLeaving();
@@ -179,6 +208,56 @@ void tst_DbControls::noAutoEditRefusesChanges()
         shownText(control));
 }
 
+void tst_DbControls::lockedBoxShowsTheWholeEditMenu_data()
+{
+    QTest::addColumn<bool>("memo");
+    QTest::newRow("DbEdit") << false;
+    QTest::newRow("DbMemo") << true;
+}
+
+void tst_DbControls::lockedBoxShowsTheWholeEditMenu()
+{
+    QFETCH(bool, memo);
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"));
+    QWidget *control = f.add(boundControl(memo, &f.data->DPreguntas, QStringLiteral("Pregunta")));
+    f.open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pegado"));
+    // The menu's entries, without their accelerators and shortcuts, "(off)" after a disabled one.
+    const auto entries = [control, memo]() -> QStringList {
+        auto *area = qobject_cast<QAbstractScrollArea *>(control);
+        QWidget *target = memo ? area->viewport() : control;
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        QStringList names;
+        for (int i = 0; i < 250 && !QApplication::activePopupWidget(); ++i)
+            QTest::qWait(20);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return names;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            QString name = action->text().section(QLatin1Char('\t'), 0, 0);
+            name.remove(QLatin1Char('&'));
+            names << name + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+        }
+        menu->close();
+        return names;
+    };
+    // While the row may not be written, what would change the text is there, disabled.
+    QCOMPARE(entries(),
+        (QStringList { "Undo (off)", "Redo (off)", "Cut (off)", "Copy (off)", "Paste (off)",
+            "Delete (off)", "Select All" }));
+    f.data->TPreguntas.Edit();
+    QCOMPARE(entries(),
+        (QStringList { "Undo (off)", "Redo (off)", "Cut (off)", "Copy (off)", "Paste",
+            "Delete (off)", "Select All" }));
+    QCOMPARE(shownText(control), QStringLiteral("¿Pregunta?"));
+}
+
 void tst_DbControls::editFollowsCursorAndFieldWidth()
 {
     Fixture f;
@@ -241,26 +320,35 @@ void tst_DbControls::inactiveOrUnboundShowsNothing()
     combo->setItems(store::GrupoPregunta());
     auto *lookup = f.add(new DbLookupComboBox);
     f.show(); // the tables stay closed
-    QCOMPARE(edit->text(), QString());
-    QVERIFY(edit->isReadOnly());
     QVERIFY(unbound->isReadOnly());
-    QVERIFY(memo->isReadOnly());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(lookup->count(), 0);
-    auto watch = noModalExpected();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("abc"));
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);
-    lookup->setFocus();
-    QTest::keyClick(lookup, Qt::Key_A);
-    QCOMPARE(edit->text(), QString());
-    QCOMPARE(combo->currentIndex(), -1);
-    QCOMPARE(watch->count(), 0);
+    showNothingAndTakeNoTyping(edit, memo, combo, lookup);
+    if (QTest::currentTestFailed())
+        return;
     f.data->connection.open();
     f.data->TJugadores.Open();
     QCOMPARE(edit->text(), QStringLiteral("Ana"));
     QVERIFY(!edit->isReadOnly());
+}
+
+void tst_DbControls::controlsOutliveTheirTables()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("CINE"));
+    auto *edit = f.add(new DbEdit);
+    edit->setDataLink(&f.data->DTemas, QStringLiteral("Nombre"));
+    auto *memo = f.add(new DbMemo);
+    memo->setDataLink(&f.data->DPreguntas, QStringLiteral("Pregunta"));
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    combo->setDataLink(&f.data->DPreguntas, QStringLiteral("Grupo"));
+    auto *lookup = f.add(new DbLookupComboBox);
+    lookup->setDataLink(&f.data->DPreguntas, QStringLiteral("LTema"));
+    f.open();
+    QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
+    // The tables and their links go (as when the main window closes before its children).
+    f.data.reset();
+    showNothingAndTakeNoTyping(edit, memo, combo, lookup);
 }
 
 void tst_DbControls::comboShowsMatchingGroup_data()

@@ -1,0 +1,17 @@
+// What the engine's own client library says of a connection's link to its server, read on the
+// native handle under Qt's driver, without a round trip.
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace store {
+
+enum class LinkState {
+    Alive, // open, and the client library holds it as good
+    Broken, // closed, or the client library knows the link is lost
+    Unknown, // a driver or a handle the program does not know, or a library that does not say
+};
+
+[[nodiscard]] LinkState linkState(const QSqlDatabase &db);
+
+} // namespace store
