@@ -53,4 +53,23 @@ QVariant normaliseBoolean(const QVariant &value)
     }
 }
 
+QVariant storedForm(const FieldDef &def, const QVariant &raw)
+{
+    if (raw.isNull() || !raw.isValid())
+        return {};
+    switch (def.kind) {
+    case FieldKind::Boolean:
+        return normaliseBoolean(raw);
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+        return raw.toLongLong();
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        return raw.toString();
+    case FieldKind::Lookup:
+        break;
+    }
+    return {};
+}
+
 } // namespace store

@@ -56,4 +56,8 @@ inline const QString &textFalse()
 // A stored value as a boolean, whatever form the driver gave it in (bool, 0/1, "t"/"f"...).
 [[nodiscard]] QVariant normaliseBoolean(const QVariant &value);
 
+// A value as the driver read it, in the form datasets keep for the field's kind: booleans as
+// booleans, integers as 64-bit, texts as texts; null stays null, and a lookup field holds none.
+[[nodiscard]] QVariant storedForm(const FieldDef &def, const QVariant &raw);
+
 } // namespace store

@@ -58,22 +58,8 @@ void Query::openSource()
     m_rows.clear();
     while (query.next()) {
         QVariantList values(columns.size());
-        for (int c = 0; c < columns.size(); ++c) {
-            const QVariant raw = query.value(c);
-            if (raw.isNull() || !raw.isValid())
-                continue;
-            switch (columns[c].kind) {
-            case FieldKind::Boolean:
-                values[c] = normaliseBoolean(raw);
-                break;
-            case FieldKind::Integer:
-            case FieldKind::AutoInc:
-                values[c] = raw.toLongLong();
-                break;
-            default:
-                values[c] = raw.toString();
-            }
-        }
+        for (int c = 0; c < columns.size(); ++c)
+            values[c] = storedForm(columns[c], query.value(c));
         m_rows.append(values);
     }
 }

@@ -17,25 +17,6 @@ namespace {
 
 constexpr int CachedRows = 4096;
 
-QVariant storedForm(const FieldDef &def, const QVariant &raw)
-{
-    if (raw.isNull() || !raw.isValid())
-        return {};
-    switch (def.kind) {
-    case FieldKind::Boolean:
-        return normaliseBoolean(raw);
-    case FieldKind::AutoInc:
-    case FieldKind::Integer:
-        return raw.toLongLong();
-    case FieldKind::Text:
-    case FieldKind::Memo:
-        return raw.toString();
-    case FieldKind::Lookup:
-        break;
-    }
-    return {};
-}
-
 // Values as the driver should receive them: booleans as booleans, integers as 64-bit.
 QVariant boundForm(const FieldDef &def, const QVariant &value)
 {
@@ -240,6 +221,11 @@ QVariant Table::insertOnce(
 QString Table::keyParameter() const
 {
     return m_keyIsTid ? QStringLiteral("cast(? as tid)") : QStringLiteral("?");
+}
+
+QString Table::keySelect() const
+{
+    return m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
 }
 
 void Table::openSource()
@@ -526,9 +512,8 @@ void Table::fetchAround(int row) const
     for (int i = 0; i < keys.size(); ++i)
         placeholders << keyParameter();
 
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
     QSqlQuery query = run(QStringLiteral("select %1, %2 from %3 where %4 in (%5)")
-                              .arg(keySelect, m_columnList, m_tableName, m_keyExpression,
+                              .arg(keySelect(), m_columnList, m_tableName, m_keyExpression,
                                   placeholders.join(QLatin1Char(','))),
         keys);
     QSet<QString> wanted;
@@ -546,13 +531,12 @@ void Table::fetchAround(int row) const
 
 QVariantList Table::readRow(const QVariant &key) const
 {
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
     QSqlQuery query
         = run(QStringLiteral("select %1, %2 from %3 where %4 = %5")
-                  .arg(keySelect, m_columnList, m_tableName, m_keyExpression, keyParameter()),
+                  .arg(keySelect(), m_columnList, m_tableName, m_keyExpression, keyParameter()),
             { key });
     // A row deleted by someone else since it was read shows empty.
-    const QVariantList values = query.next() ? valuesOf(query) : QVariantList(fields().size());
+    QVariantList values = query.next() ? valuesOf(query) : QVariantList(fields().size());
     m_rows.insert(keyText(key), new QVariantList(values));
     return values;
 }
@@ -578,14 +562,12 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
     if (!sequence.isEmpty()) {
         key = insertOnce(sequence, columns, placeholders, bound);
     } else {
-        const QString keySelect
-            = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
         const QString text = columns.isEmpty()
             ? QStringLiteral("insert into %1 default values returning %2")
-                  .arg(m_tableName, keySelect)
+                  .arg(m_tableName, keySelect())
             : QStringLiteral("insert into %1 (%2) values (%3) returning %4")
                   .arg(m_tableName, columns.join(QStringLiteral(", ")),
-                      placeholders.join(QStringLiteral(", ")), keySelect);
+                      placeholders.join(QStringLiteral(", ")), keySelect());
         QList<QVariantList> rows;
         try {
             rows = write(text, bound);
@@ -636,11 +618,10 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
         return;
     const QVariant oldKey = m_window.current();
     bound << oldKey;
-    const QString keySelect = m_keyIsTid ? QStringLiteral("cast(ctid as text)") : m_keyExpression;
     const QList<QVariantList> rows
         = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
                     .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
-                        keyParameter(), keySelect),
+                        keyParameter(), keySelect()),
             bound);
     if (rows.isEmpty())
         throw DatabaseError(

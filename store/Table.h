@@ -10,7 +10,6 @@
 #include "KeyWindow.h"
 
 #include <QCache>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -86,7 +85,9 @@ private:
     // Numbers the rows: the window then holds every key.
     void numberRows() const;
     void fetchAround(int row) const;
+    // The key as a bound value and as a selected column: a row's place (ctid) travels as text.
     [[nodiscard]] QString keyParameter() const;
+    [[nodiscard]] QString keySelect() const;
     void forget(const QVariant &key) const;
     [[nodiscard]] QVariantList readRow(const QVariant &key) const;
 
