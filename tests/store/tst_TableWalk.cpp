@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSqlQuery>
 #include <QTest>
 
 using testsupport::Backend;
