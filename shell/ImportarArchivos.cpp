@@ -1,6 +1,7 @@
 #include "ImportarArchivos.h"
 
 #include "store/Database.h"
+#include "store/Textos.h"
 #include "ui_ImportarArchivos.h"
 #include "widgets/ErrorBox.h"
 
@@ -92,7 +93,7 @@ QString soloNombres(QString text, const QStringList &rutas)
 
 QString filas(qsizetype n)
 {
-    return n == 1 ? QStringLiteral("1 fila") : QStringLiteral("%1 filas").arg(n);
+    return store::cuenta(n, QStringLiteral("fila"), QStringLiteral("filas"));
 }
 
 } // namespace

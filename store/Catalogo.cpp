@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "Sql.h"
 #include "SqliteNativo.h"
+#include "Textos.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -667,16 +668,16 @@ private:
                     missing = nombresColumnas()[c];
             }
             problema(fila.linea,
-                QStringLiteral("falta la columna %1 (la fila tiene %2 campos y la cabecera %3)")
-                    .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing)
-                    .arg(fila.size())
-                    .arg(m_ancho));
+                QStringLiteral("falta la columna %1 (la fila tiene %2 y la cabecera %3)")
+                    .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing,
+                        cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")),
+                        QString::number(m_ancho)));
             return;
         }
         if (fila.size() > m_ancho) {
             problema(fila.linea,
-                QStringLiteral("la fila tiene %1 campos y la cabecera solo %2")
-                    .arg(fila.size())
+                QStringLiteral("la fila tiene %1 y la cabecera solo %2")
+                    .arg(cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")))
                     .arg(m_ancho));
             return;
         }
@@ -719,7 +720,7 @@ private:
             if (!value.isEmpty()
                 && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
                 problema(m_fila->linea,
-                    QStringLiteral("el campo '%1' no admite el carácter nulo (U+0000)")
+                    QStringLiteral("el campo «%1» no admite el carácter nulo (U+0000)")
                         .arg(nombresColumnas()[c]));
                 return false;
             }
@@ -980,11 +981,6 @@ private:
     const FilaCsv *m_fila = nullptr;
 };
 
-QString cuenta(int n, const char *one, const char *many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
-}
-
 } // namespace
 
 QString Problema::texto() const
@@ -1001,19 +997,21 @@ QString Problema::texto() const
 QString Resumen::importados() const
 {
     return QStringLiteral("%1, %2 y %3")
-        .arg(cuenta(temas, "tema", "temas"), cuenta(preguntas, "pregunta", "preguntas"),
-            cuenta(jugadores, "jugador", "jugadores"));
+        .arg(cuenta(temas, QStringLiteral("tema"), QStringLiteral("temas")),
+            cuenta(preguntas, QStringLiteral("pregunta"), QStringLiteral("preguntas")),
+            cuenta(jugadores, QStringLiteral("jugador"), QStringLiteral("jugadores")));
 }
 
 QString Resumen::repetidas() const
 {
     QStringList parts;
     if (preguntasRepetidas > 0)
-        parts << cuenta(preguntasRepetidas, "pregunta", "preguntas");
+        parts << cuenta(
+            preguntasRepetidas, QStringLiteral("pregunta"), QStringLiteral("preguntas"));
     if (temasRepetidos > 0)
-        parts << cuenta(temasRepetidos, "tema", "temas");
+        parts << cuenta(temasRepetidos, QStringLiteral("tema"), QStringLiteral("temas"));
     if (jugadoresRepetidos > 0)
-        parts << cuenta(jugadoresRepetidos, "jugador", "jugadores");
+        parts << cuenta(jugadoresRepetidos, QStringLiteral("jugador"), QStringLiteral("jugadores"));
     if (parts.isEmpty())
         return {};
     return QStringLiteral("omitidas por repetidas: %1").arg(parts.join(QStringLiteral(", ")));
@@ -1035,7 +1033,9 @@ QStringList ImportError::lineas() const
     for (const Problema &p : m_problemas)
         lines << p.texto();
     if (m_total > m_problemas.size())
-        lines << QStringLiteral("… y %1 filas más con problemas").arg(m_total - m_problemas.size());
+        lines << QStringLiteral("… y %1 más con problemas")
+                     .arg(cuenta(m_total - m_problemas.size(), QStringLiteral("fila"),
+                         QStringLiteral("filas")));
     lines << m_notas;
     return lines;
 }

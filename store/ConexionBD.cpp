@@ -161,8 +161,8 @@ QString ConnectionSettings::describe() const
     if (isSqlite())
         return QStringLiteral("SQLite %1").arg(QDir::toNativeSeparators(database));
     if (driver == QLatin1String("QODBC"))
-        return QStringLiteral("ODBC DSN %1, user %2").arg(database, user);
-    return QStringLiteral("PostgreSQL %1 on %2:%3, user %4")
+        return QStringLiteral("origen de datos ODBC %1, usuario %2").arg(database, user);
+    return QStringLiteral("PostgreSQL %1 en %2:%3, usuario %4")
         .arg(database, host.isEmpty() ? QStringLiteral("localhost") : host)
         .arg(port > 0 ? port : 5432)
         .arg(user);
@@ -246,13 +246,13 @@ QString ConexionBD::readPassword() const
 void ConexionBD::checkEngine(const ConnectionSettings &settings)
 {
     if (!knownDrivers().contains(settings.driver))
-        throw EngineError(QStringLiteral("El controlador de base de datos '%1' del ajuste Driver "
+        throw EngineError(QStringLiteral("El controlador de base de datos «%1» del ajuste Driver "
                                          "del grupo [Database] no existe; "
-                                         "use QSQLITE, QODBC o QPSQL")
+                                         "usa QSQLITE, QODBC o QPSQL")
                               .arg(settings.driver));
     if (!QSqlDatabase::isDriverAvailable(settings.driver))
         throw EngineError(QStringLiteral(
-            "El controlador de base de datos '%1' del ajuste Driver del grupo [Database] no está "
+            "El controlador de base de datos «%1» del ajuste Driver del grupo [Database] no está "
             "instalado o no se puede cargar (disponibles: %2)")
                               .arg(settings.driver,
                                   QSqlDatabase::drivers().join(QStringLiteral(", "))));
@@ -269,7 +269,7 @@ void ConexionBD::open()
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(m_settings.driver, m_name);
     if (!db.isValid())
-        throw EngineError(QStringLiteral("El controlador de base de datos '%1' no se puede cargar")
+        throw EngineError(QStringLiteral("El controlador de base de datos «%1» no se puede cargar")
                               .arg(m_settings.driver));
     if (m_settings.isSqlite()) {
         openSqlite(db);

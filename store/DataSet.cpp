@@ -671,13 +671,13 @@ QVariant DataSet::converted(const FieldDef &def, const QVariant &v) const
     case FieldKind::Memo: {
         const QString text = v.toString();
         if (def.size > 0 && text.size() > def.size)
-            throw FieldError(QStringLiteral("El campo '%1' admite como máximo %2 caracteres")
+            throw FieldError(QStringLiteral("El campo «%1» admite como máximo %2 caracteres")
                                  .arg(def.name)
                                  .arg(def.size));
         // PostgreSQL cannot keep it and its ODBC driver cuts the text there without a word.
         if (text.contains(QChar(0)))
             throw FieldError(
-                QStringLiteral("El campo '%1' no admite el carácter nulo (U+0000)").arg(def.name));
+                QStringLiteral("El campo «%1» no admite el carácter nulo (U+0000)").arg(def.name));
         if (text.isEmpty())
             return {};
         return text;

@@ -73,7 +73,7 @@ void Table::chooseKey()
     }
     if (actualName.isEmpty())
         throw DatabaseError(
-            QStringLiteral("La tabla '%1' no existe en la base de datos").arg(m_tableName));
+            QStringLiteral("La tabla «%1» no existe en la base de datos").arg(m_tableName));
 
     m_keyIsTid = false;
     m_keyRanges = true;
@@ -175,7 +175,7 @@ QVariant Table::insertOnce(
         QSqlQuery next = run(QStringLiteral("select nextval(cast(? as regclass))"), { sequence });
         if (!next.next())
             throw DatabaseError(
-                QStringLiteral("La base de datos no ha dado una clave para la fila de '%1'")
+                QStringLiteral("La base de datos no ha dado una clave para la fila de «%1»")
                     .arg(m_tableName));
         key = next.value(0).toLongLong();
     }
@@ -581,7 +581,7 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
         }
         if (rows.isEmpty())
             throw DatabaseError(
-                QStringLiteral("La base de datos no ha devuelto la fila añadida a '%1'")
+                QStringLiteral("La base de datos no ha devuelto la fila añadida a «%1»")
                     .arg(m_tableName));
         key = rows.first().value(0);
     }
@@ -625,7 +625,7 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
             bound);
     if (rows.isEmpty())
         throw DatabaseError(
-            QStringLiteral("La fila ya no está en la tabla '%1': otro usuario la ha borrado")
+            QStringLiteral("La fila ya no está en la tabla «%1»: otro usuario la ha borrado")
                 .arg(m_tableName));
     const QVariant key = m_integerKeys ? QVariant(rows.first().value(0).toLongLong())
                                        : QVariant(rows.first().value(0).toString());

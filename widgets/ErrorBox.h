@@ -53,7 +53,7 @@ template <typename Body> bool guarded(Body &&body) noexcept
     } catch (const std::exception &error) {
         showErrorBox(error);
     } catch (...) {
-        showErrorBox(QStringLiteral("Unknown error"));
+        showErrorBox(QStringLiteral("Error desconocido"));
     }
     return false;
 }

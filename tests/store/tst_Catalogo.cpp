@@ -185,7 +185,7 @@ void tst_Catalogo::badFiles_data()
     QTest::newRow("unknown header says the separator")
         << QByteArray("a;b;c\n1;2;3\n") << "1:la cabecera no nombra las columnas";
     QTest::newRow("NUL in a topic") << QByteArray("ID,Nombre\nX,Un\0o\n", 17)
-                                    << "2:el campo 'Nombre' no admite el carácter nulo (U+0000)";
+                                    << "2:el campo «Nombre» no admite el carácter nulo (U+0000)";
     QTest::newRow("empty topic ID") << QByteArray("ID,Nombre\n,Uno\n") << "2:el tema no tiene ID";
     QTest::newRow("bad boolean") << QByteArray("Jugador,Activo\nAna,Si\n")
                                  << "2:'Si' is not a valid boolean value for field 'Activo'";
@@ -453,7 +453,7 @@ void tst_Catalogo::nulCharacterIsRefusedBeforeAnythingIsStored()
     });
     QCOMPARE(lines,
         QStringList { QStringLiteral(
-            "nul.csv, línea 3: el campo 'Pregunta' no admite el carácter nulo (U+0000)") });
+            "nul.csv, línea 3: el campo «Pregunta» no admite el carácter nulo (U+0000)") });
     QCOMPARE(count(test, "pregunta"), 0);
 }
 
