@@ -24,10 +24,8 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -262,7 +260,7 @@ void TFormJugar::showEvent(QShowEvent *event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    centre();
+    widgets::centreOnScreen(*this);
     FormShow();
 }
 
@@ -602,4 +600,3 @@ void TFormJugar::ensanchar()
     colocarVeredicto();
 }
 
-void TFormJugar::centre() { widgets::centreOnScreen(*this); }

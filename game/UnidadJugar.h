@@ -62,7 +62,6 @@ private:
     void ActClasificacionExecute();
     void ActPantallaCompletaExecute();
     void draw();
-    void centre();
     void disponer();
     void aplicarEscala();
     void colocarVeredicto();

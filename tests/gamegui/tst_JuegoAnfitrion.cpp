@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableWidget>

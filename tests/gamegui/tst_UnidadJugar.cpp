@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
