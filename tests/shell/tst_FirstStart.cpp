@@ -77,11 +77,8 @@ void tst_FirstStart::newUserPlaysAtOnce()
 
 int main(int argc, char *argv[])
 {
-    // A user with nothing yet: empty data and settings folders.
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qunsetenv("SABELOT_DATABASE");
+    testsupport::becomeNewUser(home);
     shell::Application app(argc, argv);
     tst_FirstStart test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace testsupport {
@@ -117,6 +118,13 @@ void grabToPng(QWidget *widget, const QString &name)
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
     if (!widget->grab().save(path))
         qWarning("grabToPng: cannot write %s", qPrintable(path));
+}
+
+void becomeNewUser(const QTemporaryDir &home)
+{
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qunsetenv("SABELOT_DATABASE");
 }
 
 } // namespace testsupport

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
 class QWidget;
 
 namespace testsupport {
@@ -71,5 +72,9 @@ private:
 
 // Writes <SABELOT_SCREENSHOTS_DIR>/<name>.png when that variable is set; nothing otherwise.
 void grabToPng(QWidget *widget, const QString &name);
+
+// A user with nothing yet: the data and settings folders lie in the empty home, and no database
+// is named in the environment. Called before the application object is made.
+void becomeNewUser(const QTemporaryDir &home);
 
 } // namespace testsupport
