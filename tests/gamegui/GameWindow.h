@@ -4,9 +4,9 @@
 
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
+#include "support/Gui.h"
 #include "support/TestDatabase.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,13 +38,7 @@ struct Fixture {
             QStringLiteral("Grupo 4"));
         connection.open();
     }
-    ~Fixture()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TFormJugar *>(window))
-                delete window;
-        }
-    }
+    ~Fixture() { qDeleteAll(testsupport::topLevelWindows<TFormJugar>()); }
 
     // A game window shown and exposed, as the wizard opens it.
     TFormJugar *play(const QString &grupo = QStringLiteral("Grupo 3"))

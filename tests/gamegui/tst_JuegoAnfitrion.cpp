@@ -114,13 +114,7 @@ struct Room {
                 QStringLiteral("GEO"), QStringLiteral("Grupo 7"));
         connection.open();
     }
-    ~Room()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TFormJugar *>(window))
-                delete window;
-        }
-    }
+    ~Room() { qDeleteAll(testsupport::topLevelWindows<TFormJugar>()); }
     TFormJugar *play(std::optional<quint64> seed = {})
     {
         auto *window = new TFormJugar(connection, QStringLiteral("Grupo 7"));

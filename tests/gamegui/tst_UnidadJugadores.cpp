@@ -72,12 +72,7 @@ struct Fixture {
 
     [[nodiscard]] static QList<TFormJugar *> games()
     {
-        QList<TFormJugar *> found;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *game = qobject_cast<TFormJugar *>(window))
-                found << game;
-        }
-        return found;
+        return testsupport::topLevelWindows<TFormJugar>();
     }
 
     template <typename T = QWidget> T *child(const char *name) const

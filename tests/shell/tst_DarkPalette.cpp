@@ -217,11 +217,7 @@ void tst_DarkPalette::wizardAndGame()
     frame.click("ActNuevoJuego");
     QVERIFY(answer->wait());
     QVERIFY(checked);
-    TFormJugar *game = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *found = qobject_cast<TFormJugar *>(window))
-            game = found;
-    }
+    TFormJugar *game = testsupport::shownWindow<TFormJugar>();
     QVERIFY(game);
     QVERIFY(QTest::qWaitForWindowExposed(game));
     auto *option = child<QWidget>(game, "OA");

@@ -54,12 +54,7 @@ void tst_FirstStart::newUserPlaysAtOnce()
     QVERIFY(wizard->wait());
 
     TFormJugar *game = nullptr;
-    QTRY_VERIFY((game = [] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<TFormJugar *>(widget); found && found->isVisible())
-                return found;
-        return static_cast<TFormJugar *>(nullptr);
-    }()));
+    QTRY_VERIFY((game = testsupport::shownWindow<TFormJugar>()));
     auto *player = game->findChild<QLabel *>(QStringLiteral("LJugador"));
     QTRY_COMPARE(player->text(), QStringLiteral("Ana"));
     // A wrong or right answer: either way the game moves on, and a right one is stored.

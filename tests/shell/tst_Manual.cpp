@@ -93,12 +93,7 @@ void tst_Manual::wizardAndGame()
     QVERIFY(wizard->wait());
 
     TFormJugar *game = nullptr;
-    QTRY_VERIFY((game = [] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<TFormJugar *>(widget); found && found->isVisible())
-                return found;
-        return static_cast<TFormJugar *>(nullptr);
-    }()));
+    QTRY_VERIFY((game = testsupport::shownWindow<TFormJugar>()));
     QCOMPARE(game->grupo(), QStringLiteral("Grupo 7"));
     auto *player = game->findChild<QLabel *>(QStringLiteral("LJugador"));
     QTRY_COMPARE(player->text(), QStringLiteral("Ana"));

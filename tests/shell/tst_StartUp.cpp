@@ -56,8 +56,7 @@ void tst_StartUp::unknownDriverEndsBeforeAnyWindow()
     QCOMPARE(box->last().title, QStringLiteral("Application Error"));
     QCOMPARE(box->last().icon, QMessageBox::Critical);
     QVERIFY2(box->last().text.contains(QStringLiteral("QNOPE")), qPrintable(box->last().text));
-    for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TFormPrincipal *>(window));
+    QVERIFY(testsupport::topLevelWindows<TFormPrincipal>().isEmpty());
 }
 
 void tst_StartUp::unreadableSettingsFileEndsBeforeAnyWindow()

@@ -2,6 +2,7 @@
 // so the answer is armed before the click), and saving pictures of windows for the manual.
 #pragma once
 
+#include <QApplication>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -72,6 +73,27 @@ private:
 
 // Writes <SABELOT_SCREENSHOTS_DIR>/<name>.png when that variable is set; nothing otherwise.
 void grabToPng(QWidget *widget, const QString &name);
+
+// The top-level windows of class T, in the order Qt lists them.
+template <typename T> [[nodiscard]] QList<T *> topLevelWindows()
+{
+    QList<T *> found;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *wanted = qobject_cast<T *>(window))
+            found << wanted;
+    }
+    return found;
+}
+
+// The first shown top-level window of class T; null when none is shown.
+template <typename T> [[nodiscard]] T *shownWindow()
+{
+    for (T *window : topLevelWindows<T>()) {
+        if (window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 // A user with nothing yet: the data and settings folders lie in the empty home, and no database
 // is named in the environment. Called before the application object is made.
