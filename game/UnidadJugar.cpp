@@ -599,4 +599,3 @@ void TFormJugar::ensanchar()
         showWholeTextAsTip(label);
     colocarVeredicto();
 }
-
