@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BenchMemory.h"
+#include "BenchStorage.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QStorageInfo>
 #include <QString>
 
 #include <cstdio>
@@ -49,39 +48,6 @@ inline bool takeFlag(int &argc, char **argv, const char *name)
     }
     argc = kept;
     return found;
-}
-
-// The folder given with --data=DIR (see dataFolder), once the options are read.
-inline QString &dataOption()
-{
-    static QString folder;
-    return folder;
-}
-
-// The folder of the question files: --data=DIR, else SABELOT_BENCH_DATA, else a folder in the
-// user's cache, on disk like a user's own catalogue (a /tmp held in memory would flatter the
-// figures).
-inline QString dataFolder()
-{
-    QString folder = dataOption();
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-            + QStringLiteral("/sabelot-bench");
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
-
-// "FOLDER (ext4 on /dev/vda, disk-backed)".
-inline QString describeStorage(const QString &folder)
-{
-    const QStorageInfo storage(folder);
-    const QByteArray type = storage.fileSystemType();
-    const bool memory = type == "tmpfs" || type == "ramfs";
-    return QStringLiteral("%1 (%2 on %3, %4)")
-        .arg(folder, QString::fromLatin1(type), QString::fromLatin1(storage.device()),
-            memory ? QStringLiteral("memory-backed") : QStringLiteral("disk-backed"));
 }
 
 // One SQLite file of questions per size, made once (by the engine itself, the fastest way) and

@@ -1,12 +1,11 @@
-// What storage a benchmark's data folder is on: a folder in memory (tmpfs) hides the cost of a
-// commit, so every benchmark that writes says which it ran on.
+// The benchmarks' folders and what storage they are on: a folder in memory (tmpfs) hides the
+// cost of a commit, so every benchmark that writes says which it ran on.
 #pragma once
 
 #include <QDir>
-#include <QFile>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QString>
-
-#include <sys/vfs.h>
 
 namespace bench {
 
@@ -21,25 +20,37 @@ inline QString diskFolder()
     return folder;
 }
 
-inline QString storageOf(const QString &folder)
+// The folder given with --data=DIR (see dataFolder), once the options are read.
+inline QString &dataOption()
 {
-    struct statfs info { };
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return QStringLiteral("unknown");
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:
-        return QStringLiteral("ext2/3/4 (disk)");
-    case 0x58465342UL:
-        return QStringLiteral("xfs (disk)");
-    case 0x9123683EUL:
-        return QStringLiteral("btrfs (disk)");
-    case 0x794C7630UL:
-        return QStringLiteral("overlayfs (over its lower file system)");
-    case 0x01021994UL:
-        return QStringLiteral("tmpfs (memory, not a disk!)");
-    default:
-        return QStringLiteral("type 0x%1").arg(static_cast<unsigned long>(info.f_type), 0, 16);
-    }
+    static QString folder;
+    return folder;
+}
+
+// The folder of the question files: --data=DIR, else SABELOT_BENCH_DATA, else a folder in the
+// user's cache, on disk like a user's own catalogue (a /tmp held in memory would flatter the
+// figures).
+inline QString dataFolder()
+{
+    QString folder = dataOption();
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/sabelot-bench");
+    QDir().mkpath(folder);
+    return QDir(folder).absolutePath();
+}
+
+// "FOLDER (ext4 on /dev/vda, disk-backed)".
+inline QString describeStorage(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    const QByteArray type = storage.fileSystemType();
+    const bool memory = type == "tmpfs" || type == "ramfs";
+    return QStringLiteral("%1 (%2 on %3, %4)")
+        .arg(folder, QString::fromLatin1(type), QString::fromLatin1(storage.device()),
+            memory ? QStringLiteral("memory-backed") : QStringLiteral("disk-backed"));
 }
 
 } // namespace bench

@@ -215,8 +215,8 @@ int main(int argc, char **argv)
         return windowAtLast(rows);
     benchmark::Initialize(&argc, argv);
     const QString folder = bench::diskFolder();
-    std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
-        qPrintable(bench::storageOf(folder)));
+    std::printf(
+        "SQLite file in %s; WAL, synchronous=FULL\n", qPrintable(bench::describeStorage(folder)));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,11 +1,12 @@
 // Importing questions from CSV as a whole process: `sabelot --database DB import FILE` beside
 // the sqlite3 shell's `.import` of the same file into the same schema, round after round in the
 // same run, each a fresh process measured from start to exit (wall time and peak resident
-// memory). The data folder is SABELOT_BENCH_DATA, or /var/tmp/sabelot-bench; the storage it is
-// on is printed, since a folder in memory hides the cost of the commit.
+// memory). The data folder is --data=DIR, else SABELOT_BENCH_DATA, else ~/.cache/sabelot-bench,
+// as for bench_store; the storage it is on is printed, since a folder in memory hides the cost of
+// the commit.
 //   build/dev/bench/bench_import                      100,000 and 1,000,000 questions
 //   build/dev/bench/bench_import --benchmark_filter=1000000
-#include "BenchStorage.h"
+#include "BenchData.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
@@ -30,15 +31,9 @@ extern char **environ;
 
 namespace {
 
-QString dataFolder()
-{
-    const QString folder = qEnvironmentVariable("SABELOT_BENCH_DATA");
-    return folder.isEmpty() ? QStringLiteral("/var/tmp/sabelot-bench") : folder;
-}
-
 QString csvFile(int rows)
 {
-    QString path = QDir(dataFolder()).filePath(QStringLiteral("preguntas-%1.csv").arg(rows));
+    QString path = QDir(bench::dataFolder()).filePath(QStringLiteral("preguntas-%1.csv").arg(rows));
     if (QFile::exists(path))
         return path;
     QFile file(path + QStringLiteral(".part"));
@@ -64,7 +59,7 @@ QString csvFile(int rows)
 // The schema and the twelve topics the questions name, copied afresh before every process.
 QString templateDatabase()
 {
-    QString path = QDir(dataFolder()).filePath(QStringLiteral("plantilla.db"));
+    QString path = QDir(bench::dataFolder()).filePath(QStringLiteral("plantilla.db"));
     if (QFile::exists(path))
         return path;
     {
@@ -86,7 +81,7 @@ QString templateDatabase()
 
 QString freshCopy(const QString &name)
 {
-    QString path = QDir(dataFolder()).filePath(name);
+    QString path = QDir(bench::dataFolder()).filePath(name);
     for (const char *suffix : { "", "-wal", "-shm" })
         QFile::remove(path + QLatin1String(suffix));
     if (!QFile::copy(templateDatabase(), path))
@@ -179,9 +174,8 @@ BENCHMARK(importQuestions)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QDir().mkpath(dataFolder());
-    std::printf("data folder %s on %s\n", qPrintable(dataFolder()),
-        qPrintable(bench::storageOf(dataFolder())));
+    bench::dataOption() = bench::takeOption(argc, argv, "data");
+    std::printf("data folder %s\n", qPrintable(bench::describeStorage(bench::dataFolder())));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

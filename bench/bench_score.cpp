@@ -184,8 +184,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString folder = bench::diskFolder();
-    std::printf("SQLite file in %s, on %s; WAL, synchronous=FULL\n", qPrintable(folder),
-        qPrintable(bench::storageOf(folder)));
+    std::printf(
+        "SQLite file in %s; WAL, synchronous=FULL\n", qPrintable(bench::describeStorage(folder)));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
