@@ -69,7 +69,7 @@ void TFormPuntuaciones::placeFirstTime()
     m_placed = true;
     // The outer size, frame included, is 544 x 375; the place, the middle of the screen. Later
     // showings leave the window where the user put it.
-    const QSize frame = frameGeometry().size() - size();
+    const QSize frame = widgets::outerGeometry(*this).size() - size();
     resize(OuterSize - frame);
     widgets::centreOnScreen(*this);
 }
@@ -77,7 +77,7 @@ void TFormPuntuaciones::placeFirstTime()
 void TFormPuntuaciones::fitFrame()
 {
     // Before the window is shown its frame is not known: a window manager adds it afterwards.
-    const QSize frame = frameGeometry().size() - size();
+    const QSize frame = widgets::outerGeometry(*this).size() - size();
     if (frame.width() <= 0 && frame.height() <= 0)
         return;
     m_framed = true;

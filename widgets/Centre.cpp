@@ -3,15 +3,23 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace widgets {
+
+QRect outerGeometry(const QWidget &window)
+{
+    if (const QWindow *handle = window.windowHandle())
+        return handle->frameGeometry();
+    return window.frameGeometry();
+}
 
 void centreOnScreen(QWidget &window)
 {
     const QScreen *screen = window.screen();
     if (!screen)
         return;
-    QRect place = window.frameGeometry();
+    QRect place = outerGeometry(window);
     place.moveCenter(screen->availableGeometry().center());
     window.move(place.topLeft());
 }

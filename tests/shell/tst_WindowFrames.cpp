@@ -6,6 +6,7 @@
 #include "shell/UnidadPuntuaciones.h"
 #include "store/Database.h"
 #include "support/TestDatabase.h"
+#include "widgets/Centre.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ private:
     {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry().size() != window->size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(widgets::outerGeometry(*window).size() != window->size(), 10000);
     }
 
     std::unique_ptr<testsupport::TestDatabase> db;
@@ -50,12 +51,13 @@ void tst_WindowFrames::scoresWindowOuterSize()
     frame(&scores);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(scores.frameGeometry().size(), QSize(544, 375), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(widgets::outerGeometry(scores).size(), QSize(544, 375), 10000);
     QVERIFY(scores.width() < 544 && scores.height() < 375);
     // Centred on the screen, frame included.
     const QRect screen = scores.screen()->availableGeometry();
-    QVERIFY(qAbs(scores.frameGeometry().center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(scores.frameGeometry().center().y() - screen.center().y()) <= 1);
+    const QRect outer = widgets::outerGeometry(scores);
+    QVERIFY(qAbs(outer.center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(outer.center().y() - screen.center().y()) <= 1);
 }
 
 void tst_WindowFrames::clientAreas()
