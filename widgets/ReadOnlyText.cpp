@@ -19,6 +19,7 @@
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -171,7 +172,7 @@ public:
     void setCursorPosition(int position) override { box()->select(position, position); }
     QString text(int startOffset, int endOffset) const override
     {
-        return box()->textRange(startOffset, endOffset);
+        return box()->accessibleText(startOffset, endOffset);
     }
     int characterCount() const override { return box()->length(); }
     QRect characterRect(int offset) const override
@@ -191,6 +192,28 @@ public:
         box()->ensureVisible(endIndex);
         box()->ensureVisible(startIndex);
     }
+    // The piece of text of the kind asked for around an offset, before it and after it, as a
+    // plain text box gives them: the one before is the one around the offset just before the
+    // piece at hand, the one after the one around the offset at the piece's end.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+        int *endOffset) const override
+    {
+        return piece(box()->textBoundary(offset, type), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+        int *endOffset) const override
+    {
+        const auto around = box()->textBoundary(offset, type);
+        const int before = around.first - 1;
+        return piece(
+            before >= 0 ? box()->textBoundary(before, type) : around, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
+        int *endOffset) const override
+    {
+        return piece(box()->textBoundary(box()->textBoundary(offset, type).second, type),
+            startOffset, endOffset);
+    }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         *startOffset = 0;
@@ -198,6 +221,14 @@ public:
         if (offset < 0 || offset > box()->length())
             *startOffset = *endOffset = offset;
         return QString();
+    }
+
+private:
+    QString piece(std::pair<int, int> range, int *startOffset, int *endOffset) const
+    {
+        *startOffset = range.first;
+        *endOffset = range.second;
+        return box()->accessibleText(range.first, range.second);
     }
 };
 
@@ -245,7 +276,7 @@ void ReadOnlyText::setText(const QString &text)
 {
     if (text == m_text && !m_paragraphs.empty())
         return;
-    const QString before = QAccessible::isActive() ? textRange(0, m_length) : QString();
+    const QString before = QAccessible::isActive() ? accessibleText(0, m_length) : QString();
     const QRect oldArea = textArea();
     m_text = text;
     m_paragraphs.clear();
@@ -281,7 +312,7 @@ void ReadOnlyText::setText(const QString &text)
     // Only the rows the old and the new text cover change.
     viewport()->update(oldArea | textArea());
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent changed(this, 0, before, textRange(0, m_length));
+        QAccessibleTextUpdateEvent changed(this, 0, before, accessibleText(0, m_length));
         QAccessible::updateAccessibility(&changed);
     }
 }
@@ -339,6 +370,50 @@ QString ReadOnlyText::textRange(int start, int end) const
         range.append(QStringView(paragraph.text).mid(from, to - from));
     }
     return range;
+}
+
+QString ReadOnlyText::accessibleText(int start, int end) const
+{
+    return textRange(start, end).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+std::pair<int, int> ReadOnlyText::textBoundary(int offset, QAccessible::TextBoundaryType type) const
+{
+    ensureLaidOut();
+    // An offset outside the text is read where the caret stands, as a text cursor that refuses
+    // the move would.
+    const int at = offset >= 0 && offset <= m_length ? offset : m_position;
+    const Paragraph &paragraph = m_paragraphs[paragraphAt(at)];
+    switch (type) {
+    case QAccessible::CharBoundary:
+        return { at, movedPosition(at, Move::NextCharacter) };
+    case QAccessible::WordBoundary:
+        return wordAt(at);
+    case QAccessible::SentenceBoundary: {
+        QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, paragraph.text);
+        const int within = at - paragraph.start;
+        sentences.setPosition(within);
+        int first = within;
+        int last = static_cast<int>(paragraph.text.size());
+        if (!(sentences.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+            const auto previous = sentences.toPreviousBoundary();
+            first = previous != -1 ? static_cast<int>(previous) : 0;
+            sentences.setPosition(within);
+        }
+        if (const auto next = sentences.toNextBoundary(); next != -1)
+            last = static_cast<int>(next);
+        return { paragraph.start + first, paragraph.start + last };
+    }
+    case QAccessible::LineBoundary: {
+        const int start = movedPosition(at, Move::StartOfLine);
+        return { start, movedPosition(start, Move::EndOfLine) };
+    }
+    case QAccessible::ParagraphBoundary:
+        return { paragraph.start, paragraph.end() };
+    case QAccessible::NoBoundary:
+        break;
+    }
+    return { 0, m_length };
 }
 
 QString ReadOnlyText::selectedText() const { return textRange(m_anchor, m_position); }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QBasicTimer>
 #include <QPlainTextEdit>
 #include <QPoint>
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -47,6 +49,12 @@ public:
     [[nodiscard]] QString selectedText() const;
     // The text from start to end, paragraphs apart by U+2029.
     [[nodiscard]] QString textRange(int start, int end) const;
+    // The same with every paragraph ending in '\n', as a screen reader is given it.
+    [[nodiscard]] QString accessibleText(int start, int end) const;
+    // The character, word, sentence, line or paragraph around offset, as a screen reader asks
+    // for it.
+    [[nodiscard]] std::pair<int, int> textBoundary(
+        int offset, QAccessible::TextBoundaryType type) const;
     void select(int anchor, int position);
     void selectAll();
     void copy() const;
