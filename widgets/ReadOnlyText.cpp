@@ -1406,16 +1406,24 @@ std::pair<int, int> ReadOnlyText::wordAt(int position) const
     return { start, endOfWord(start).first };
 }
 
+// Within the word or paragraph first clicked, the selection is that word or paragraph again.
+bool ReadOnlyText::withinClicked(std::pair<int, int> clicked, int position)
+{
+    const auto [first, last] = clicked;
+    if (position < std::min(first, last) || position > std::max(first, last))
+        return false;
+    m_anchor = first;
+    m_position = last;
+    return true;
+}
+
 void ReadOnlyText::extendWordwise(int position, qreal mouseX)
 {
+    if (withinClicked(m_clickedWord, position))
+        return;
     const auto [first, last] = m_clickedWord;
     const int from = std::min(first, last);
     const int to = std::max(first, last);
-    if (position >= from && position <= to) {
-        m_anchor = first;
-        m_position = last;
-        return;
-    }
     const auto [wordStart, startMoved] = startOfWord(position);
     if (!startMoved)
         return;
@@ -1441,14 +1449,11 @@ void ReadOnlyText::extendWordwise(int position, qreal mouseX)
 
 void ReadOnlyText::extendParagraphwise(int position)
 {
+    if (withinClicked(m_clickedParagraph, position))
+        return;
     const auto [first, last] = m_clickedParagraph;
     const int from = std::min(first, last);
     const int to = std::max(first, last);
-    if (position >= from && position <= to) {
-        m_anchor = first;
-        m_position = last;
-        return;
-    }
     if (position < last) {
         m_anchor = to;
         m_position = movedPosition(position, Move::StartOfParagraph);

@@ -125,6 +125,7 @@ private:
     void setCursorPosition(int position, bool keepAnchor);
     void selectionChanged(int oldAnchor, int oldPosition);
     void setClipboardSelection() const;
+    bool withinClicked(std::pair<int, int> clicked, int position);
     void extendWordwise(int position, qreal mouseX);
     void extendParagraphwise(int position);
     [[nodiscard]] std::pair<int, bool> startOfWord(int position) const;

@@ -189,9 +189,11 @@ QString clipboardAfterCopy(QWidget *box)
     return QApplication::clipboard()->text();
 }
 
-void drag(QWidget *viewport, QPoint from, QPoint to)
+// From a press at from (unless the button is already down there) to a release at to.
+void drag(QWidget *viewport, QPoint from, QPoint to, bool press = true)
 {
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    if (press)
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step) {
         const QPoint at = from + (to - from) * step / 4;
         QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
@@ -349,6 +351,19 @@ void tst_ReadOnlyText::mouseSelectsTheSame()
     for (QAbstractScrollArea *box : { static_cast<QAbstractScrollArea *>(pair.edit),
              static_cast<QAbstractScrollArea *>(pair.view) })
         QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, word);
+    QCOMPARE(pair.view->selectedText(), pair.edit->textCursor().selectedText());
+    QCOMPARE(clipboardAfterCopy(pair.view), clipboardAfterCopy(pair.edit));
+
+    // Dragged on from a double click, the selection grows by whole words.
+    for (QAbstractScrollArea *box : { static_cast<QAbstractScrollArea *>(pair.edit),
+             static_cast<QAbstractScrollArea *>(pair.view) }) {
+        QWidget *viewport = box->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, from, viewport->mapToGlobal(from),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        drag(viewport, from, to, false);
+    }
     QCOMPARE(pair.view->selectedText(), pair.edit->textCursor().selectedText());
     QCOMPARE(clipboardAfterCopy(pair.view), clipboardAfterCopy(pair.edit));
 }
