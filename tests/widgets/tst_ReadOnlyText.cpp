@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -263,6 +264,18 @@ void tst_ReadOnlyText::paintsWhatThePlainTextBoxPaints()
         QVERIFY(edit.copy(0, 0, size.width() / 2, size.height()) != blank(size, edit));
     QVERIFY2(edit == view, qPrintable(differences(edit, view, QTest::currentDataTag())));
 
+    // A selection left behind when the focus went elsewhere is painted alike.
+    for (QWidget *box : { static_cast<QWidget *>(pair.edit), static_cast<QWidget *>(pair.view) }) {
+        press(box, keys(QStringLiteral("Ctrl+Right Shift+Down Shift+Right x3")));
+        box->clearFocus();
+    }
+    QVERIFY(text.isEmpty() || pair.edit->textCursor().hasSelection());
+    const QImage editSelected = pair.edit->grab().toImage();
+    const QImage viewSelected = pair.view->grab().toImage();
+    QVERIFY2(editSelected == viewSelected,
+        qPrintable(differences(editSelected, viewSelected,
+            QTest::currentDataTag() + QStringLiteral(" with a selection"))));
+
     // Scrolled to the end, the rows shown are the same too.
     pair.edit->verticalScrollBar()->setValue(pair.edit->verticalScrollBar()->maximum());
     pair.view->verticalScrollBar()->setValue(pair.view->verticalScrollBar()->maximum());
@@ -287,6 +300,16 @@ void tst_ReadOnlyText::scrollsAsFarAsThePlainTextBox()
     QCOMPARE(view->isEnabled(), edit->isEnabled());
     QCOMPARE(
         pair.view->horizontalScrollBar()->maximum(), pair.edit->horizontalScrollBar()->maximum());
+    // A turn of the mouse wheel scrolls as far in both.
+    for (QAbstractScrollArea *box : { static_cast<QAbstractScrollArea *>(pair.edit),
+             static_cast<QAbstractScrollArea *>(pair.view) }) {
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, box->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box->viewport(), &wheel);
+    }
+    QVERIFY(edit->maximum() == 0 || edit->value() > 0);
+    QCOMPARE(view->value(), edit->value());
 }
 
 void tst_ReadOnlyText::keysSelectAndCopyTheSame_data()
