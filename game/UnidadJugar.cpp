@@ -6,6 +6,7 @@
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ReadOnlyText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,15 +18,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -104,23 +102,6 @@ void showWholeTextAsTip(QLabel *label)
     label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
-void setText(QPlainTextEdit *box, const QString &text)
-{
-    // Setting the same text again would lose the selection and the scroll position.
-    if (box->toPlainText() == text)
-        return;
-    // The text is replaced within the box's one document rather than by a new one: the
-    // document's frames and layout stay, and only the changed block is laid out again.
-    QTextCursor cursor(box->document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    // A new text is read from its start, with nothing selected.
-    if (box->textCursor().position() != 0)
-        box->setTextCursor(QTextCursor(box->document()));
-    if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
-        bar->setValue(0);
-}
-
 } // namespace
 
 TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *parent)
@@ -174,7 +155,7 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         anchor(option, false, false, true, false);
     anchor(m_ui->Clasificacion, true, true, false, false);
 
-    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         caja->setContextMenuPolicy(Qt::CustomContextMenu);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
@@ -206,16 +187,17 @@ void TFormJugar::applyLook()
     m_ui->LVeredicto->setFont(font(arial, 19, true));
     m_ui->LMensaje->setFont(font(arial, 19, false));
     widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
+    const auto box = [&](widgets::ReadOnlyText *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
         colorearCaja(edit, text);
     };
     box(m_ui->TxtPregunta, 16, QColor(0x00, 0x00, 0xff));
-    for (QPlainTextEdit *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
+    for (widgets::ReadOnlyText *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
         box(edit, 15, QColor(0x00, 0x00, 0x80));
     for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
         option->setFont(font(QStringLiteral("MS Sans Serif"), 19, true));
+    rotulosOpacos();
 
     QTableWidget *tabla = m_ui->Clasificacion;
     tabla->setFont(font(arial, 19, true));
@@ -232,6 +214,18 @@ void TFormJugar::applyLook()
     m_fuentes.append({ tabla->horizontalHeader(), tabla->horizontalHeader()->font() });
 }
 
+// The labels on the panels paint the window's own plain colour behind their text: a changed text
+// then repaints the label alone, not the panel and the window under it. A patterned background
+// is left to the window, which paints it in one piece.
+void TFormJugar::rotulosOpacos()
+{
+    const bool liso = palette().brush(QPalette::Window).style() == Qt::SolidPattern;
+    for (QLabel *label :
+        { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion, m_ui->LPuntuacion,
+            m_ui->LabelAcertadas, m_ui->LAcertadas, m_ui->LVeredicto, m_ui->LMensaje })
+        label->setAutoFillBackground(liso);
+}
+
 void TFormJugar::connectSignals()
 {
     // clicked comes only from the player (mouse, Space, Alt+letter); clearing a mark sends none.
@@ -243,7 +237,7 @@ void TFormJugar::connectSignals()
         m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
-    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
             [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
 }
@@ -281,6 +275,8 @@ void TFormJugar::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         m_ui->ActPantallaCompleta->setChecked(isFullScreen());
+    else if (event->type() == QEvent::PaletteChange)
+        rotulosOpacos();
 }
 
 // The designed layout drawn larger as the window grows in both directions; room left over in
@@ -374,9 +370,26 @@ void TFormJugar::OCClick(Opcion opcion)
 {
     if (m_drawing)
         return;
+    // The click does not mark the button: the drawing after the answer clears every mark, so the
+    // mark is put up only while an error that stopped the answer is being shown.
     if (m_partida)
-        widgets::guarded([&] { m_partida->Responder(opcion); });
+        widgets::guarded([&] {
+            try {
+                m_partida->Responder(opcion);
+            } catch (...) {
+                marcar(opcion);
+                throw;
+            }
+        });
     draw();
+}
+
+void TFormJugar::marcar(Opcion opcion)
+{
+    if (QAbstractButton *button = m_opciones->button(static_cast<int>(opcion))) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(true);
+    }
 }
 
 void TFormJugar::FormClose()
@@ -426,7 +439,7 @@ void TFormJugar::actualizarOrdenes()
 
 void TFormJugar::menuDeCaja(QWidget *caja, const QPoint &where)
 {
-    auto *edit = static_cast<QPlainTextEdit *>(caja);
+    auto *edit = static_cast<widgets::ReadOnlyText *>(caja);
     std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(where));
     menu->addSeparator();
     menu->addActions(actions());
@@ -533,10 +546,12 @@ void TFormJugar::draw()
         setText(m_ui->LJugador, vista.LJugador);
         setText(m_ui->LPuntuacion, vista.LPuntuacion);
         setText(m_ui->LAcertadas, vista.LAcertadas);
-        setText(m_ui->TxtPregunta, vista.TxtPregunta);
-        setText(m_ui->MA, vista.MA);
-        setText(m_ui->MB, vista.MB);
-        setText(m_ui->MC, vista.MC);
+        // A new text is read from its start, with nothing selected; the same text again keeps
+        // the selection and the scroll position.
+        m_ui->TxtPregunta->setText(vista.TxtPregunta);
+        m_ui->MA->setText(vista.MA);
+        m_ui->MB->setText(vista.MB);
+        m_ui->MC->setText(vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
         // The verdict's colour is worked out again only when its kind or the theme changes.
         const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()

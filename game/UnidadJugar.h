@@ -53,9 +53,11 @@ protected:
 
 private:
     void applyLook();
+    void rotulosOpacos();
     void connectSignals();
     void FormShow();
     void OCClick(Opcion opcion);
+    void marcar(Opcion opcion);
     void FormClose();
     void ActPasarExecute();
     void ActDeshacerExecute();
