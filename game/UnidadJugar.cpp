@@ -437,13 +437,12 @@ void TFormJugar::actualizarOrdenes()
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
 }
 
-void TFormJugar::menuDeCaja(QWidget *caja, const QPoint &where)
+void TFormJugar::menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where)
 {
-    auto *edit = static_cast<widgets::ReadOnlyText *>(caja);
-    std::unique_ptr<QMenu> menu(edit->createStandardContextMenu(where));
+    std::unique_ptr<QMenu> menu(caja->createStandardContextMenu(where));
     menu->addSeparator();
     menu->addActions(actions());
-    menu->exec(edit->viewport()->mapToGlobal(where));
+    menu->exec(caja->viewport()->mapToGlobal(where));
 }
 
 void TFormJugar::mostrarClasificacion()

@@ -27,6 +27,10 @@ namespace Ui {
 class TFormJugar;
 }
 
+namespace widgets {
+class ReadOnlyText;
+}
+
 class TFormJugar final : public QWidget {
     Q_OBJECT
 
@@ -71,7 +75,7 @@ private:
     void actualizarOrdenes();
     void mostrarClasificacion();
     void ocultarClasificacion();
-    void menuDeCaja(QWidget *caja, const QPoint &where);
+    void menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
     store::ConexionBD &m_connection;
