@@ -40,6 +40,13 @@ TFormJugar *play(store::ConexionBD &connection)
     return window;
 }
 
+struct Tally {
+    int trials = 0;
+    int survived = 0;
+    int lost = 0;
+};
+Tally g_tally;
+
 } // namespace
 
 class tst_ServidorReiniciado final : public QObject {
@@ -47,6 +54,7 @@ class tst_ServidorReiniciado final : public QObject {
 
 private Q_SLOTS:
     void cleanup();
+    void cleanupTestCase();
     void firstGameAfterRestartStarts_data();
     void firstGameAfterRestartStarts();
 };
@@ -62,6 +70,12 @@ void tst_ServidorReiniciado::cleanup()
         server("start");
 }
 
+void tst_ServidorReiniciado::cleanupTestCase()
+{
+    qInfo("server restarted between games: trials %d, survived %d, lost %d", g_tally.trials,
+        g_tally.survived, g_tally.lost);
+}
+
 void tst_ServidorReiniciado::firstGameAfterRestartStarts_data()
 {
     QTest::addColumn<QString>("driver");
@@ -72,6 +86,7 @@ void tst_ServidorReiniciado::firstGameAfterRestartStarts_data()
 void tst_ServidorReiniciado::firstGameAfterRestartStarts()
 {
     QFETCH(QString, driver);
+    ++g_tally.trials;
     TestDatabase test;
     const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
     test.addPlayer(QStringLiteral("Berta"), true, 0);
@@ -117,10 +132,14 @@ void tst_ServidorReiniciado::firstGameAfterRestartStarts()
     // The game plays on the new connection, and the score is stored.
     clickOption(window, QLatin1Char('A'));
     QCOMPARE(none->count(), 0);
-    QCOMPARE(
-        test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana }).toInt(),
-        10);
+    const int stored
+        = test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+              .toInt();
+    if (stored != 10)
+        ++g_tally.lost;
+    QCOMPARE(stored, 10);
     window->close();
+    ++g_tally.survived;
 }
 
 QTEST_MAIN(tst_ServidorReiniciado)
