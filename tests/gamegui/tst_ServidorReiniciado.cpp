@@ -1,15 +1,19 @@
-// A game started in its window just after the PostgreSQL server restarted, through ODBC and
-// through the PostgreSQL driver: the connection is made again on the way and the game starts
-// at once, with no error and no second try.
+// Windows used just after the PostgreSQL server restarted, through ODBC and through the
+// PostgreSQL driver: the connection is made again on the way, and a game starts or a table is
+// read at once, with no error and no second try.
 #include "GameWindow.h"
+#include "game/UnidadJugadores.h"
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
+#include "store/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
+#include "widgets/DbNavigator.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 using gametest::box;
 using gametest::clickOption;
@@ -29,6 +33,26 @@ void server(const char *action)
     if (!process.waitForFinished(90000) || process.exitCode() != 0)
         qFatal(
             "the test server did not %s: %s", action, process.readAllStandardError().constData());
+}
+
+store::ConnectionSettings settingsFor(const TestDatabase &test, const QString &driver)
+{
+    store::ConnectionSettings settings = test.settings();
+    if (driver == QLatin1String("QPSQL")) {
+        settings.driver = driver;
+        settings.database = qEnvironmentVariable("SABELOT_TEST_PG_DATABASE");
+        settings.host = qEnvironmentVariable("SABELOT_TEST_PG_HOST");
+        settings.port = qEnvironmentVariable("SABELOT_TEST_PG_PORT").toInt();
+    }
+    return settings;
+}
+
+void reconnect(const TestDatabase &test)
+{
+    QSqlDatabase checker = test.checker(); // its link died with the server too
+    checker.close();
+    if (!checker.open())
+        qFatal("the checker cannot reach the test server again");
 }
 
 TFormJugar *play(store::ConexionBD &connection)
@@ -57,6 +81,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void firstGameAfterRestartStarts_data();
     void firstGameAfterRestartStarts();
+    void wizardAfterRestartReadsThePlayers_data() { firstGameAfterRestartStarts_data(); }
+    void wizardAfterRestartReadsThePlayers();
 };
 
 void tst_ServidorReiniciado::cleanup()
@@ -72,7 +98,7 @@ void tst_ServidorReiniciado::cleanup()
 
 void tst_ServidorReiniciado::cleanupTestCase()
 {
-    qInfo("server restarted between games: trials %d, survived %d, lost %d", g_tally.trials,
+    qInfo("server restarted while idle: trials %d, survived %d, lost %d", g_tally.trials,
         g_tally.survived, g_tally.lost);
 }
 
@@ -94,14 +120,7 @@ void tst_ServidorReiniciado::firstGameAfterRestartStarts()
         test.addQuestion(QStringLiteral("P%1").arg(i), QStringLiteral("bien"),
             QStringLiteral("bien"), QStringLiteral("mal"), QStringLiteral("peor"),
             QStringLiteral("T1"), QStringLiteral("Grupo 3"));
-    store::ConnectionSettings settings = test.settings();
-    if (driver == QLatin1String("QPSQL")) {
-        settings.driver = driver;
-        settings.database = qEnvironmentVariable("SABELOT_TEST_PG_DATABASE");
-        settings.host = qEnvironmentVariable("SABELOT_TEST_PG_HOST");
-        settings.port = qEnvironmentVariable("SABELOT_TEST_PG_PORT").toInt();
-    }
-    store::ConexionBD connection(settings, QStringLiteral("reinicio"));
+    store::ConexionBD connection(settingsFor(test, driver), QStringLiteral("reinicio"));
     connection.open();
     const quint64 before = connection.generation();
     {
@@ -113,11 +132,7 @@ void tst_ServidorReiniciado::firstGameAfterRestartStarts()
     }
 
     server("restart");
-    {
-        QSqlDatabase checker = test.checker(); // its link died with the server too
-        checker.close();
-        QVERIFY(checker.open());
-    }
+    reconnect(test);
 
     auto none = testsupport::noModalExpected();
     TFormJugar *window = play(connection);
@@ -139,6 +154,36 @@ void tst_ServidorReiniciado::firstGameAfterRestartStarts()
         ++g_tally.lost;
     QCOMPARE(stored, 10);
     window->close();
+    ++g_tally.survived;
+}
+
+void tst_ServidorReiniciado::wizardAfterRestartReadsThePlayers()
+{
+    QFETCH(QString, driver);
+    ++g_tally.trials;
+    TestDatabase test;
+    test.addPlayer(QStringLiteral("Ana"), true, 0);
+    store::Database datos(settingsFor(test, driver));
+    datos.open();
+    TFormJugadores wizard(datos);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    test.addPlayer(QStringLiteral("Berta"), true, 0);
+
+    server("restart");
+    reconnect(test);
+    // The players table reads its rows again on the new connection, without a word.
+    auto none = testsupport::noModalExpected();
+    auto *navigator = wizard.findChild<widgets::DbNavigator *>(QStringLiteral("DBNavigator1"));
+    QVERIFY(navigator);
+    QToolButton *refresh = navigator->button(widgets::NavButton::Refresh);
+    QVERIFY(refresh && refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+    for (const testsupport::ModalSeen &seen : none->seen())
+        qWarning("shown: %s", qPrintable(seen.text));
+    QCOMPARE(none->count(), 0);
+    QCOMPARE(datos.TJugadores.recordCount(), 2);
     ++g_tally.survived;
 }
 
