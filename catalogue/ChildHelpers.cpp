@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
@@ -30,6 +32,23 @@ protected:
 } // namespace
 
 void hideToolTip(QWidget *button) { button->installEventFilter(new ToolTipEater(button)); }
+
+void keepDesignedWidth(QToolButton *button)
+{
+    const int designed = button->minimumWidth();
+    const QStyle *style = button->style();
+    const int caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
+    if (caption + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) > designed)
+        return; // the button grows to show it whole
+    button->setFixedWidth(designed);
+    // The picture is decoration: where it and the caption do not both fit inside the button's
+    // frame (the style puts 4 pixels between them), the caption alone shows, whole.
+    const int inside
+        = designed - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon
+        && button->iconSize().width() + 4 + caption > inside)
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
 
 bool focusNextWithin(QWidget *window, bool next)
 {
@@ -86,6 +105,7 @@ QMenu *windowCommands(QWidget *window, const QString &title, const QString &obje
     for (const auto &[button, action] : commands) {
         button->setDefaultAction(action);
         hideToolTip(button);
+        keepDesignedWidth(button);
         if (action == commands.constLast().second)
             menu->addSeparator();
         menu->addAction(action);

@@ -19,6 +19,11 @@ namespace catalogue {
 // The button shows no tool tip (the action's hint stays with the action).
 void hideToolTip(QWidget *button);
 
+// The button keeps the width it was designed with (its minimum width) wherever its caption fits
+// in it, the style's button margin on each side; a longer caption widens it as far as it needs.
+// A kept width too narrow for the picture beside the caption shows the caption alone.
+void keepDesignedWidth(QToolButton *button);
+
 // Puts "Nuevo", "Modificar" and "Cerrar" on their buttons (with no tool tips) and returns the
 // window's menu, title and objectName given, holding them with a separator before "Cerrar".
 [[nodiscard]] QMenu *windowCommands(QWidget *window, const QString &title,

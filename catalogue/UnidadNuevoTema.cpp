@@ -10,6 +10,7 @@
 #include "widgets/ErrorBox.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 using widgets::guarded;
 
@@ -119,8 +120,19 @@ void TFormNuevoTema::closeEvent(QCloseEvent *event)
 
 void TFormNuevoTema::reject()
 {
-    // Escape closes the dialog as the title-bar button does.
+    // Closed from outside (as a box is dismissed), the dialog closes as the title-bar button
+    // closes it.
     close();
+}
+
+void TFormNuevoTema::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is no way out of this dialog: only its buttons and its title bar end it.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TFormNuevoTema::eventFilter(QObject *watched, QEvent *event)

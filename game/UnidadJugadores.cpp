@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QMessageBox>
@@ -193,4 +194,13 @@ void TFormJugadores::empezarPartida()
     m_juegos << juego;
     juego->show();
     Q_EMIT juegoCreado(juego);
+}
+
+void TFormJugadores::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

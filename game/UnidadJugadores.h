@@ -38,6 +38,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Escape does nothing here: the window is left by its buttons or its title bar.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void connectSignals();

@@ -231,6 +231,7 @@ void TFormJugar::connectSignals()
     // clicked comes only from the player (mouse, Space, Alt+letter); clearing a mark sends none.
     connect(m_opciones, &QButtonGroup::idClicked, this,
         [this](int id) { OCClick(static_cast<Opcion>(id)); });
+    connect(m_ui->ActReintentar, &QAction::triggered, this, [this] { ActReintentarExecute(); });
     connect(m_ui->ActPasar, &QAction::triggered, this, [this] { ActPasarExecute(); });
     connect(m_ui->ActDeshacer, &QAction::triggered, this, [this] { ActDeshacerExecute(); });
     connect(
@@ -350,7 +351,9 @@ void TFormJugar::colocarVeredicto()
     veredicto->setToolTip(needed > place.width() ? veredicto->text() : QString());
 }
 
-void TFormJugar::FormShow()
+void TFormJugar::FormShow() { empezar(); }
+
+void TFormJugar::empezar()
 {
     widgets::guarded([&] {
         auto partida = std::make_unique<TPartida>(m_connection);
@@ -358,12 +361,26 @@ void TFormJugar::FormShow()
         partida->Empezar(m_grupo);
         m_partida = std::move(partida);
     });
+    m_inicioFallido = !m_partida;
     draw();
+    if (m_inicioFallido) {
+        // The error has been shown; the message line says how to try once more.
+        setText(m_ui->LMensaje,
+            QStringLiteral("No se ha podido empezar la partida: pulsa F5 para volver a "
+                           "intentarlo."));
+        ensanchar();
+    }
     // Said once, over the game window once it is up: scores that will not be stored.
     if (m_partida && !m_partida->aviso().isEmpty())
         QMetaObject::invokeMethod(
             this, [aviso = m_partida->aviso()] { widgets::showNotice(aviso); },
             Qt::QueuedConnection);
+}
+
+void TFormJugar::ActReintentarExecute()
+{
+    if (!m_partida)
+        empezar();
 }
 
 void TFormJugar::OCClick(Opcion opcion)
@@ -432,6 +449,8 @@ void TFormJugar::ActPantallaCompletaExecute()
 
 void TFormJugar::actualizarOrdenes()
 {
+    // Shown, and answering F5, only while a start that failed can be tried again.
+    m_ui->ActReintentar->setVisible(!m_partida && m_inicioFallido);
     m_ui->ActPasar->setEnabled(m_partida && m_partida->puedePasar());
     m_ui->ActDeshacer->setEnabled(m_partida && m_partida->puedeDeshacer());
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);

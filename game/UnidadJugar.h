@@ -60,6 +60,9 @@ private:
     void rotulosOpacos();
     void connectSignals();
     void FormShow();
+    // Creates the game and starts it; a start that fails leaves no game and offers to try again.
+    void empezar();
+    void ActReintentarExecute();
     void OCClick(Opcion opcion);
     void marcar(Opcion opcion);
     void FormClose();
@@ -83,6 +86,8 @@ private:
     std::unique_ptr<TPartida> m_partida;
     QButtonGroup *m_opciones = nullptr;
     bool m_shown = false;
+    // The last try to start the game failed: the window offers another.
+    bool m_inicioFallido = false;
     bool m_drawing = false;
     bool m_barajar = false;
     std::optional<quint64> m_semilla;

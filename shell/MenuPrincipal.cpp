@@ -342,8 +342,10 @@ bool TFormPrincipal::routeChildShortcut(QObject *watched, QEvent *event)
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
-    // Inside a child window the child's own action answers.
-    if (insideChild(widget))
+    // Inside a child window the child's own action answers, also on the way of a key that its
+    // control did not take up to the frame: a key the control takes itself (F4 opens a list)
+    // must reach the child's shortcut first.
+    if (insideChild(widget) || insideChild(QApplication::focusWidget()))
         return false;
 
     const auto *key = static_cast<QKeyEvent *>(event);

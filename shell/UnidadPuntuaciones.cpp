@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShowEvent>
 #include <QSvgRenderer>
@@ -100,4 +101,13 @@ void TFormPuntuaciones::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     m_fondo->render(&painter, QRectF(rect()));
     QDialog::paintEvent(event);
+}
+
+void TFormPuntuaciones::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

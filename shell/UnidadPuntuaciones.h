@@ -33,6 +33,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Escape does nothing here: the window is left by its buttons or its title bar.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Each showing reads the players table again, so that the scores a game stored show.

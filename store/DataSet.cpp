@@ -169,9 +169,24 @@ void DataSet::Open()
 {
     if (active())
         return;
-    for (const FieldDef &def : std::as_const(m_fields)) {
-        if (def.kind == FieldKind::Lookup && def.lookupDataSet && !def.lookupDataSet->active())
-            def.lookupDataSet->Open();
+    // A looked-up dataset opens as part of this one: when this one cannot be opened, what was
+    // opened for it is closed again.
+    QList<DataSet *> openedHere;
+    const auto closeOpenedHere = [&openedHere] {
+        for (DataSet *lookup : std::as_const(openedHere))
+            lookup->Close();
+    };
+    try {
+        for (const FieldDef &def : std::as_const(m_fields)) {
+            if (def.kind == FieldKind::Lookup && def.lookupDataSet
+                && !def.lookupDataSet->active()) {
+                def.lookupDataSet->Open();
+                openedHere << def.lookupDataSet;
+            }
+        }
+    } catch (...) {
+        closeOpenedHere();
+        throw;
     }
     Q_EMIT aboutToReset();
     try {
@@ -179,6 +194,7 @@ void DataSet::Open()
         (void)sourceFirst();
     } catch (...) {
         Q_EMIT reset();
+        closeOpenedHere();
         throw;
     }
     forgetIndexes();

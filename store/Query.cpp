@@ -29,6 +29,25 @@ void Query::openSource()
 {
     if (!m_connection.isOpen())
         throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    try {
+        read();
+    } catch (const DatabaseError &) {
+        // A link the server dropped while the program was idle (a restart) looks alive until
+        // it is used: the first statement on it fails. A query only reads, so once the
+        // connection is made again it runs once more; a server still away keeps its error.
+        bool reopened = false;
+        try {
+            reopened = !m_connection.isSqlite() && m_connection.reopenIfBroken();
+        } catch (const StoreError &) {
+        }
+        if (!reopened)
+            throw;
+        read();
+    }
+}
+
+void Query::read()
+{
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     sql::prepare(query, m_sql.join(QLatin1Char('\n')));

@@ -31,6 +31,9 @@ protected:
     [[nodiscard]] QVariantList sourceRow(int row) const override;
 
 private:
+    // Runs the statement and reads its columns and rows.
+    void read();
+
     QStringList m_sql;
     QList<FieldDef> m_declared;
     ConexionBD &m_connection;

@@ -118,7 +118,22 @@ void Table::chooseKey()
 QSqlQuery Table::run(const QString &text, const QVariantList &values) const
 {
     try {
-        return sql::run(database(), text, values);
+        try {
+            return sql::run(database(), text, values);
+        } catch (const DatabaseError &) {
+            // A link the server dropped while the program was idle (a restart) looks alive
+            // until it is used: the first statement on it fails. What comes through here reads
+            // (or draws a key, where a second draw only leaves a gap), so once the connection
+            // is made again it runs once more; a server still away keeps its own error.
+            bool reopened = false;
+            try {
+                reopened = !m_connection.isSqlite() && m_connection.reopenIfBroken();
+            } catch (const StoreError &) {
+            }
+            if (!reopened)
+                throw;
+            return sql::run(database(), text, values);
+        }
     } catch (const DatabaseError &error) {
         // A busy or read-only SQLite file is said in words a player understands.
         throw m_connection.explain(error);

@@ -62,6 +62,7 @@ protected:
 
 private:
     [[nodiscard]] QSqlDatabase database() const;
+    // Every read; run once more when it found the link broken and the connection is made again.
     QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
     // Every write: refused on a read-only database, stepped to its end, errors explained.
     QList<QVariantList> write(const QString &text, const QVariantList &values) const;

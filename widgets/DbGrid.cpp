@@ -550,8 +550,23 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+void DbGrid::mousePressEvent(QMouseEvent *event)
+{
+    // Only the left button moves the current row; the right one asks for a menu and moves
+    // nothing, in this grid nor in any other window on the same dataset.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
 void DbGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     m_clickEdit.stop();
     QTableView::mouseDoubleClickEvent(event);
     Q_EMIT gridDoubleClicked();

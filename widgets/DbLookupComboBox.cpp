@@ -8,12 +8,26 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProxyStyle>
 
 namespace widgets {
 
 namespace {
 
 constexpr int VisibleRows = 7;
+
+// Styles that drop a list down as a menu show every entry at once; this list drops down as a
+// list box of VisibleRows rows that scrolls.
+class EstiloLista final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 qint64 steadyMilliseconds()
 {
@@ -38,6 +52,9 @@ DbLookupComboBox::DbLookupComboBox(QWidget *parent)
     , m_clock(&steadyMilliseconds)
 {
     setEditable(false);
+    auto *estilo = new EstiloLista;
+    estilo->setParent(this);
+    setStyle(estilo);
     setMaxVisibleItems(VisibleRows);
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (!m_binding->showing())

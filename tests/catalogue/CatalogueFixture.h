@@ -8,14 +8,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -121,5 +124,32 @@ public:
     QMdiArea *area = nullptr;
     QMenu *popup = nullptr;
 };
+
+// The command buttons keep their designed widths wherever the caption fits in them (the caption
+// in the button's font and the style's button margin on each side); where it does not, the
+// button grows to show it whole, and the test says so.
+inline void checkButtonWidths(QWidget *window, const QList<std::pair<const char *, int>> &designed)
+{
+    for (const auto &[name, width] : designed) {
+        auto *button = window->findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        const int needed = QFontMetrics(button->font()).horizontalAdvance(button->text())
+            + 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        if (needed <= width) {
+            QVERIFY2(button->width() == width,
+                qPrintable(QStringLiteral("%1: %2 wide, designed %3, the caption needs %4")
+                               .arg(QLatin1String(name))
+                               .arg(button->width())
+                               .arg(width)
+                               .arg(needed)));
+        } else {
+            qInfo(
+                "%s: the caption \"%s\" needs %d pixels, more than the designed %d; the button is "
+                "%d wide",
+                name, qUtf8Printable(button->text()), needed, width, button->width());
+            QVERIFY2(button->width() >= needed, name);
+        }
+    }
+}
 
 } // namespace cataloguetests

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void newQuestionByKeyboard();
     void questionsCannotBeDeleted();
     void functionKeysRunThisWindowsActions();
+    void topicDropDownShowsSevenRows();
     void questionNobodyCanAnswerAsksFirst_data();
     void questionNobodyCanAnswerAsksFirst();
     void unchangedRowNobodyCanAnswerAsksNothing();
@@ -135,6 +136,8 @@ void tst_UnidadPreguntas::windowShape()
     QCOMPARE(child<QComboBox>("DBComboBox1")->count(), 11);
     QCOMPARE(child<QComboBox>("DBLookupComboBox1")->currentText(), QStringLiteral("Geografía"));
     QCOMPARE(child<widgets::DbMemo>("DBMemo2")->toPlainText(), QStringLiteral("París"));
+    cataloguetests::checkButtonWidths(
+        form, { { "BotonNuevo", 73 }, { "BotonModificar", 73 }, { "BotonCerrar", 54 } });
     testsupport::grabToPng(form->parentWidget(), QStringLiteral("preguntas"));
 }
 
@@ -408,6 +411,26 @@ void tst_UnidadPreguntas::functionKeysRunThisWindowsActions()
     QTRY_VERIFY(!form);
     // The row being edited stays so after the window closes; the table is the main window's.
     QCOMPARE(f->data->TPreguntas.state(), store::DataSetState::Edit);
+}
+
+void tst_UnidadPreguntas::topicDropDownShowsSevenRows()
+{
+    for (int i = 4; i <= 12; ++i)
+        f->db.addTopic(QStringLiteral("T%1").arg(i), QStringLiteral("Tema %1").arg(i));
+    openPreguntas();
+    auto *lookup = child<widgets::DbLookupComboBox>("DBLookupComboBox1");
+    QCOMPARE(lookup->count(), 12);
+    lookup->showPopup();
+    QAbstractItemView *view = lookup->view();
+    QTRY_VERIFY(view->isVisible());
+    int whole = 0;
+    for (int row = 0; row < lookup->count(); ++row) {
+        if (view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0))))
+            ++whole;
+    }
+    testsupport::grabToPng(view->window(), QStringLiteral("preguntas-lista-temas"));
+    lookup->hidePopup();
+    QCOMPARE(whole, 7);
 }
 
 void tst_UnidadPreguntas::questionNobodyCanAnswerAsksFirst_data()

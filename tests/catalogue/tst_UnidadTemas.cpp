@@ -76,6 +76,7 @@ private Q_SLOTS:
 
     void windowShape();
     void rightClickShowsMainPopup();
+    void rightClickOnARowMovesNothing();
     void gridOpensDialogInEditState_data();
     void gridOpensDialogInEditState();
     void functionKeysInGrid_data();
@@ -84,8 +85,8 @@ private Q_SLOTS:
     void gridAcceptsNoTypingAndDeletesNothing();
     void nuevoAceptarUntouchedStoresNothing();
     void nuevoStoresAndShowsEverywhere();
-    void modificarTitleBarCloseDiscards_data();
     void modificarTitleBarCloseDiscards();
+    void escapeInTheDialogDoesNothing();
     void aceptarWithFocusInNombreStores_data();
     void aceptarWithFocusInNombreStores();
     void leavingNota_data();
@@ -202,6 +203,8 @@ void tst_UnidadTemas::windowShape()
         QApplication::sendEvent(b, &help);
         QVERIFY(!QToolTip::isVisible());
     }
+    cataloguetests::checkButtonWidths(
+        temas, { { "BotonNuevo", 87 }, { "BotonModificar", 87 }, { "BotonCerrar", 57 } });
     testsupport::grabToPng(temas->parentWidget(), QStringLiteral("temas"));
 }
 
@@ -215,6 +218,32 @@ void tst_UnidadTemas::rightClickShowsMainPopup()
     QApplication::sendEvent(target, &event);
     QTRY_VERIFY(f->popup->isVisible());
     f->popup->hide();
+}
+
+void tst_UnidadTemas::rightClickOnARowMovesNothing()
+{
+    f->db.addTopic(QStringLiteral("T1"), QStringLiteral("Historia"));
+    f->db.addTopic(QStringLiteral("T2"), QStringLiteral("Geografía"));
+    f->db.addTopic(QStringLiteral("T3"), QStringLiteral("Ciencias"));
+    openTemas();
+    QCOMPARE(f->data->TTemas.recNo(), 0);
+    QWidget *target = grid->viewport();
+    const QPoint at = grid->visualRect(grid->model()->index(2, 0)).center();
+    QVERIFY(target->rect().contains(at));
+    // As a window system gives it: the button goes down, the menu is asked for, the button up.
+    QTest::mousePress(target, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    QTRY_VERIFY(f->popup->isVisible());
+    QTest::mouseRelease(target, Qt::RightButton, {}, at);
+    f->popup->hide();
+    // The popup shows; the current row stays, here and in every window on the topics table.
+    QCOMPARE(f->data->TTemas.recNo(), 0);
+    QCOMPARE(f->data->TTemas.asText(QStringLiteral("ID")), QStringLiteral("T1"));
+    QCOMPARE(grid->currentIndex().row(), 0);
+    // A left click still moves it.
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(f->data->TTemas.recNo(), 2);
 }
 
 void tst_UnidadTemas::gridOpensDialogInEditState_data()
@@ -383,31 +412,46 @@ void tst_UnidadTemas::nuevoStoresAndShowsEverywhere()
     delete preguntas;
 }
 
-void tst_UnidadTemas::modificarTitleBarCloseDiscards_data()
-{
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("title-bar close") << false;
-    QTest::newRow("Escape") << true;
-}
-
 void tst_UnidadTemas::modificarTitleBarCloseDiscards()
 {
-    QFETCH(bool, escape);
     f->db.addTopic(QStringLiteral("T1"), QStringLiteral("Historia"));
     openTemas();
     onDialog(Qt::Key_F5, [&](TFormNuevoTema *dialog) {
         replaceText(edit(dialog, "DBEdit2"), QStringLiteral("Otra cosa"));
         QTest::mouseClick(edit(dialog, "DBEdit1"), Qt::LeftButton); // written into the row
         QVERIFY(f->data->TTemas.Modified());
-        if (escape)
-            QTest::keyClick(edit(dialog, "DBEdit1"), Qt::Key_Escape);
-        else
-            dialog->close();
+        dialog->close();
         QVERIFY(!dialog->isVisible());
     });
     QCOMPARE(nombre(QStringLiteral("T1")), QStringLiteral("Historia"));
     QCOMPARE(f->data->TTemas.state(), store::DataSetState::Browse);
     QCOMPARE(f->data->TTemas.asText(QStringLiteral("Nombre")), QStringLiteral("Historia"));
+}
+
+void tst_UnidadTemas::escapeInTheDialogDoesNothing()
+{
+    f->db.addTopic(QStringLiteral("T1"), QStringLiteral("Historia"));
+    openTemas();
+    onDialog(Qt::Key_F5, [&](TFormNuevoTema *dialog) {
+        widgets::DbEdit *name = edit(dialog, "DBEdit2");
+        replaceText(name, QStringLiteral("Otra cosa"));
+        QTest::mouseClick(edit(dialog, "DBEdit1"), Qt::LeftButton); // written into the row
+        replaceText(name, QStringLiteral("Otra más"));
+        BoxAnswers boxes({});
+        QTest::keyClick(name, Qt::Key_Escape);
+        QApplication::processEvents();
+        // Neither closed nor asked, and neither the row nor the text typed is undone.
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(boxes.seen().size(), 0);
+        QCOMPARE(name->text(), QStringLiteral("Otra más"));
+        QVERIFY(name->hasFocus());
+        QCOMPARE(f->data->TTemas.state(), store::DataSetState::Edit);
+        QCOMPARE(f->data->TTemas.asText(QStringLiteral("Nombre")), QStringLiteral("Otra cosa"));
+        QVERIFY(f->data->TTemas.Modified());
+    });
+    // The title-bar close afterwards still discards the change.
+    QCOMPARE(nombre(QStringLiteral("T1")), QStringLiteral("Historia"));
+    QCOMPARE(f->data->TTemas.state(), store::DataSetState::Browse);
 }
 
 void tst_UnidadTemas::aceptarWithFocusInNombreStores_data()

@@ -62,8 +62,8 @@ QStringList contextMenu(QWidget *widget, const QString &entry, QPoint at = QPoin
         poll.stop();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
+            if (action->isSeparator() || !action->isVisible())
+                continue; // what the menu shows
             entries << action->text()
                     + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
             if (action->text() == entry && action->isEnabled())

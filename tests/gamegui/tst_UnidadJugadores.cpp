@@ -144,6 +144,7 @@ private Q_SLOTS:
     void titleBarCloseKeepsPageAndGroup();
     void execReturnsWhenTheGameStarts();
     void enterStartsNoGame();
+    void escapeDoesNothing();
     void pendingRowIsStoredBeforeTheGame();
     void refusedPendingRowStartsNoGame();
     void nextGameRereadsThePlayers();
@@ -346,6 +347,33 @@ void tst_UnidadJugadores::enterStartsNoGame()
     QTest::keyClick(f.wizard.get(), Qt::Key_Enter);
     QVERIFY(f.wizard->isVisible());
     QVERIFY(Fixture::games().isEmpty());
+}
+
+void tst_UnidadJugadores::escapeDoesNothing()
+{
+    Fixture f;
+    f.open();
+    auto none = testsupport::noModalExpected();
+    // On every page, with the focus on the page's own control and on the dialog itself.
+    auto *grid = f.child<widgets::DbGrid>("DBGrid1");
+    grid->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QTest::keyClick(f.wizard.get(), Qt::Key_Escape);
+    QVERIFY(f.wizard->isVisible());
+    QCOMPARE(f.page(), QStringLiteral("P1"));
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    QTest::keyClick(f.child("LGrupo"), Qt::Key_Escape);
+    QVERIFY(f.wizard->isVisible());
+    QCOMPARE(f.page(), QStringLiteral("P2"));
+    f.next();
+    QTest::keyClick(f.wizard.get(), Qt::Key_Escape);
+    QVERIFY(f.wizard->isVisible());
+    QCOMPARE(f.page(), QStringLiteral("P3"));
+    QCOMPARE(f.wizard->grupoSeleccionado(), QStringLiteral("Grupo 2"));
+    QVERIFY(Fixture::games().isEmpty());
+    QCOMPARE(none->count(), 0);
 }
 
 void tst_UnidadJugadores::pendingRowIsStoredBeforeTheGame()

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void altLetterAnswers();
     void twoGamesScoringOnePlayerAddUp();
     void failedStoreKeepsTheDisplay();
-    void failedStartKeepsTheWindowOpen();
+    void failedStartOffersToTryAgain();
     void readOnlyDatabaseIsSaidOnce();
     void closingFreesTheWindow();
     void longTextsAreShownWhole();
@@ -312,22 +312,57 @@ void tst_UnidadJugar::readOnlyDatabaseIsSaidOnce()
     QCOMPARE(db.scalar(QStringLiteral("select Puntuacion from jugador")).toInt(), 40);
 }
 
-void tst_UnidadJugar::failedStartKeepsTheWindowOpen()
+void tst_UnidadJugar::failedStartOffersToTryAgain()
 {
     Fixture f;
-    f.db.dropTable(QStringLiteral("pregunta"));
+    f.db.exec(QStringLiteral("alter table pregunta rename to pregunta_aparte"));
     auto answer = testsupport::answerBox(QMessageBox::Ok);
     TFormJugar *window = f.play();
     QVERIFY(answer->wait());
     QCOMPARE(answer->last().icon, QMessageBox::Critical);
+    answer.reset();
     QVERIFY(window->isVisible());
+    QVERIFY(!window->partida());
     QCOMPARE(label(window, "LJugador"), QStringLiteral("#"));
-    QCOMPARE(label(window, "LMensaje"), QString());
+    QCOMPARE(label(window, "LMensaje"),
+        QStringLiteral("No se ha podido empezar la partida: pulsa F5 para volver a intentarlo."));
     auto none = testsupport::noModalExpected();
     clickOption(window, QLatin1Char('A'));
     QVERIFY(none->seen().isEmpty());
+    none.reset();
     QVERIFY(!anyMarked(window));
     QCOMPARE(label(window, "LJugador"), QStringLiteral("#"));
+    testsupport::grabToPng(window, QStringLiteral("juego-sin-empezar"));
+    // The box gave the window back (a window manager does so; offscreen it is done here).
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    // Still failing: said again, and offered again.
+    auto again = testsupport::answerBox(QMessageBox::Ok);
+    QTest::keyClick(window, Qt::Key_F5);
+    QVERIFY(again->wait());
+    QCOMPARE(again->count(), 1);
+    again.reset();
+    QVERIFY(!window->partida());
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("#"));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    // Once the questions are back, F5 starts the game in the same window.
+    f.db.exec(QStringLiteral("alter table pregunta_aparte rename to pregunta"));
+    auto quiet = testsupport::noModalExpected();
+    QTest::keyClick(window, Qt::Key_F5);
+    QVERIFY(window->partida());
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("P1"));
+    QCOMPARE(label(window, "LMensaje"), QStringLiteral("P1, Responde a la pregunta:"));
+    QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
+    // A game under way is not started again by the key.
+    clickOption(window, QLatin1Char('A'));
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("110"));
+    QTest::keyClick(window, Qt::Key_F5);
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("110"));
+    QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q2: ¿cuánto es seis?"));
+    QCOMPARE(quiet->count(), 0);
 }
 
 void tst_UnidadJugar::closingFreesTheWindow()

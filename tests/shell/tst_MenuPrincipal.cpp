@@ -9,6 +9,8 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -65,6 +67,7 @@ private Q_SLOTS:
     void scoresGridSharesPlayersCursor();
     void scoresGridAcceptsNoKey_data();
     void scoresGridAcceptsNoKey();
+    void escapeLeavesScoresOpen();
 
     void nuevoJuegoShowsWizardModally();
 
@@ -77,11 +80,14 @@ private Q_SLOTS:
     void childKeysAnswerOutsideChildren_data();
     void childKeysAnswerOutsideChildren();
     void childKeysInsideChildAnswerThere();
+    void f4InAListOfTheQuestionsWindow_data();
+    void f4InAListOfTheQuestionsWindow();
     void f10NeverOpensMenuBar();
 
     void errorInHandlerShowsBoxAndGoesOn_data();
     void errorInHandlerShowsBoxAndGoesOn();
     void missingPlayersTableIsReportedAndProgramGoesOn();
+    void missingQuestionsTableLeavesTopicsClosed();
 
     void salirClosesTheProgram_data();
     void salirClosesTheProgram();
@@ -348,6 +354,25 @@ void tst_MenuPrincipal::scoresGridAcceptsNoKey()
         before);
 }
 
+void tst_MenuPrincipal::escapeLeavesScoresOpen()
+{
+    Frame frame(addPlayers);
+    bool visible = false;
+    auto answer = testsupport::onNextModal([&](QWidget *window) {
+        auto *grid = qobject_cast<TFormPuntuaciones *>(window)->grid();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QApplication::processEvents();
+        visible = window->isVisible();
+        window->close();
+    });
+    frame.click("ActPuntuaciones");
+    QVERIFY(answer->wait());
+    QVERIFY(visible);
+    QCOMPARE(answer->count(), 1);
+}
+
 void tst_MenuPrincipal::nuevoJuegoShowsWizardModally()
 {
     Frame frame(addPlayers);
@@ -560,6 +585,44 @@ void tst_MenuPrincipal::childKeysInsideChildAnswerThere()
     QVERIFY(preguntas);
 }
 
+void tst_MenuPrincipal::f4InAListOfTheQuestionsWindow_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("group list") << "DBComboBox1";
+    QTest::newRow("topic list") << "DBLookupComboBox1";
+}
+
+void tst_MenuPrincipal::f4InAListOfTheQuestionsWindow()
+{
+    QFETCH(QString, list);
+    Frame frame([](const testsupport::TestDatabase &db) {
+        addPlayers(db);
+        db.addTopic(QStringLiteral("T1"), QStringLiteral("Geografía"));
+        db.addTopic(QStringLiteral("T2"), QStringLiteral("Historia"));
+        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"),
+            QStringLiteral("Roma"), QStringLiteral("París"), QStringLiteral("Berlín"),
+            QStringLiteral("T1"), QStringLiteral("Grupo 3"));
+    });
+    frame.click("ActTemas");
+    frame.click("ActPreguntas");
+    QPointer<QWidget> preguntas = frame.child(QStringLiteral("FormPreguntas"))->widget();
+    auto *combo = preguntas->findChild<QComboBox *>(list);
+    QVERIFY(combo);
+    combo->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(combo->hasFocus());
+    auto none = testsupport::noModalExpected();
+    QTest::keyClick(combo, Qt::Key_F4);
+    const bool dropped = combo->view()->isVisible();
+    combo->hidePopup();
+    // The window's "Nuevo" answers the key, as it does everywhere in it; the list stays closed.
+    QVERIFY(!dropped);
+    QCOMPARE(frame.principal->datos().TPreguntas.state(), store::DataSetState::Insert);
+    QTRY_VERIFY(preguntas->findChild<QWidget *>(QStringLiteral("DBMemo1"))->hasFocus());
+    QCOMPARE(frame.principal->datos().TTemas.state(), store::DataSetState::Browse);
+    QCOMPARE(none->count(), 0);
+    frame.principal->datos().TPreguntas.Cancel();
+}
+
 void tst_MenuPrincipal::f10NeverOpensMenuBar()
 {
     Frame frame;
@@ -645,6 +708,23 @@ void tst_MenuPrincipal::missingPlayersTableIsReportedAndProgramGoesOn()
     QCOMPARE(answer->seen().at(1).objectName, QStringLiteral("FormPuntuaciones"));
     QCOMPARE(rows, 0);
     QVERIFY(frame.principal->isVisible());
+}
+
+void tst_MenuPrincipal::missingQuestionsTableLeavesTopicsClosed()
+{
+    auto opening = std::make_unique<ModalAnswer>();
+    opening->thenClick(QMessageBox::Ok);
+    Frame frame(
+        [](const testsupport::TestDatabase &db) { db.dropTable(QStringLiteral("pregunta")); });
+    QVERIFY(opening->wait());
+    QCOMPARE(opening->last().title, QStringLiteral("Norvalex Sabelot"));
+    QVERIFY2(opening->last().text.contains(QStringLiteral("Pregunta")),
+        qPrintable(opening->last().text));
+    opening.reset();
+    // The players opened before the failure; the topics open only with the questions.
+    QVERIFY(frame.principal->datos().TJugadores.active());
+    QVERIFY(!frame.principal->datos().TPreguntas.active());
+    QVERIFY(!frame.principal->datos().TTemas.active());
 }
 
 void tst_MenuPrincipal::salirClosesTheProgram_data()
