@@ -6,7 +6,6 @@
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
-#include "widgets/ReadOnlyText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,12 +17,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +104,23 @@ void showWholeTextAsTip(QLabel *label)
     label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
+void setText(QPlainTextEdit *box, const QString &text)
+{
+    // Setting the same text again would lose the selection and the scroll position.
+    if (box->toPlainText() == text)
+        return;
+    // The text is replaced within the box's one document rather than by a new one: the
+    // document's frames and layout stay, and only the changed block is laid out again.
+    QTextCursor cursor(box->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    // A new text is read from its start, with nothing selected.
+    if (box->textCursor().position() != 0)
+        box->setTextCursor(QTextCursor(box->document()));
+    if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
+        bar->setValue(0);
+}
+
 } // namespace
 
 TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *parent)
@@ -155,7 +174,7 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         anchor(option, false, false, true, false);
     anchor(m_ui->Clasificacion, true, true, false, false);
 
-    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         caja->setContextMenuPolicy(Qt::CustomContextMenu);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
@@ -187,13 +206,13 @@ void TFormJugar::applyLook()
     m_ui->LVeredicto->setFont(font(arial, 19, true));
     m_ui->LMensaje->setFont(font(arial, 19, false));
     widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    const auto box = [&](widgets::ReadOnlyText *edit, int pixels, const QColor &text) {
+    const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
         colorearCaja(edit, text);
     };
     box(m_ui->TxtPregunta, 16, QColor(0x00, 0x00, 0xff));
-    for (widgets::ReadOnlyText *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
         box(edit, 15, QColor(0x00, 0x00, 0x80));
     for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
         option->setFont(font(QStringLiteral("MS Sans Serif"), 19, true));
@@ -237,7 +256,7 @@ void TFormJugar::connectSignals()
         m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
-    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
             [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
 }
@@ -437,7 +456,7 @@ void TFormJugar::actualizarOrdenes()
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
 }
 
-void TFormJugar::menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where)
+void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
 {
     std::unique_ptr<QMenu> menu(caja->createStandardContextMenu(where));
     menu->addSeparator();
@@ -545,12 +564,10 @@ void TFormJugar::draw()
         setText(m_ui->LJugador, vista.LJugador);
         setText(m_ui->LPuntuacion, vista.LPuntuacion);
         setText(m_ui->LAcertadas, vista.LAcertadas);
-        // A new text is read from its start, with nothing selected; the same text again keeps
-        // the selection and the scroll position.
-        m_ui->TxtPregunta->setText(vista.TxtPregunta);
-        m_ui->MA->setText(vista.MA);
-        m_ui->MB->setText(vista.MB);
-        m_ui->MC->setText(vista.MC);
+        setText(m_ui->TxtPregunta, vista.TxtPregunta);
+        setText(m_ui->MA, vista.MA);
+        setText(m_ui->MB, vista.MB);
+        setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
         // The verdict's colour is worked out again only when its kind or the theme changes.
         const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()

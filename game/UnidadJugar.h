@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QPlainTextEdit;
 class QProxyStyle;
 
 namespace store {
@@ -25,10 +26,6 @@ class ConexionBD;
 
 namespace Ui {
 class TFormJugar;
-}
-
-namespace widgets {
-class ReadOnlyText;
 }
 
 class TFormJugar final : public QWidget {
@@ -75,7 +72,7 @@ private:
     void actualizarOrdenes();
     void mostrarClasificacion();
     void ocultarClasificacion();
-    void menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where);
+    void menuDeCaja(QPlainTextEdit *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
     store::ConexionBD &m_connection;
