@@ -570,10 +570,10 @@ void TFormJugar::draw()
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
         // The verdict's colour is worked out again only when its kind or the theme changes.
-        const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()
+        const QColor wanted = vista.tipoVeredicto == TipoVeredicto::Correcta
             ? QColor(0x00, 0x80, 0x00)
-            : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
-                                                                        : QColor(0xc0, 0x00, 0x00);
+            : vista.tipoVeredicto == TipoVeredicto::Pasada ? QColor(0x00, 0x00, 0xa0)
+                                                           : QColor(0xc0, 0x00, 0x00);
         const QColor behind = m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window);
         if (wanted != m_tintaVeredicto || behind != m_fondoVeredicto) {
             m_tintaVeredicto = wanted;
