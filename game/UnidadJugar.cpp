@@ -6,6 +6,7 @@
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
 #include "widgets/ScaledDesign.h"
 
 #include <QAction>
@@ -160,13 +161,7 @@ double TFormJugar::escala() const { return m_diseno->scale(); }
 // again on every repaint of an answer.
 void TFormJugar::applyLook()
 {
-    const auto font = [](const QString &family, int pixels, bool bold) {
-        QFont f;
-        f.setFamilies({ family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
-        f.setPixelSize(pixels);
-        f.setBold(bold);
-        return f;
-    };
+    const auto font = &widgets::designedFont;
     const QString arial = QStringLiteral("Arial");
     // The texts' own colours, made readable on whatever the theme puts behind them.
     for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
