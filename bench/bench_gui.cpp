@@ -5,6 +5,8 @@
 // a folder on disk with synchronous=FULL; prints the ratios of the medians.
 //   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default
 //   /var/tmp/sabelot-bench-score)
+// First, --clicks=N clicks (1,000 by default) each split into the time spent storing the score
+// and the rest, with the p50 and p99 of both.
 // bench_gui --case=window --rows=N [--data=DIR] opens the questions window alone in this process
 // on N questions, goes to the last one and prints its resident and peak sizes (bench_store runs
 // it beside bare_window); --data and SABELOT_BENCH_DATA name the question files' folder as for
@@ -16,6 +18,7 @@
 #include "game/UnidadJugar.h"
 #include "store/ConexionBD.h"
 #include "store/Database.h"
+#include "store/Espera.h"
 #include "store/Jugadas.h"
 #include "store/Sql.h"
 #include "widgets/DbNavigator.h"
@@ -26,9 +29,12 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +113,66 @@ void scoreStatement(benchmark::State &state)
         update.bindValue(0, static_cast<qlonglong>(s.playerId));
         update.exec();
     }
+}
+
+// The store's waits seen from outside: Espera tells when the first of nested waits begins and when
+// the last ends, so the time a click spends in the database is the sum of those spans.
+std::chrono::steady_clock::time_point g_waitBegan;
+std::chrono::nanoseconds g_waited {};
+void countWait(bool waiting)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (waiting)
+        g_waitBegan = now;
+    else
+        g_waited += now - g_waitBegan;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[at];
+}
+
+// clicks clicks on a right option, each to the redrawn window, split into the time spent in the
+// database (the score's commit) and the rest: what the window itself costs a player.
+void clickSplit(int clicks)
+{
+    Setup &s = setup();
+    store::Espera::setAviso(&countWait);
+    std::vector<double> without;
+    std::vector<double> commit;
+    without.reserve(static_cast<std::size_t>(clicks));
+    commit.reserve(static_cast<std::size_t>(clicks));
+    auto window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+    window->show();
+    QApplication::processEvents();
+    auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+    for (int i = 0; i < clicks; ++i) {
+        if (!window->partida()->quedanPreguntas()) {
+            window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+            window->show();
+            QApplication::processEvents();
+            option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+        }
+        g_waited = {};
+        const auto began = std::chrono::steady_clock::now();
+        option->click();
+        QApplication::processEvents();
+        const std::chrono::duration<double, std::milli> whole
+            = std::chrono::steady_clock::now() - began;
+        const std::chrono::duration<double, std::milli> stored = g_waited;
+        commit.push_back(stored.count());
+        without.push_back(whole.count() - stored.count());
+    }
+    store::Espera::setAviso(nullptr);
+    std::printf("click without the commit: p99 %.3f ms (p50 %.3f ms) over %d clicks; target "
+                "within one frame at 120 Hz, 8.3 ms\n",
+        percentile(without, 0.99), percentile(without, 0.5), clicks);
+    std::printf("the commit (SQLite on disk, synchronous=FULL): p50 %.3f ms, p99 %.3f ms\n",
+        percentile(commit, 0.5), percentile(commit, 0.99));
+    std::fflush(stdout);
 }
 
 // The questions window on a file of questions, opened as the main window opens it, shown.
@@ -210,6 +276,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     bench::dataOption() = bench::takeOption(argc, argv, "data");
     const QString caseName = bench::takeOption(argc, argv, "case");
+    const QString clicks = bench::takeOption(argc, argv, "clicks");
     const qint64 rows = bench::takeOption(argc, argv, "rows").toLongLong();
     if (caseName == QLatin1String("window"))
         return windowAtLast(rows);
@@ -217,6 +284,7 @@ int main(int argc, char **argv)
     const QString folder = bench::diskFolder();
     std::printf(
         "SQLite file in %s; WAL, synchronous=FULL\n", qPrintable(bench::describeStorage(folder)));
+    clickSplit(clicks.isEmpty() ? 1000 : clicks.toInt());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

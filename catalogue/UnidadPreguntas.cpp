@@ -3,6 +3,7 @@
 #include "BarraBuscar.h"
 #include "ChildHelpers.h"
 #include "store/Database.h"
+#include "store/Pregunta.h"
 #include "store/Schema.h"
 #include "store/StoreError.h"
 #include "ui_UnidadPreguntas.h"
@@ -108,12 +109,11 @@ void TFormPreguntas::DBLookupComboBox1Exit()
 
 void TFormPreguntas::TPreguntasBeforePost(const store::DataSet &preguntas)
 {
-    // A game takes an answer as right only when its text is exactly the valid answer's.
-    const QString valida = preguntas.asText(QStringLiteral("RespuestaValida"));
-    for (const char *opcion : { "Respuesta1", "Respuesta2", "Respuesta3" }) {
-        if (preguntas.asText(QString::fromLatin1(opcion)) == valida)
-            return;
-    }
+    if (store::tieneAcierto(preguntas.asText(QStringLiteral("RespuestaValida")),
+            preguntas.asText(QStringLiteral("Respuesta1")),
+            preguntas.asText(QStringLiteral("Respuesta2")),
+            preguntas.asText(QStringLiteral("Respuesta3"))))
+        return;
     // Enter does not store a question nobody can get right.
     if (!widgets::askYesNo(nullptr, QStringLiteral("Validar datos..."),
             QStringLiteral("La respuesta válida no es igual a ninguna de las tres opciones: ningún "

@@ -185,6 +185,7 @@ void TPartida::Empezar(const QString &grupo)
     else
         m_aviso.clear();
     m_vista.Veredicto.clear();
+    m_vista.tipoVeredicto = TipoVeredicto::Ninguno;
     mostrar();
 }
 
@@ -205,12 +206,14 @@ void TPartida::Responder(Opcion opcion)
         const QString valida = QGrupo.asText(QStringLiteral("RespuestaValida"));
         bool acierto = false;
         m_vista.Veredicto = textoIncorrecta();
+        m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
         const std::pair<bool, const QString *> opciones[] = { { m_vista.OA, &m_vista.MA },
             { m_vista.OB, &m_vista.MB }, { m_vista.OC, &m_vista.MC } };
         for (const auto &[marcada, texto] : opciones) {
             if (marcada && *texto == valida) {
                 acierto = true;
                 m_vista.Veredicto = textoCorrecta();
+                m_vista.tipoVeredicto = TipoVeredicto::Correcta;
             }
         }
         cambio(acierto, true, before);
@@ -276,6 +279,7 @@ bool TPartida::resolverPendiente()
     // and this action on the same question does nothing more.
     const VistaPartida antes = m_vista;
     m_vista.Veredicto = textoCorrecta();
+    m_vista.tipoVeredicto = TipoVeredicto::Correcta;
     cambio(true, false, antes);
     return true;
 }
@@ -295,6 +299,7 @@ void TPartida::Pasar()
             return;
         Jugada jugada { .antes = antes, .pregunta = m_pregunta, .jugador = m_jugador };
         m_vista.Veredicto = textoRespuestaEra() + QGrupo.asText(QStringLiteral("RespuestaValida"));
+        m_vista.tipoVeredicto = TipoVeredicto::Pasada;
         ++m_pregunta;
         ponerPregunta();
         m_jugador = (m_jugador + 1) % QJugadores.recordCount();

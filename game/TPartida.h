@@ -15,6 +15,10 @@ namespace store {
 class ConexionBD;
 }
 
+// What the verdict line says of the last answer: nothing yet, right, wrong, or the right answer
+// of a question the host passed.
+enum class TipoVeredicto { Ninguno, Correcta, Incorrecta, Pasada };
+
 // What the game window shows; each item is named after the control that shows it.
 struct VistaPartida {
     QString LMensaje;
@@ -30,6 +34,7 @@ struct VistaPartida {
     bool OC = false;
     // "Respuesta correcta." or "Respuesta incorrecta." for the last answer; empty before any.
     QString Veredicto;
+    TipoVeredicto tipoVeredicto = TipoVeredicto::Ninguno;
     bool operator==(const VistaPartida &) const = default;
 };
 

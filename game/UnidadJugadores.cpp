@@ -11,6 +11,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -78,11 +79,7 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
             label, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
     // The shuffle box keeps the theme's own look for its mark: no style sheet, only the page's
     // colours for its text.
-    QFont barajar;
-    barajar.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-        QStringLiteral("DejaVu Sans") });
-    barajar.setPixelSize(16);
-    m_ui->CBarajar->setFont(barajar);
+    m_ui->CBarajar->setFont(widgets::designedFont(QStringLiteral("Arial"), 16));
     widgets::useToolTipColours(
         m_ui->CBarajar, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
 

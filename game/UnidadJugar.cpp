@@ -6,7 +6,8 @@
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
-#include "widgets/ReadOnlyText.h"
+#include "widgets/Fonts.h"
+#include "widgets/ScaledDesign.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,12 +19,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
-#include <QProxyStyle>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -45,35 +48,6 @@ void colorearCaja(QWidget *caja, const QColor &text)
 {
     widgets::useToolTipColours(caja, QPalette::Base, QPalette::Text, text);
 }
-
-QRect scaled(const QRect &rect, double scale)
-{
-    if (scale == 1.0)
-        return rect;
-    return { static_cast<int>(std::lround(rect.x() * scale)),
-        static_cast<int>(std::lround(rect.y() * scale)),
-        static_cast<int>(std::lround(rect.width() * scale)),
-        static_cast<int>(std::lround(rect.height() * scale)) };
-}
-
-// The option buttons' round marks, grown with the window.
-class EstiloEscalado final : public QProxyStyle {
-public:
-    double escala = 1.0;
-    int pixelMetric(
-        PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        const int base = QProxyStyle::pixelMetric(metric, option, widget);
-        switch (metric) {
-        case PM_ExclusiveIndicatorWidth:
-        case PM_ExclusiveIndicatorHeight:
-        case PM_RadioButtonLabelSpacing:
-            return static_cast<int>(std::lround(base * escala));
-        default:
-            return base;
-        }
-    }
-};
 
 // Keys that move through the standings without taking them away.
 bool recorreTabla(int key)
@@ -102,6 +76,23 @@ void showWholeTextAsTip(QLabel *label)
     label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
+void setText(QPlainTextEdit *box, const QString &text)
+{
+    // Setting the same text again would lose the selection and the scroll position.
+    if (box->toPlainText() == text)
+        return;
+    // The text is replaced within the box's one document rather than by a new one: the
+    // document's frames and layout stay, and only the changed block is laid out again.
+    QTextCursor cursor(box->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    // A new text is read from its start, with nothing selected.
+    if (box->textCursor().position() != 0)
+        box->setTextCursor(QTextCursor(box->document()));
+    if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
+        bar->setValue(0);
+}
+
 } // namespace
 
 TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *parent)
@@ -111,6 +102,7 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
     , m_ui(std::make_unique<Ui::TFormJugar>())
     , m_connection(connection)
     , m_grupo(std::move(grupo))
+    , m_diseno(std::make_unique<widgets::ScaledDesign>(QSize(DesignedWidth, DesignedHeight)))
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -132,30 +124,27 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         }
     }
 
-    const auto anchor = [this](QWidget *widget, bool growsRight, bool growsDown, bool movesDown,
-                            bool movesRight) {
-        m_anchored.append(
-            { widget, widget->geometry(), growsRight, growsDown, movesDown, movesRight });
-    };
+    using widgets::ScaledDesign;
     // Controls that only grow with the scale.
     for (QWidget *fixed :
         { static_cast<QWidget *>(m_ui->LabelJugador), static_cast<QWidget *>(m_ui->LabelPuntuacion),
             static_cast<QWidget *>(m_ui->LPuntuacion), static_cast<QWidget *>(m_ui->LabelAcertadas),
             static_cast<QWidget *>(m_ui->LAcertadas) })
-        anchor(fixed, false, false, false, false);
-    anchor(m_ui->Panel1, true, false, false, false);
-    anchor(m_ui->LJugador, true, false, false, false);
-    anchor(m_ui->LVeredicto, false, false, false, true);
-    anchor(m_ui->Panel2, true, false, false, false);
-    anchor(m_ui->LMensaje, true, false, false, false);
-    anchor(m_ui->Panel3, true, true, false, false);
+        m_diseno->anchor(fixed, ScaledDesign::Fixed);
+    m_diseno->anchor(m_ui->Panel1, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->LJugador, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->LVeredicto, ScaledDesign::MovesRight);
+    m_diseno->anchor(m_ui->Panel2, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->LMensaje, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->Panel3, ScaledDesign::GrowsRight | ScaledDesign::GrowsDown);
     for (QWidget *panel : { m_ui->Panel4, m_ui->Panel5, m_ui->Panel6 })
-        anchor(panel, true, false, true, false);
+        m_diseno->anchor(panel, ScaledDesign::GrowsRight | ScaledDesign::MovesDown);
     for (QWidget *option : { m_ui->OA, m_ui->OB, m_ui->OC })
-        anchor(option, false, false, true, false);
-    anchor(m_ui->Clasificacion, true, true, false, false);
+        m_diseno->anchor(option, ScaledDesign::MovesDown);
+    m_diseno->anchor(m_ui->Clasificacion, ScaledDesign::GrowsRight | ScaledDesign::GrowsDown);
+    m_diseno->scaleMarks(this, { m_ui->OA, m_ui->OB, m_ui->OC });
 
-    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         caja->setContextMenuPolicy(Qt::CustomContextMenu);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
@@ -166,17 +155,13 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
 
 TFormJugar::~TFormJugar() = default;
 
+double TFormJugar::escala() const { return m_diseno->scale(); }
+
 // Fonts and colours are set once here rather than by a style sheet, which would be matched
 // again on every repaint of an answer.
 void TFormJugar::applyLook()
 {
-    const auto font = [](const QString &family, int pixels, bool bold) {
-        QFont f;
-        f.setFamilies({ family, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
-        f.setPixelSize(pixels);
-        f.setBold(bold);
-        return f;
-    };
+    const auto font = &widgets::designedFont;
     const QString arial = QStringLiteral("Arial");
     // The texts' own colours, made readable on whatever the theme puts behind them.
     for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
@@ -187,13 +172,13 @@ void TFormJugar::applyLook()
     m_ui->LVeredicto->setFont(font(arial, 19, true));
     m_ui->LMensaje->setFont(font(arial, 19, false));
     widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
-    const auto box = [&](widgets::ReadOnlyText *edit, int pixels, const QColor &text) {
+    const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
         edit->setFrameShape(QFrame::NoFrame);
         colorearCaja(edit, text);
     };
     box(m_ui->TxtPregunta, 16, QColor(0x00, 0x00, 0xff));
-    for (widgets::ReadOnlyText *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *edit : { m_ui->MA, m_ui->MB, m_ui->MC })
         box(edit, 15, QColor(0x00, 0x00, 0x80));
     for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
         option->setFont(font(QStringLiteral("MS Sans Serif"), 19, true));
@@ -209,9 +194,9 @@ void TFormJugar::applyLook()
 
     for (QWidget *widget : findChildren<QWidget *>()) {
         if (widget->testAttribute(Qt::WA_SetFont))
-            m_fuentes.append({ widget, widget->font() });
+            m_diseno->keepFont(widget);
     }
-    m_fuentes.append({ tabla->horizontalHeader(), tabla->horizontalHeader()->font() });
+    m_diseno->keepFont(tabla->horizontalHeader());
 }
 
 // The labels on the panels paint the window's own plain colour behind their text: a changed text
@@ -238,7 +223,7 @@ void TFormJugar::connectSignals()
         m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
-    for (widgets::ReadOnlyText *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
+    for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
             [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
 }
@@ -284,52 +269,9 @@ void TFormJugar::changeEvent(QEvent *event)
 // one direction goes to the panels that stretch, as at the designed scale.
 void TFormJugar::disponer()
 {
-    const double escala = std::max(
-        1.0, std::min(width() / m_anchoNatural, height() / static_cast<double>(DesignedHeight)));
-    if (escala != m_escala) {
-        m_escala = escala;
-        aplicarEscala();
-    }
-    const int dx = std::max(0, width() - static_cast<int>(std::lround(DesignedWidth * escala)));
-    const int dy = std::max(0, height() - static_cast<int>(std::lround(DesignedHeight * escala)));
-    for (const Anchored &item : std::as_const(m_anchored)) {
-        QRect place = scaled(item.designed, escala);
-        if (item.growsRight)
-            place.setWidth(place.width() + dx);
-        if (item.growsDown)
-            place.setHeight(place.height() + dy);
-        if (item.movesDown)
-            place.translate(0, dy);
-        if (item.movesRight)
-            place.translate(dx, 0);
-        item.widget->setGeometry(place);
-        if (item.widget == m_ui->LVeredicto)
-            m_lugarVeredicto = place;
-    }
+    m_diseno->place(size(), m_anchoNatural);
+    m_lugarVeredicto = m_diseno->placed(m_ui->LVeredicto);
     colocarVeredicto();
-}
-
-void TFormJugar::aplicarEscala()
-{
-    for (const auto &[widget, designed] : std::as_const(m_fuentes)) {
-        QFont font = designed;
-        font.setPixelSize(
-            std::max(1, static_cast<int>(std::lround(designed.pixelSize() * m_escala))));
-        widget->setFont(font);
-    }
-    if (!m_estiloOpciones && m_escala != 1.0) {
-        m_estiloOpciones = new EstiloEscalado;
-        m_estiloOpciones->setParent(this);
-        for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC })
-            option->setStyle(m_estiloOpciones);
-    }
-    if (m_estiloOpciones) {
-        static_cast<EstiloEscalado *>(m_estiloOpciones)->escala = m_escala;
-        for (QRadioButton *option : { m_ui->OA, m_ui->OB, m_ui->OC }) {
-            option->updateGeometry();
-            option->update();
-        }
-    }
 }
 
 // The verdict keeps its designed place while it fits there; a longer one (the right answer of a
@@ -342,7 +284,7 @@ void TFormJugar::colocarVeredicto()
     if (needed > place.width()) {
         const int numbers = std::max(m_ui->LPuntuacion->x() + m_ui->LPuntuacion->sizeHint().width(),
             m_ui->LAcertadas->x() + m_ui->LAcertadas->sizeHint().width());
-        const int margin = static_cast<int>(std::lround(8 * m_escala));
+        const int margin = static_cast<int>(std::lround(8 * m_diseno->scale()));
         place.setLeft(
             std::min(place.left(), std::max(numbers + margin, place.right() + 1 - needed)));
     }
@@ -456,7 +398,7 @@ void TFormJugar::actualizarOrdenes()
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
 }
 
-void TFormJugar::menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where)
+void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
 {
     std::unique_ptr<QMenu> menu(caja->createStandardContextMenu(where));
     menu->addSeparator();
@@ -564,18 +506,16 @@ void TFormJugar::draw()
         setText(m_ui->LJugador, vista.LJugador);
         setText(m_ui->LPuntuacion, vista.LPuntuacion);
         setText(m_ui->LAcertadas, vista.LAcertadas);
-        // A new text is read from its start, with nothing selected; the same text again keeps
-        // the selection and the scroll position.
-        m_ui->TxtPregunta->setText(vista.TxtPregunta);
-        m_ui->MA->setText(vista.MA);
-        m_ui->MB->setText(vista.MB);
-        m_ui->MC->setText(vista.MC);
+        setText(m_ui->TxtPregunta, vista.TxtPregunta);
+        setText(m_ui->MA, vista.MA);
+        setText(m_ui->MB, vista.MB);
+        setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
         // The verdict's colour is worked out again only when its kind or the theme changes.
-        const QColor wanted = vista.Veredicto == TPartida::textoCorrecta()
+        const QColor wanted = vista.tipoVeredicto == TipoVeredicto::Correcta
             ? QColor(0x00, 0x80, 0x00)
-            : vista.Veredicto.startsWith(TPartida::textoRespuestaEra()) ? QColor(0x00, 0x00, 0xa0)
-                                                                        : QColor(0xc0, 0x00, 0x00);
+            : vista.tipoVeredicto == TipoVeredicto::Pasada ? QColor(0x00, 0x00, 0xa0)
+                                                           : QColor(0xc0, 0x00, 0x00);
         const QColor behind = m_ui->Panel1->palette().color(QPalette::Active, QPalette::Window);
         if (wanted != m_tintaVeredicto || behind != m_fondoVeredicto) {
             m_tintaVeredicto = wanted;
@@ -625,7 +565,7 @@ void TFormJugar::ensanchar()
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
     if (const QScreen *where = screen(); where && needed > width() && !isFullScreen()) {
         const int wider = std::min(needed, where->availableGeometry().width());
-        m_anchoNatural += (wider - width()) / m_escala;
+        m_anchoNatural += (wider - width()) / m_diseno->scale();
         resize(wider, height());
     }
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })

@@ -17,18 +17,18 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QProxyStyle;
+class QPlainTextEdit;
 
 namespace store {
 class ConexionBD;
 }
 
-namespace Ui {
-class TFormJugar;
+namespace widgets {
+class ScaledDesign;
 }
 
-namespace widgets {
-class ReadOnlyText;
+namespace Ui {
+class TFormJugar;
 }
 
 class TFormJugar final : public QWidget {
@@ -46,7 +46,7 @@ public:
     // The game, once the window has been shown; nullptr before.
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
     // How much larger than designed every font, panel and box is drawn (1 at the designed size).
-    [[nodiscard]] double escala() const { return m_escala; }
+    [[nodiscard]] double escala() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,13 +72,12 @@ private:
     void ActPantallaCompletaExecute();
     void draw();
     void disponer();
-    void aplicarEscala();
     void colocarVeredicto();
     void ensanchar();
     void actualizarOrdenes();
     void mostrarClasificacion();
     void ocultarClasificacion();
-    void menuDeCaja(widgets::ReadOnlyText *caja, const QPoint &where);
+    void menuDeCaja(QPlainTextEdit *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
     store::ConexionBD &m_connection;
@@ -94,7 +93,7 @@ private:
     // The width the window would have at the designed scale: the designed one, or more when a
     // name or a message needed the room.
     double m_anchoNatural = 538;
-    double m_escala = 1.0;
+    std::unique_ptr<widgets::ScaledDesign> m_diseno;
     // The verdict's place before a long one takes more room.
     QRect m_lugarVeredicto;
     // The verdict's colour as last worked out, and what it was worked out for.
@@ -102,22 +101,8 @@ private:
     QColor m_fondoVeredicto;
     // The group was done at the last drawing.
     bool m_terminada = false;
-    // Each control's designed font, scaled with the window.
-    QList<std::pair<QWidget *, QFont>> m_fuentes;
-    // The option buttons' marks grow too; made the first time the window grows.
-    QProxyStyle *m_estiloOpciones = nullptr;
     // While the standings are up, the key or click that takes them away does nothing else.
     QPointer<QWidget> m_focoAntes;
     int m_teclaTragada = 0;
     bool m_soltarTragado = false;
-    // Where each control sits in a window of the designed size, and how it follows a resize.
-    struct Anchored {
-        QWidget *widget;
-        QRect designed;
-        bool growsRight;
-        bool growsDown;
-        bool movesDown;
-        bool movesRight;
-    };
-    QList<Anchored> m_anchored;
 };

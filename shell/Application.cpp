@@ -2,8 +2,8 @@
 
 #include "CommandLine.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/Fonts.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QWidget>
 
@@ -15,11 +15,8 @@ Application::Application(int &argc, char **argv)
     prepareApplication(*this);
     setDesktopFileName(QStringLiteral("es.norvalex.Sabelot"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/sabelot.svg")));
-    // The windows were drawn for Windows' fonts; Liberation has the same metrics, DejaVu is the
-    // last resort.
-    for (const char *family : { "MS Sans Serif", "Arial", "Tahoma", "Verdana" })
-        QFont::insertSubstitutions(QString::fromLatin1(family),
-            { QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") });
+    // The windows were drawn for Windows' fonts.
+    widgets::installFontFallbacks();
     m_automationIds = qEnvironmentVariable("SABELOT_AUTOMATION_IDS") == QLatin1String("1");
 }
 

@@ -6,7 +6,11 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/WaitCursor.h"
 
+#include <QEvent>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace shell {
 
@@ -51,6 +55,48 @@ std::unique_ptr<TFormPrincipal> startUp(const CommandLine &line, int &status)
 std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status)
 {
     return startUp(parseCommandLine(arguments), status);
+}
+
+namespace {
+
+// Hears the main window's first paint, and reports it once the paint is done.
+class FirstPaint final : public QObject {
+public:
+    explicit FirstPaint(QWidget &window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, &m_window, [window = &m_window] {
+                std::printf("painted\n");
+                std::fflush(stdout);
+                window->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    bool m_painted = false;
+};
+
+} // namespace
+
+void reportStart(TFormPrincipal &principal)
+{
+    new FirstPaint(principal);
+    QTimer::singleShot(0, &principal, [] {
+        std::printf("shown\n");
+        std::fflush(stdout);
+    });
 }
 
 } // namespace shell

@@ -21,4 +21,8 @@ struct CommandLine;
 // The same for a command line still to be read.
 [[nodiscard]] std::unique_ptr<TFormPrincipal> startUp(const QStringList &arguments, int &status);
 
+// Prints "shown" once the shown main window's first events are handled, "painted" once its
+// first paint is done, then closes it: what the start-up benchmark times.
+void reportStart(TFormPrincipal &principal);
+
 } // namespace shell

@@ -3,6 +3,7 @@
 #include "Sql.h"
 #include "SqliteNativo.h"
 #include "StoreError.h"
+#include "Utf8.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,25 +36,6 @@ const std::array<char32_t, 0x250> &tablaLatina()
     return table;
 }
 
-void ponerUtf8(char32_t c, std::string &out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void plegar(const char *text, size_t length, std::string &out)
 {
     const auto &latin = tablaLatina();
@@ -65,18 +47,16 @@ void plegar(const char *text, size_t length, std::string &out)
             ++i;
             continue;
         }
-        const int size = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (size == 1 || i + static_cast<size_t>(size) > length) {
+        const utf8::Caracter read = utf8::leer(
+            reinterpret_cast<const unsigned char *>(text + i), static_cast<qsizetype>(length - i));
+        if (read.longitud <= 0) {
             out += static_cast<char>(c); // not UTF-8: left as it is
             ++i;
             continue;
         }
-        char32_t code = c & (0x7F >> size);
-        for (int k = 1; k < size; ++k)
-            code = (code << 6)
-                | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3F);
-        ponerUtf8(code < latin.size() ? latin[code] : QChar::toLower(code), out);
-        i += static_cast<size_t>(size);
+        const char32_t code = read.codigo;
+        utf8::escribir(code < latin.size() ? latin[code] : QChar::toLower(code), out);
+        i += static_cast<size_t>(read.longitud);
     }
 }
 

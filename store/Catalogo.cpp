@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "LectorCsv.h"
+#include "Pregunta.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "SqliteNativo.h"
@@ -803,7 +804,7 @@ private:
             problema(linea, QStringLiteral("la pregunta está vacía"));
             return;
         }
-        if (valida != campos[2] && valida != campos[3] && valida != campos[4]) {
+        if (!tieneAcierto(valida, campos[2], campos[3], campos[4])) {
             const QString value = texto(valida);
             const QStringList options = { texto(campos[2]), texto(campos[3]), texto(campos[4]) };
             const qsizetype closest = masParecida(value, options);

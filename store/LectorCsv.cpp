@@ -1,5 +1,7 @@
 #include "LectorCsv.h"
 
+#include "Utf8.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -33,46 +35,14 @@ qsizetype prefijoUtf8(const unsigned char *s, qsizetype n, bool &malo)
         }
         if (i >= n)
             break;
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c == 0xE0) {
-            length = 3;
-            low = 0xA0;
-        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-            length = 3;
-        else if (c == 0xED) {
-            length = 3;
-            high = 0x9F;
-        } else if (c == 0xF0) {
-            length = 4;
-            low = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3)
-            length = 4;
-        else if (c == 0xF4) {
-            length = 4;
-            high = 0x8F;
-        } else {
+        const utf8::Caracter c = utf8::leer(s + i, n - i);
+        if (c.longitud < 0)
+            return i; // cut by the end of the piece
+        if (c.longitud == 0) {
             malo = true;
             return i;
         }
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= n)
-                return i; // cut by the end of the piece
-            const unsigned char next = s[i + k];
-            if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) {
-                malo = true;
-                return i;
-            }
-        }
-        i += length;
+        i += c.longitud;
     }
     return i;
 }

@@ -34,5 +34,9 @@ int main(int argc, char *argv[])
     // For smoke tests of an installed program: start, then close the main window at once.
     if (qEnvironmentVariable("SABELOT_QUIT_AFTER_START") == QLatin1String("1"))
         QTimer::singleShot(0, principal.get(), &QWidget::close);
+    // For the start-up benchmark: says when the main window is shown and when it has been
+    // painted, then closes it.
+    if (qEnvironmentVariable("SABELOT_REPORT_START") == QLatin1String("1"))
+        shell::reportStart(*principal);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "ConfirmDelete.h"
 #include "DbGridModel.h"
 #include "ErrorBox.h"
+#include "LinkFollower.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -191,6 +192,7 @@ bool isNavigation(int key)
 
 DbGrid::DbGrid(QWidget *parent)
     : QTableView(parent)
+    , m_follower(new LinkFollower(this, [this] { followCursor(); }))
     , m_model(new DbGridModel(this))
 {
     m_delegate = new DbGridDelegate(
@@ -222,34 +224,31 @@ DbGrid::~DbGrid()
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
+store::DataLink *DbGrid::dataLink() const { return m_follower->link(); }
+
 void DbGrid::setDataLink(store::DataLink *link)
 {
-    if (m_link)
-        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
-    m_link = link;
+    m_follower->setDataLink(link);
+    store::DataSet *ds = m_follower->dataSet();
     // While rows come and go the view moves its current index on its own; that is no move of
     // the user's, so it must not move the dataset (which would store or drop a pending row).
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
+    if (ds) {
         for (auto signal : { &store::DataSet::aboutToInsertRow, &store::DataSet::aboutToRemoveRow })
-            connect(ds, signal, this, [this] { m_following = true; });
-        connect(ds, &store::DataSet::aboutToReset, this, [this] { m_following = true; });
+            m_follower->on(ds, signal, [this] { m_following = true; });
+        m_follower->on(ds, &store::DataSet::aboutToReset, [this] { m_following = true; });
     }
     m_model->setDataLink(link); // the model hears of every change before the grid does
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        for (auto signal : { &store::DataSet::rowInserted, &store::DataSet::rowRemoved })
-            connect(ds, signal, this, [this] {
-                m_following = false;
-                followCursor();
-            });
-        connect(ds, &store::DataSet::recordChanged, this, &DbGrid::followCursor);
-        connect(ds, &store::DataSet::reset, this, [this] {
+    if (ds) {
+        const auto followed = [this] {
             m_following = false;
             followCursor();
-        });
-        connect(ds, &store::DataSet::stateChanged, this, &DbGrid::stateChanged);
-        connect(ds, &store::DataSet::updateRecord, this, &DbGrid::writeEditor);
+        };
+        for (auto signal : { &store::DataSet::rowInserted, &store::DataSet::rowRemoved })
+            m_follower->on(ds, signal, followed);
+        m_follower->on(ds, &store::DataSet::recordChanged, [this] { followCursor(); });
+        m_follower->on(ds, &store::DataSet::reset, followed);
+        m_follower->on(ds, &store::DataSet::stateChanged, [this] { stateChanged(); });
+        m_follower->on(ds, &store::DataSet::updateRecord, [this] { writeEditor(); });
     }
     setColumns(m_model->columns());
 }
@@ -304,14 +303,15 @@ void DbGrid::keyboardSearch(const QString &) { }
 
 bool DbGrid::canChange() const
 {
-    return !m_readOnly && m_link && m_link->dataSet().active() && m_link->dataSet().canModify();
+    return !m_readOnly && dataLink() && dataLink()->dataSet().active()
+        && dataLink()->dataSet().canModify();
 }
 
 void DbGrid::followCursor()
 {
-    if (m_moving || !m_link)
+    if (m_moving || !dataLink())
         return;
-    const store::DataSet &ds = m_link->dataSet();
+    const store::DataSet &ds = dataLink()->dataSet();
     const int row = ds.recNo();
     if (!ds.active() || row < 0 || row >= m_model->rowCount())
         return;
@@ -351,9 +351,9 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     }
     // The base class first writes an open cell editor into the row it belonged to.
     QTableView::currentChanged(current, previous);
-    if (m_following || !m_link || !current.isValid())
+    if (m_following || !dataLink() || !current.isValid())
         return;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = dataLink()->dataSet();
     if (!ds.active() || current.row() == ds.recNo())
         return;
     m_moving = true;
@@ -365,7 +365,7 @@ void DbGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 void DbGrid::stateChanged()
 {
     // Once the row is stored or dropped, what the cell editor holds is no longer pending.
-    if (!m_link || m_link->dataSet().editing())
+    if (!dataLink() || dataLink()->dataSet().editing())
         return;
     if (QWidget *editor = cellEditor()) {
         if (QLineEdit *line = textOf(editor))
@@ -416,10 +416,10 @@ void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
 void DbGrid::cellTextEdited(QWidget *editor)
 {
     QLineEdit *line = textOf(editor);
-    if (!line || !m_link)
+    if (!line || !dataLink())
         return;
     bool writable = false;
-    guarded([&] { writable = m_link->edit(); });
+    guarded([&] { writable = dataLink()->edit(); });
     if (!writable) {
         line->setText(m_delegate->editorIndex().data(Qt::EditRole).toString());
         line->setModified(false);
@@ -449,10 +449,10 @@ bool DbGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     if (trigger != QAbstractItemView::NoEditTriggers) {
         if (!canChange() || !m_model->cellEditable(index))
             return false;
-        const store::DataSet &ds = m_link->dataSet();
+        const store::DataSet &ds = dataLink()->dataSet();
         if (index.row() != ds.recNo())
             return false;
-        if (!ds.editing() && !m_link->autoEdit())
+        if (!ds.editing() && !dataLink()->autoEdit())
             return false;
     }
     return QTableView::edit(index, trigger, event);
@@ -465,7 +465,7 @@ void DbGrid::rowKey(int key)
         return;
     const int rows = m_model->rowCount();
     if (key == Qt::Key_Down && current.row() == rows - 1 && canChange()) {
-        store::DataSet &ds = m_link->dataSet();
+        store::DataSet &ds = dataLink()->dataSet();
         if (ds.state() != store::DataSetState::Insert || ds.Modified())
             guarded([&] { ds.Append(); });
         return;
@@ -496,11 +496,11 @@ void DbGrid::rowKey(int key)
 void DbGrid::deleteRow()
 {
     // Like the navigator's delete button, which an empty dataset disables.
-    if (!canChange() || m_link->dataSet().isEmpty())
+    if (!canChange() || dataLink()->dataSet().isEmpty())
         return;
     if (!confirmDelete(this))
         return;
-    guarded([&] { m_link->dataSet().Delete(); });
+    guarded([&] { dataLink()->dataSet().Delete(); });
 }
 
 void DbGrid::keyPressEvent(QKeyEvent *event)
@@ -513,7 +513,7 @@ void DbGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (canChange()) {
-        store::DataSet &ds = m_link->dataSet();
+        store::DataSet &ds = dataLink()->dataSet();
         if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
             event->accept();
             guarded([&] { ds.Insert(); });
@@ -588,7 +588,7 @@ QModelIndex DbGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     const int last = m_model->columnCount() - 1;
     const int rows = m_model->rowCount();
     if (!current.isValid() || last < first || rows == 0)
-        return m_model->index(std::max(m_link ? m_link->dataSet().recNo() : 0, 0), first);
+        return m_model->index(std::max(dataLink() ? dataLink()->dataSet().recNo() : 0, 0), first);
     int row = current.row();
     int column = std::max(current.column(), first);
     if (cursorAction == MoveNext) {
@@ -623,7 +623,7 @@ void DbGrid::focusMoved(QWidget *old, QWidget *now)
 {
     // A new row left untouched is dropped when the focus goes to another control of the
     // window; not when it goes to the grid's own cell editor, a drop-down or another window.
-    if (!old || !now || !m_link)
+    if (!old || !now || !dataLink())
         return;
     if (old != this && !isAncestorOf(old))
         return;
@@ -631,7 +631,7 @@ void DbGrid::focusMoved(QWidget *old, QWidget *now)
         return;
     if (now->window() != window() || (now->window()->windowFlags() & Qt::Popup) == Qt::Popup)
         return;
-    store::DataSet &ds = m_link->dataSet();
+    store::DataSet &ds = dataLink()->dataSet();
     if (ds.state() == store::DataSetState::Insert && !ds.Modified())
         guarded([&] { ds.Cancel(); });
 }

@@ -14,6 +14,7 @@ class DataLink;
 namespace widgets {
 
 class DbGridModel;
+class LinkFollower;
 class DbGridDelegate;
 
 struct DbGridColumn {
@@ -34,7 +35,7 @@ public:
     ~DbGrid() override;
 
     void setDataLink(store::DataLink *link);
-    [[nodiscard]] store::DataLink *dataLink() const { return m_link; }
+    [[nodiscard]] store::DataLink *dataLink() const;
     void setColumns(const QList<DbGridColumn> &columns);
     [[nodiscard]] const QList<DbGridColumn> &columns() const;
 
@@ -90,7 +91,7 @@ private:
     void rowKey(int key);
     [[nodiscard]] bool canChange() const;
 
-    store::DataLink *m_link = nullptr;
+    LinkFollower *m_follower;
     DbGridModel *m_model = nullptr;
     DbGridDelegate *m_delegate = nullptr;
     bool m_readOnly = false;

@@ -1,6 +1,7 @@
 #include "DbGridModel.h"
 
 #include "ErrorBox.h"
+#include "LinkFollower.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -32,19 +33,26 @@ const QString &markInsert()
 
 DbGridModel::DbGridModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_follower(new LinkFollower(this, [this] {
+        if (!m_resetting)
+            beginResetModel();
+        m_resetting = false;
+        m_markedRow = -1;
+        endResetModel();
+    }))
 {
 }
 
 DbGridModel::~DbGridModel() = default;
 
-store::DataSet *DbGridModel::dataSet() const { return m_link ? &m_link->dataSet() : nullptr; }
+store::DataSet *DbGridModel::dataSet() const { return m_follower->dataSet(); }
+
+store::DataLink *DbGridModel::dataLink() const { return m_follower->link(); }
 
 void DbGridModel::setDataLink(store::DataLink *link)
 {
     beginResetModel();
-    if (store::DataSet *old = dataSet())
-        disconnect(old, nullptr, this, nullptr);
-    m_link = link;
+    m_follower->setDataLink(link);
     m_markedRow = -1;
     connectDataSet();
     if (store::DataSet *ds = dataSet())
@@ -57,35 +65,35 @@ void DbGridModel::connectDataSet()
     store::DataSet *ds = dataSet();
     if (!ds)
         return;
-    connect(ds, &store::DataSet::aboutToReset, this, [this] {
+    m_follower->on(ds, &store::DataSet::aboutToReset, [this] {
         if (m_resetting)
             return;
         m_resetting = true;
         beginResetModel();
     });
-    connect(ds, &store::DataSet::reset, this, [this] {
+    m_follower->on(ds, &store::DataSet::reset, [this] {
         if (!m_resetting)
             return;
         m_resetting = false;
         endResetModel();
         m_markedRow = dataSet() ? dataSet()->recNo() : -1;
     });
-    connect(ds, &store::DataSet::aboutToInsertRow, this,
-        [this](int row) { beginInsertRows({}, row, row); });
-    connect(ds, &store::DataSet::rowInserted, this, [this](int) {
+    m_follower->on(
+        ds, &store::DataSet::aboutToInsertRow, [this](int row) { beginInsertRows({}, row, row); });
+    m_follower->on(ds, &store::DataSet::rowInserted, [this](int) {
         endInsertRows();
         m_markedRow = -1;
     });
-    connect(ds, &store::DataSet::aboutToRemoveRow, this,
-        [this](int row) { beginRemoveRows({}, row, row); });
-    connect(ds, &store::DataSet::rowRemoved, this, [this](int) {
+    m_follower->on(
+        ds, &store::DataSet::aboutToRemoveRow, [this](int row) { beginRemoveRows({}, row, row); });
+    m_follower->on(ds, &store::DataSet::rowRemoved, [this](int) {
         endRemoveRows();
         m_markedRow = -1;
     });
-    connect(ds, &store::DataSet::rowChanged, this, [this](int row) { rowsChanged(row, row); });
-    connect(ds, &store::DataSet::valuesChanged, this, [this] { rowsChanged(0, rowCount() - 1); });
-    connect(ds, &store::DataSet::recordChanged, this, &DbGridModel::cursorMoved);
-    connect(ds, &store::DataSet::stateChanged, this, &DbGridModel::cursorMoved);
+    m_follower->on(ds, &store::DataSet::rowChanged, [this](int row) { rowsChanged(row, row); });
+    m_follower->on(ds, &store::DataSet::valuesChanged, [this] { rowsChanged(0, rowCount() - 1); });
+    m_follower->on(ds, &store::DataSet::recordChanged, [this] { cursorMoved(); });
+    m_follower->on(ds, &store::DataSet::stateChanged, [this] { cursorMoved(); });
 }
 
 void DbGridModel::rowsChanged(int first, int last)
@@ -259,7 +267,7 @@ bool DbGridModel::writeCell(const QModelIndex &index, const QString &text)
     const DbGridColumn *column = columnAt(index.column());
     if (!ds->editing() && ds->textAt(index.row(), column->field) == text)
         return true; // nothing changed: no edit is started
-    if (!m_link->edit())
+    if (!dataLink()->edit())
         return false;
     if (ds->asText(column->field) == text)
         return true;

@@ -6,13 +6,14 @@
 #include "store/DataLink.h"
 
 #include <QAbstractTableModel>
-#include <QPointer>
 
 namespace store {
 class DataSet;
 } // namespace store
 
 namespace widgets {
+
+class LinkFollower;
 
 class DbGridModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     ~DbGridModel() override;
 
     void setDataLink(store::DataLink *link);
-    [[nodiscard]] store::DataLink *dataLink() const { return m_link; }
+    [[nodiscard]] store::DataLink *dataLink() const;
     [[nodiscard]] store::DataSet *dataSet() const;
 
     void setColumns(const QList<DbGridColumn> &columns);
@@ -60,7 +61,7 @@ private:
     void rowsChanged(int first, int last);
     void cursorMoved();
 
-    QPointer<store::DataLink> m_link;
+    LinkFollower *m_follower;
     QList<DbGridColumn> m_columns;
     bool m_indicator = false;
     bool m_readOnly = false;

@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "FieldBinding.h"
+#include "LinkFollower.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -49,6 +50,11 @@ DbLookupComboBox::DbLookupComboBox(QWidget *parent)
               const store::FieldDef &def = ds.field(m_binding->field());
               ds.setValue(def.keyField, m_lookup->valueAt(m_lookup->recNo(), def.lookupKeyField));
           }))
+    , m_follower(new LinkFollower(this,
+          [this] {
+              m_lookup = nullptr;
+              fillItems();
+          }))
     , m_clock(&steadyMilliseconds)
 {
     setEditable(false);
@@ -73,28 +79,21 @@ void DbLookupComboBox::setClock(Clock clock)
 
 void DbLookupComboBox::setDataLink(store::DataLink *link, const QString &field)
 {
-    if (store::DataLink *old = m_binding->link())
-        disconnect(old, nullptr, this, nullptr);
-    if (m_lookup)
-        disconnect(m_lookup, nullptr, this, nullptr);
+    m_follower->setDataLink(link);
     m_lookup = nullptr;
     m_typed.clear();
-    if (link) {
-        const store::DataSet &ds = link->dataSet();
-        const int at = ds.fieldIndex(field);
+    if (const store::DataSet *ds = m_follower->dataSet()) {
+        const int at = ds->fieldIndex(field);
         if (at >= 0)
-            m_lookup = ds.fields()[at].lookupDataSet;
-        connect(link, &QObject::destroyed, this, [this] {
-            m_lookup = nullptr;
-            fillItems();
-        });
+            m_lookup = ds->fields()[at].lookupDataSet;
     }
     if (m_lookup) {
-        connect(m_lookup, &store::DataSet::reset, this, &DbLookupComboBox::fillItems);
-        connect(m_lookup, &store::DataSet::rowInserted, this, &DbLookupComboBox::fillItems);
-        connect(m_lookup, &store::DataSet::rowRemoved, this, &DbLookupComboBox::fillItems);
-        connect(m_lookup, &store::DataSet::rowChanged, this, &DbLookupComboBox::fillItems);
-        connect(m_lookup, &QObject::destroyed, this, [this] {
+        const auto fill = [this] { fillItems(); };
+        m_follower->on(m_lookup, &store::DataSet::reset, fill);
+        m_follower->on(m_lookup, &store::DataSet::rowInserted, fill);
+        m_follower->on(m_lookup, &store::DataSet::rowRemoved, fill);
+        m_follower->on(m_lookup, &store::DataSet::rowChanged, fill);
+        m_follower->on(m_lookup, &QObject::destroyed, [this] {
             m_lookup = nullptr;
             fillItems();
         });

@@ -18,6 +18,8 @@ class DataSet;
 
 namespace widgets {
 
+class LinkFollower;
+
 class FieldBinding;
 
 class DbLookupComboBox final : public QComboBox {
@@ -53,6 +55,8 @@ private:
     [[nodiscard]] int topicRow() const;
 
     FieldBinding *m_binding;
+    // The link's end and the looked-up dataset's changes.
+    LinkFollower *m_follower;
     QString m_typed;
     Clock m_clock;
     qint64 m_lastKeyAt = 0;

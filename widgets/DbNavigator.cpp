@@ -3,6 +3,7 @@
 #include "Colours.h"
 #include "ConfirmDelete.h"
 #include "ErrorBox.h"
+#include "LinkFollower.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
@@ -208,6 +209,7 @@ private:
 
 DbNavigator::DbNavigator(QWidget *parent)
     : QWidget(parent)
+    , m_follower(new LinkFollower(this, [this] { updateButtons(); }))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -269,22 +271,18 @@ QToolButton *DbNavigator::button(NavButton which) const
     return m_buttons.value(static_cast<int>(which));
 }
 
+store::DataLink *DbNavigator::link() const { return m_follower->link(); }
+
 void DbNavigator::setDataLink(store::DataLink *link)
 {
-    if (m_link)
-        disconnect(&m_link->dataSet(), nullptr, this, nullptr);
-    m_link = link;
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        connect(ds, &store::DataSet::stateChanged, this, &DbNavigator::updateButtons);
-        connect(ds, &store::DataSet::recordChanged, this, &DbNavigator::updateButtons);
-        connect(ds, &store::DataSet::reset, this, &DbNavigator::updateButtons);
-        connect(ds, &store::DataSet::rowInserted, this, &DbNavigator::updateButtons);
-        connect(ds, &store::DataSet::rowRemoved, this, &DbNavigator::updateButtons);
-        connect(link, &QObject::destroyed, this, [this] {
-            m_link = nullptr;
-            updateButtons();
-        });
+    m_follower->setDataLink(link);
+    if (store::DataSet *ds = m_follower->dataSet()) {
+        const auto update = [this] { updateButtons(); };
+        m_follower->on(ds, &store::DataSet::stateChanged, update);
+        m_follower->on(ds, &store::DataSet::recordChanged, update);
+        m_follower->on(ds, &store::DataSet::reset, update);
+        m_follower->on(ds, &store::DataSet::rowInserted, update);
+        m_follower->on(ds, &store::DataSet::rowRemoved, update);
     }
     updateButtons();
 }
@@ -303,7 +301,7 @@ void DbNavigator::setFlat(bool flat)
 
 void DbNavigator::updateButtons()
 {
-    const store::DataSet *ds = m_link ? &m_link->dataSet() : nullptr;
+    const store::DataSet *ds = m_follower->dataSet();
     const bool active = ds && ds->active();
     const bool editing = active && ds->editing();
     const bool modify = active && ds->canModify();
@@ -325,9 +323,9 @@ void DbNavigator::updateButtons()
 void DbNavigator::click(NavButton which)
 {
     guarded([&] {
-        if (!m_link)
+        if (!link())
             return;
-        store::DataSet &ds = m_link->dataSet();
+        store::DataSet &ds = link()->dataSet();
         switch (which) {
         case NavButton::First:
             ds.First();

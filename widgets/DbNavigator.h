@@ -13,6 +13,8 @@ class DataLink;
 
 namespace widgets {
 
+class LinkFollower;
+
 enum class NavButton { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
 class DbNavigator final : public QWidget {
@@ -39,7 +41,9 @@ public:
     void updateButtons();
 
 private:
-    store::DataLink *m_link = nullptr;
+    [[nodiscard]] store::DataLink *link() const;
+
+    LinkFollower *m_follower;
     QList<QToolButton *> m_buttons;
 };
 

@@ -16,60 +16,45 @@ FieldBinding::FieldBinding(QWidget *control, Show show, Write write)
     , m_control(control)
     , m_show(std::move(show))
     , m_write(std::move(write))
+    , m_follower(new LinkFollower(this, [this] { showData(); }))
 {
-}
-
-void FieldBinding::disconnectLink()
-{
-    if (m_dataSet)
-        disconnect(m_dataSet, nullptr, this, nullptr);
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
-    m_dataSet = nullptr;
 }
 
 void FieldBinding::setDataLink(store::DataLink *link, const QString &field)
 {
-    disconnectLink();
-    m_link = link;
+    m_follower->setDataLink(link);
     m_field = field;
     m_modified = false;
-    if (m_link) {
-        store::DataSet *ds = &m_link->dataSet();
-        m_dataSet = ds;
-        connect(ds, &store::DataSet::recordChanged, this, &FieldBinding::showData);
-        connect(ds, &store::DataSet::valuesChanged, this, &FieldBinding::showData);
-        connect(ds, &store::DataSet::stateChanged, this, [this] {
-            if (!m_link || !m_link->dataSet().editing())
+    if (store::DataSet *ds = m_follower->dataSet()) {
+        m_follower->on(ds, &store::DataSet::recordChanged, [this] { showData(); });
+        m_follower->on(ds, &store::DataSet::valuesChanged, [this] { showData(); });
+        m_follower->on(ds, &store::DataSet::stateChanged, [this] {
+            if (!this->link() || !this->link()->dataSet().editing())
                 m_modified = false;
             showData();
         });
-        connect(ds, &store::DataSet::fieldChanged, this, [this](const QString &name) {
+        m_follower->on(ds, &store::DataSet::fieldChanged, [this](const QString &name) {
             if (name.compare(m_field, Qt::CaseInsensitive) == 0 && !m_showing) {
                 m_modified = false; // written elsewhere: that value wins
                 showData();
             }
         });
-        connect(ds, &store::DataSet::updateRecord, this, &FieldBinding::writeData);
-        connect(m_link, &QObject::destroyed, this, [this] {
-            disconnectLink();
-            showData();
-        });
+        m_follower->on(ds, &store::DataSet::updateRecord, [this] { writeData(); });
     }
     showData();
 }
 
 bool FieldBinding::writable(const store::DataSet &ds) const
 {
-    return m_link && ds.field(m_field).kind != store::FieldKind::AutoInc && ds.canModify()
-        && (ds.editing() || m_link->autoEdit());
+    return link() && ds.field(m_field).kind != store::FieldKind::AutoInc && ds.canModify()
+        && (ds.editing() || link()->autoEdit());
 }
 
 void FieldBinding::showData()
 {
     if (m_showing)
         return;
-    const store::DataSet *ds = m_link ? &m_link->dataSet() : nullptr;
+    const store::DataSet *ds = link() ? &link()->dataSet() : nullptr;
     if (ds && (!ds->active() || ds->fieldIndex(m_field) < 0))
         ds = nullptr;
     if (m_modified && ds && ds->editing())
@@ -80,12 +65,12 @@ void FieldBinding::showData()
 
 bool FieldBinding::startEditing()
 {
-    if (!m_link)
+    if (!link())
         return false;
-    if (m_link->dataSet().editing())
+    if (link()->dataSet().editing())
         return true;
     bool editing = false;
-    quietly([&] { guarded([&] { editing = m_link->edit(); }); });
+    quietly([&] { guarded([&] { editing = link()->edit(); }); });
     return editing;
 }
 
@@ -97,9 +82,9 @@ void FieldBinding::discardChange()
 
 void FieldBinding::writeData()
 {
-    if (!m_modified || !m_link || !m_link->dataSet().editing())
+    if (!m_modified || !link() || !link()->dataSet().editing())
         return;
-    quietly([&] { m_write(m_link->dataSet()); });
+    quietly([&] { m_write(link()->dataSet()); });
     m_modified = false;
     showData();
 }

@@ -5,11 +5,11 @@
 // stores the row, which clears the control's own Modified.
 #pragma once
 
+#include "LinkFollower.h"
 #include "store/DataLink.h"
 #include "store/DataSet.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,7 +33,8 @@ public:
     FieldBinding(QWidget *control, Show show, Write write);
 
     void setDataLink(store::DataLink *link, const QString &field);
-    [[nodiscard]] store::DataLink *link() const { return m_link; }
+    // Null as soon as the link starts going away, before it says so.
+    [[nodiscard]] store::DataLink *link() const { return m_follower->link(); }
     [[nodiscard]] const QString &field() const { return m_field; }
 
     // Whether the control may take a change now: the field is no counter, the dataset can be
@@ -66,15 +67,10 @@ public:
     void quietly(const std::function<void()> &change);
 
 private:
-    void disconnectLink();
-
     QWidget *m_control;
     Show m_show;
     Write m_write;
-    // Null as soon as the link starts going away, before it says so: nothing reads a link that
-    // is half destroyed.
-    QPointer<store::DataLink> m_link;
-    QPointer<store::DataSet> m_dataSet; // the link's, whose signals the binding follows
+    LinkFollower *m_follower;
     QString m_field;
     bool m_modified = false;
     bool m_showing = false;

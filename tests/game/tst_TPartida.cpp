@@ -484,8 +484,10 @@ void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
         // A wrong one first, then the right one: only the right one scores.
         partida.Responder(place == 0 ? Opcion::B : Opcion::A);
         QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+        QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Incorrecta);
         partida.Responder(static_cast<Opcion>(place));
         QCOMPARE(partida.vista().Veredicto, TPartida::textoCorrecta());
+        QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
         score += 10;
         QCOMPARE(one.stored(), score);
     }
@@ -502,9 +504,11 @@ void tst_TPartida::passShowsTheAnswerAndStoresNothing()
     Started f;
     TPartida &partida = f.partida;
     QVERIFY(partida.puedePasar());
+    QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Ninguno);
     partida.Pasar();
     // As after a wrong answer the turn passes, but the question moves on too.
     QCOMPARE(partida.vista().Veredicto, QStringLiteral("La respuesta era: uno"));
+    QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Pasada);
     QCOMPARE(partida.vista().LJugador, QStringLiteral("P2"));
     QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
     QCOMPARE(partida.vista().LAcertadas, QStringLiteral("0"));

@@ -6,10 +6,10 @@
 #include "store/ConexionBD.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-#include "widgets/ReadOnlyText.h"
 
 #include <QByteArray>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
@@ -72,7 +72,7 @@ inline QString label(QWidget *window, const char *name)
 
 inline QString box(QWidget *window, const char *name)
 {
-    return child<widgets::ReadOnlyText>(window, name)->toPlainText();
+    return child<QPlainTextEdit>(window, name)->toPlainText();
 }
 
 inline QRadioButton *option(QWidget *window, QChar letter)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -175,7 +176,7 @@ void tst_JuegoAnfitrion::passThenUndo()
     QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q2: ¿cuánto es seis?"));
     QCOMPARE(f.scores(), (QList<QVariantList> { { 100 }, { 5 }, { -1 }, { 0 } }));
     // Ctrl+Z from within a box returns to the passed question.
-    auto *question = child<widgets::ReadOnlyText>(window, "TxtPregunta");
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     QTest::mouseClick(question->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
     QTest::keyClick(question, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(shown(window), start);
@@ -269,7 +270,7 @@ void tst_JuegoAnfitrion::contextMenusOfferTheCommands()
         (QStringList { "Pasar: mostrar la respuesta", "Deshacer la última respuesta (off)",
             "Clasificación", "Pantalla completa" }));
     // Chosen from the question box's own menu, which keeps its copy command.
-    auto *question = child<widgets::ReadOnlyText>(window, "TxtPregunta");
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     const QStringList entries
         = contextMenu(question->viewport(), QStringLiteral("Pasar: mostrar la respuesta"));
     QVERIFY2(entries.contains(QStringLiteral("Pasar: mostrar la respuesta")),
@@ -404,8 +405,8 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     QCOMPARE(window->escala(), 1.0);
     const auto panel = [&](const char *name) { return child<QWidget>(window, name)->geometry(); };
     QCOMPARE(panel("Panel4"), QRect(44, 180, 490, 34));
-    auto *question = child<widgets::ReadOnlyText>(window, "TxtPregunta");
-    auto *a = child<widgets::ReadOnlyText>(window, "MA");
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
+    auto *a = child<QPlainTextEdit>(window, "MA");
     QVERIFY(question->verticalScrollBar()->maximum() > 0); // it scrolls
     QVERIFY(a->verticalScrollBar()->maximum() > 0);
 
@@ -429,7 +430,7 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     }
     auto *radio = option(window, QLatin1Char('A'));
     QVERIFY(radio->sizeHint().width() <= radio->width());
-    for (widgets::ReadOnlyText *edit : { question, a }) {
+    for (QPlainTextEdit *edit : { question, a }) {
         QVERIFY(!edit->horizontalScrollBar()->isVisible());
         QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(edit->verticalScrollBar()->maximum() > 0);
@@ -461,7 +462,7 @@ void tst_JuegoAnfitrion::nextQuestionShowsFromItsStart()
     }
     TFormJugar *window = room.play();
     activate(window);
-    auto *question = child<widgets::ReadOnlyText>(window, "TxtPregunta");
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     QScrollBar *bar = question->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum()); // the room has read the first question to its end

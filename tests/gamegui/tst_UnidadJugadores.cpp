@@ -8,7 +8,6 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbGridModel.h"
 #include "widgets/DbNavigator.h"
-#include "widgets/ReadOnlyText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
@@ -265,7 +265,7 @@ void tst_UnidadJugadores::firstUse()
     QVERIFY(!game->isModal());
     QCOMPARE(game->grupo(), QStringLiteral("Grupo 2"));
     QCOMPARE(text(game, "LJugador"), QStringLiteral("Bea"));
-    QCOMPARE(game->findChild<widgets::ReadOnlyText *>(QStringLiteral("TxtPregunta"))->toPlainText(),
+    QCOMPARE(game->findChild<QPlainTextEdit *>(QStringLiteral("TxtPregunta"))->toPlainText(),
         QStringLiteral("¿Capital de Francia?"));
 }
 

@@ -5,12 +5,12 @@
 #include "store/ConexionBD.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-#include "widgets/ReadOnlyText.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -68,9 +68,9 @@ void tst_UnidadJugar::windowIsATopLevelGameWindow()
     QVERIFY2(QStringList({ "Arial", "Liberation Sans", "DejaVu Sans" })
                  .contains(QFontInfo(font).family()),
         qPrintable(QFontInfo(font).family()));
-    QCOMPARE(child<widgets::ReadOnlyText>(window, "TxtPregunta")->font().pixelSize(), 16);
-    QVERIFY(child<widgets::ReadOnlyText>(window, "TxtPregunta")->font().bold());
-    QCOMPARE(child<widgets::ReadOnlyText>(window, "MB")->font().pixelSize(), 15);
+    QCOMPARE(child<QPlainTextEdit>(window, "TxtPregunta")->font().pixelSize(), 16);
+    QVERIFY(child<QPlainTextEdit>(window, "TxtPregunta")->font().bold());
+    QCOMPARE(child<QPlainTextEdit>(window, "MB")->font().pixelSize(), 15);
     delete window;
 }
 
@@ -173,7 +173,7 @@ void tst_UnidadJugar::boxesCannotBeChanged()
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     QApplication::clipboard()->setText(QStringLiteral("pegado"));
-    auto *edit = child<widgets::ReadOnlyText>(window, box.toLatin1().constData());
+    auto *edit = child<QPlainTextEdit>(window, box.toLatin1().constData());
     const QString before = edit->toPlainText();
     QVERIFY(!before.isEmpty());
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
@@ -194,7 +194,7 @@ void tst_UnidadJugar::boxesCanBeCopied()
     TFormJugar *window = f.play();
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    auto *edit = child<widgets::ReadOnlyText>(window, "MB");
+    auto *edit = child<QPlainTextEdit>(window, "MB");
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
@@ -207,7 +207,7 @@ void tst_UnidadJugar::tabSkipsUnmarkedOptions()
     TFormJugar *window = f.play();
     QApplication::setActiveWindow(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
-    auto *question = child<widgets::ReadOnlyText>(window, "TxtPregunta");
+    auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     QTest::mouseClick(question->viewport(), Qt::LeftButton, {}, QPoint(4, 8));
     QCOMPARE(QApplication::focusWidget(), question);
     const char *order[] = { "MA", "MB", "MC", "TxtPregunta", "MA" };
@@ -407,7 +407,7 @@ void tst_UnidadJugar::longTextsAreShownWhole()
     QVERIFY(message->sizeHint().width() <= message->width());
     QVERIFY(message->geometry().right() < child<QWidget>(&window, "Panel2")->width());
     // The question scrolls inside its box.
-    auto *box = child<widgets::ReadOnlyText>(&window, "TxtPregunta");
+    auto *box = child<QPlainTextEdit>(&window, "TxtPregunta");
     QCOMPARE(box->toPlainText(), question);
     QVERIFY(box->verticalScrollBar()->maximum() > 0);
     window.resize(window.width(), 400);

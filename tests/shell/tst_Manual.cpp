@@ -7,7 +7,6 @@
 #include "shell/StartUp.h"
 #include "store/ConexionBD.h"
 #include "support/Gui.h"
-#include "widgets/ReadOnlyText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -103,16 +102,15 @@ void tst_Manual::wizardAndGame()
     const auto options = [game] {
         QList<std::pair<QRadioButton *, QString>> list;
         for (const char *name : { "A", "B", "C" })
-            list.append({ game->findChild<QRadioButton *>(
-                              QStringLiteral("O") + QLatin1String(name)),
-                game->findChild<widgets::ReadOnlyText *>(QStringLiteral("M") + QLatin1String(name))
-                    ->toPlainText() });
+            list.append(
+                { game->findChild<QRadioButton *>(QStringLiteral("O") + QLatin1String(name)),
+                    game->findChild<QPlainTextEdit *>(QStringLiteral("M") + QLatin1String(name))
+                        ->toPlainText() });
         return list;
     };
     const auto answer = [&](bool right) {
         const QString question
-            = game->findChild<widgets::ReadOnlyText *>(QStringLiteral("TxtPregunta"))
-                  ->toPlainText();
+            = game->findChild<QPlainTextEdit *>(QStringLiteral("TxtPregunta"))->toPlainText();
         const QString valid = validAnswer(question);
         QVERIFY2(!valid.isEmpty(), qPrintable(question));
         for (const auto &[button, text] : options()) {

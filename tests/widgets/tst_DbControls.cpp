@@ -5,14 +5,19 @@
 #include "store/Schema.h"
 #include "widgets/DbComboBox.h"
 #include "widgets/DbEdit.h"
+#include "widgets/DbGrid.h"
 #include "widgets/DbLookupComboBox.h"
 #include "widgets/DbMemo.h"
+#include "widgets/DbNavigator.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
+
+#include <memory>
 
 using store::DataSetState;
 using testsupport::noModalExpected;
@@ -113,6 +118,7 @@ private Q_SLOTS:
     void badTextKeepsFocusAndText();
     void inactiveOrUnboundShowsNothing();
     void controlsOutliveTheirTables();
+    void reboundControlsOutliveTheirFirstLink();
     void comboShowsMatchingGroup_data();
     void comboShowsMatchingGroup();
     void comboChoiceWrittenOnLeaving();
@@ -349,6 +355,44 @@ void tst_DbControls::controlsOutliveTheirTables()
     // The tables and their links go (as when the main window closes before its children).
     f.data.reset();
     showNothingAndTakeNoTyping(edit, memo, combo, lookup);
+}
+
+// Every control bound to one link and then to another follows the second alone: the first
+// link's end, which the control no longer follows, takes nothing from it.
+void tst_DbControls::reboundControlsOutliveTheirFirstLink()
+{
+    Fixture f;
+    addTopics(f);
+    addQuestion(f, QStringLiteral("ARTE"), QStringLiteral("Grupo 1"));
+    addQuestion(f, QStringLiteral("CINE"), QStringLiteral("Grupo 2"));
+    auto first = std::make_unique<store::DataLink>(f.data->TPreguntas, true);
+    store::DataLink *second = &f.data->DPreguntas;
+    auto *edit = f.add(new DbEdit);
+    auto *combo = f.add(new DbComboBox);
+    combo->setItems(store::GrupoPregunta());
+    auto *lookup = f.add(new DbLookupComboBox);
+    auto *navigator = f.add(new widgets::DbNavigator);
+    auto *grid = f.add(new widgets::DbGrid);
+    grid->setColumns({ { QStringLiteral("Grupo"), {}, 80, {}, false } });
+    for (store::DataLink *link : { first.get(), second }) {
+        edit->setDataLink(link, QStringLiteral("Grupo"));
+        combo->setDataLink(link, QStringLiteral("Grupo"));
+        lookup->setDataLink(link, QStringLiteral("LTema"));
+        navigator->setDataLink(link);
+        grid->setDataLink(link);
+    }
+    f.open();
+    first.reset();
+    store::Table &questions = f.data->TPreguntas;
+    questions.Last();
+    QCOMPARE(edit->text(), QStringLiteral("Grupo 2"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Grupo 2"));
+    QCOMPARE(lookup->currentText(), QStringLiteral("Cine"));
+    QCOMPARE(lookup->count(), 4);
+    QVERIFY(navigator->button(widgets::NavButton::First)->isEnabled());
+    QVERIFY(!navigator->button(widgets::NavButton::Last)->isEnabled());
+    QCOMPARE(grid->dataLink(), second);
+    QCOMPARE(grid->currentIndex().row(), 1);
 }
 
 void tst_DbControls::comboShowsMatchingGroup_data()
