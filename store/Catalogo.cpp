@@ -492,14 +492,16 @@ private:
     void cargarGuardados()
     {
         QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
-        while (temas.next())
+        while (sql::next(temas)) {
+            ++m_temasGuardados;
             m_temas.insert(temas.value(0).toString().toUtf8(),
                 TemaVisto {
                     temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
+        }
         temas.finish();
         QSqlQuery jugadores
             = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
-        while (jugadores.next())
+        while (sql::next(jugadores))
             m_jugadores.insert(claveJugador(
                 jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
         jugadores.finish();
@@ -523,7 +525,7 @@ private:
             QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
                            "Tema, Grupo from pregunta"));
         std::array<QByteArray, 7> values;
-        while (preguntas.next()) {
+        while (sql::next(preguntas)) {
             Campos7 campos;
             for (int i = 0; i < 7; ++i) {
                 values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
@@ -911,6 +913,7 @@ private:
             if (m_temas.contains(it.key()))
                 continue;
             const QString id = texto(it.key());
+            m_faltanTemas = true;
             QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
             const qsizetype closest = masParecida(id, ids);
             if (closest >= 0
@@ -943,12 +946,19 @@ private:
 
     QStringList notas() const
     {
+        QStringList result;
+        // A new database, made by this very import, has no topic at all.
+        if (m_faltanTemas && m_temasGuardados == 0)
+            result << QStringLiteral(
+                "La base de datos no tiene ningún tema todavía: importa primero el archivo de "
+                "temas (o el que escribe sabelot export), o empieza el programa una vez, que "
+                "crea el catálogo inicial.");
         if (m_diferencias == 0 || m_soloBlancos != m_diferencias)
-            return {};
-        return { QStringLiteral(
-            "Todas las diferencias son blancos al principio o al final de un texto (se ven "
-            "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
-            "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.") };
+            return result;
+        return result << QStringLiteral(
+                   "Todas las diferencias son blancos al principio o al final de un texto (se ven "
+                   "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
+                   "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.");
     }
 
     enum class Tipo { Temas, Preguntas, Jugadores, Mixto };
@@ -956,6 +966,8 @@ private:
     QSqlDatabase &m_db;
     const Opciones &m_opciones;
     QStringList m_nombres;
+    qint64 m_temasGuardados = 0;
+    bool m_faltanTemas = false;
     qint64 m_total = 0;
     qint64 m_hecho = 0;
     bool m_transaccion = false;
@@ -1135,7 +1147,7 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
         }
     };
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
-    while (temas.next()) {
+    while (sql::next(temas)) {
         add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
             temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
     }
@@ -1143,7 +1155,7 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
     QSqlQuery preguntas = sql::run(db,
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
                        "Tema, Grupo from pregunta"));
-    while (preguntas.next()) {
+    while (sql::next(preguntas)) {
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();

@@ -415,8 +415,9 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
                               "no se ha guardado nada.");
         break;
     case Fallo::Danada:
-        text = QStringLiteral("El archivo de base de datos %1 está dañado: no se ha guardado "
-                              "nada. Recupera una copia de seguridad.");
+        text = QStringLiteral("El archivo de base de datos %1 está dañado: una parte no se puede "
+                              "leer, y no se ha guardado nada. «pragma integrity_check» (en "
+                              "sqlite3) dice qué está dañado; recupera una copia de seguridad.");
         break;
     case Fallo::NoEsBaseDeDatos:
         text = QStringLiteral("El archivo %1 no es una base de datos: no se ha guardado nada.");
@@ -429,7 +430,9 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
     case Fallo::Otro:
         return error;
     }
-    text = text.arg(where, QString::number(WaitSeconds));
+    // Only the waits name their seconds; an argument with no place would be warned about.
+    text = text.contains(QLatin1String("%2")) ? text.arg(where, QString::number(WaitSeconds))
+                                              : text.arg(where);
     if (!engine.isEmpty() && !text.contains(engine))
         text += QStringLiteral(" (%1)").arg(engine);
     return DatabaseError(text, fallo);

@@ -86,7 +86,7 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
         return;
     QSqlQuery exists = sql::run(m_connection.database(),
         QStringLiteral("select 1 from jugador where Id = ?"), { jugadorId });
-    if (exists.next())
+    if (sql::next(exists))
         throw DatabaseError(QStringLiteral("Integer overflow"));
     throw DatabaseError(playerGone());
 }
@@ -96,7 +96,7 @@ bool Jugadas::estaGuardada()
     QSqlQuery query = sql::run(m_connection.database(),
         QStringLiteral("select 1 from jugada where Partida = ? and Secuencia = ?"),
         { m_partida, m_secuencia });
-    return query.next();
+    return sql::next(query);
 }
 
 bool Jugadas::resolver()

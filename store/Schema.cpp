@@ -96,7 +96,7 @@ bool guardaJugadas(const QSqlDatabase &db)
     QSqlQuery trigger = sql::run(db,
         QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
         { QStringLiteral("jugada_suma") });
-    return trigger.next();
+    return sql::next(trigger);
 }
 
 QList<FieldDef> jugadorFields()

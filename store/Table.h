@@ -63,6 +63,8 @@ protected:
 private:
     [[nodiscard]] QSqlDatabase database() const;
     QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
+    // The next row of a query run here; a read that ends early is explained and thrown.
+    bool step(QSqlQuery &query) const;
     // Every write: refused on a read-only database, stepped to its end, errors explained.
     QList<QVariantList> write(const QString &text, const QVariantList &values) const;
     [[nodiscard]] bool rowPresent(const QVariant &key) const;

@@ -1,0 +1,258 @@
+// Reads and writes at the edges, each tried on a real fault: a damaged page in a real SQLite
+// file, the export pointed at its own database, a first command that fails.
+#include "game/TPartida.h"
+#include "store/ConexionBD.h"
+#include "store/Sql.h"
+#include "store/StoreError.h"
+#include "support/DamagedPage.h"
+#include "support/TestDatabase.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using testsupport::errorOf;
+
+namespace {
+
+using testsupport::damagePageOf;
+using testsupport::Group;
+using testsupport::makeDatabase;
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program as a user runs it, with a home of its own under dir.
+Run program(const QStringList &arguments, const QString &home, const QByteArray &input = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.remove(QStringLiteral("SABELOT_DATABASE"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(SABELOT_PROGRAM), arguments);
+    if (!process.waitForStarted(10000))
+        return {};
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), process.readAllStandardError() };
+}
+
+int lineCount(const QByteArray &csv) { return static_cast<int>(csv.count('\n')); }
+
+} // namespace
+
+class tst_Edges : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void damagedPageFailsTheExport();
+    void damagedPageStopsTheGame();
+    void exportRefusesItsOwnDatabase_data();
+    void exportRefusesItsOwnDatabase();
+    void exportToStandardOutputRestores();
+    void failedFirstImportLeavesTheFirstStart();
+};
+
+void tst_Edges::damagedPageFailsTheExport()
+{
+    constexpr int Trials = 3;
+    int survived = 0;
+    for (int trial = 0; trial < Trials; ++trial) {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("juego.db"));
+        QVERIFY(makeDatabase(db, 5000));
+        const QString csv = dir.filePath(QStringLiteral("copia.csv"));
+        // An earlier backup, whole, that a failed export must leave as it is.
+        Run first
+            = program({ QStringLiteral("-d"), db, QStringLiteral("export"), csv }, dir.path());
+        QVERIFY2(first.status == 0, first.err.constData());
+        const QByteArray earlier = contentOf(csv);
+        QCOMPARE(lineCount(earlier), 1 + 1 + 5000);
+
+        const int damaged = 1000 + trial * 1500;
+        QVERIFY(damagePageOf(
+            db, QStringLiteral("Pregunta %1").arg(damaged, 5, 10, QLatin1Char('0')).toUtf8()));
+        const Run run
+            = program({ QStringLiteral("-d"), db, QStringLiteral("export"), csv }, dir.path());
+        qInfo("damaged page %d: exit %d: %s", damaged, run.status, run.err.trimmed().constData());
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("dañado") && run.err.contains("pragma integrity_check"),
+            run.err.constData());
+        QVERIFY(!run.err.contains("Catálogo exportado"));
+        QCOMPARE(contentOf(csv), earlier);
+        ++survived;
+    }
+    qInfo("damaged page, export over an earlier backup: trials %d, survived %d, lost %d", Trials,
+        survived, Trials - survived);
+}
+
+void tst_Edges::damagedPageStopsTheGame()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 5000));
+    QVERIFY(damagePageOf(db, QByteArrayLiteral("Pregunta 02500")));
+    store::ConnectionSettings settings;
+    settings.database = db;
+    store::ConexionBD connection(settings);
+    connection.open();
+    TPartida partida(connection);
+    const QString error = errorOf([&] { partida.Empezar(Group); });
+    qInfo("game on a damaged page: %s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QStringLiteral("dañado")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("pragma integrity_check")), qPrintable(error));
+    qInfo("damaged page, a game of the group: refused with the reason: trials 1, survived 1, "
+          "lost 0");
+}
+
+void tst_Edges::exportRefusesItsOwnDatabase_data()
+{
+    QTest::addColumn<QString>("target"); // in the database's folder
+    QTest::addColumn<QString>("link"); // what target links to; empty: target itself
+    QTest::addColumn<bool>("hard");
+    QTest::newRow("the database") << "juego.db" << QString() << false;
+    QTest::newRow("through a symbolic link") << "copia.csv"
+                                             << "juego.db" << false;
+    QTest::newRow("through a chain of links") << "b.csv"
+                                              << "copia.csv:juego.db" << false;
+    QTest::newRow("through a hard link") << "copia.csv"
+                                         << "juego.db" << true;
+    QTest::newRow("its write-ahead log") << "juego.db-wal" << QString() << false;
+    QTest::newRow("its shared memory through a link") << "x.csv"
+                                                      << "juego.db-shm" << false;
+    QTest::newRow("its rollback journal, not there yet")
+        << "juego.db-journal" << QString() << false;
+    QTest::newRow("a link to the journal, not there yet") << "y.csv"
+                                                          << "juego.db-journal" << false;
+}
+
+void tst_Edges::exportRefusesItsOwnDatabase()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, link);
+    QFETCH(bool, hard);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 20));
+    QStringList chain = link.isEmpty() ? QStringList() : link.split(QLatin1Char(':'));
+    QString from = target;
+    for (const QString &to : chain) {
+        const QByteArray source = QFile::encodeName(dir.filePath(from));
+        QVERIFY(hard
+                ? ::link(QFile::encodeName(dir.filePath(to)).constData(), source.constData()) == 0
+                : ::symlink(QFile::encodeName(to).constData(), source.constData()) == 0);
+        from = to;
+    }
+    const QByteArray before = contentOf(db);
+    const Run run = program(
+        { QStringLiteral("-d"), db, QStringLiteral("export"), dir.filePath(target) }, dir.path());
+    qInfo(
+        "export to %s: exit %d: %s", qPrintable(target), run.status, run.err.trimmed().constData());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("No se ha exportado nada"), run.err.constData());
+    QCOMPARE(contentOf(db), before);
+    QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
+    // The database still opens with everything in it.
+    const Run after
+        = program({ QStringLiteral("-d"), db, QStringLiteral("export"), dir.filePath("bien.csv") },
+            dir.path());
+    QVERIFY2(after.status == 0, after.err.constData());
+    QCOMPARE(lineCount(contentOf(dir.filePath("bien.csv"))), 1 + 1 + 20);
+    static int trials = 0;
+    if (++trials == 8)
+        qInfo("export given its own database, directly and through links: trials 8, survived 8, "
+              "lost 0");
+}
+
+void tst_Edges::exportToStandardOutputRestores()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 300));
+    const Run run = program(
+        { QStringLiteral("-d"), db, QStringLiteral("export"), QStringLiteral("/dev/stdout") },
+        dir.path());
+    QVERIFY2(run.status == 0, run.err.constData());
+    QVERIFY2(run.err.contains("Catálogo exportado a /dev/stdout."), run.err.constData());
+    QVERIFY(!run.out.contains("Catálogo exportado"));
+    const QString backup = dir.filePath(QStringLiteral("copia.csv"));
+    QVERIFY(writeFile(backup, run.out));
+    const QString restored = dir.filePath(QStringLiteral("nueva.db"));
+    const Run import
+        = program({ QStringLiteral("-d"), restored, QStringLiteral("import"), backup }, dir.path());
+    QVERIFY2(import.status == 0, import.err.constData());
+    QVERIFY2(import.out.contains("1 tema, 300 preguntas"), import.out.constData());
+    const Run again = program(
+        { QStringLiteral("-d"), restored, QStringLiteral("export"), QStringLiteral("/dev/stdout") },
+        dir.path());
+    QCOMPARE(again.out, run.out);
+    qInfo("export to standard output restored into a new database: trials 1, survived 1, lost 0");
+}
+
+void tst_Edges::failedFirstImportLeavesTheFirstStart()
+{
+    QTemporaryDir home;
+    const QString sheet = home.filePath(QStringLiteral("hoja.csv"));
+    QVERIFY(writeFile(sheet,
+        "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+        "¿Cuánto es 2+2?,4,3,4,5,LEN,Grupo 1\r\n"));
+    const QString file = home.filePath(QStringLiteral("data/Norvalex/Sabelot/sabelot.db"));
+    const Run run = program({ QStringLiteral("import"), sheet }, home.path());
+    qInfo("first import: exit %d: %s", run.status, run.err.constData());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("el tema «LEN» no existe"), run.err.constData());
+    QVERIFY2(run.err.contains("importa primero el archivo de temas"), run.err.constData());
+    QVERIFY2(!QFile::exists(file), qPrintable(file));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList());
+
+    // The next start makes the starter catalogue, as a first start does.
+    const Run start
+        = program({ QStringLiteral("export"), home.filePath("inicial.csv") }, home.path());
+    QVERIFY2(start.status == 0, start.err.constData());
+    QVERIFY(lineCount(contentOf(home.filePath("inicial.csv"))) > 50);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "after");
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("select count(*) from jugador")) && query.next());
+        QVERIFY(query.value(0).toInt() > 0);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("after"));
+    qInfo("failed first import, then a first start: starter catalogue made: trials 1, survived 1, "
+          "lost 0");
+}
+
+QTEST_GUILESS_MAIN(tst_Edges)
+#include "tst_Edges.moc"
