@@ -556,6 +556,14 @@ void ConexionBD::prepareSqlite(QSqlDatabase &db)
     }
     if (!empty && !schema::missingTables(db).isEmpty())
         return; // the tables are refused when they are opened; the file stays as it is
+    if (!empty) {
+        const QStringList ajenas = schema::columnasAjenas(db);
+        if (!ajenas.isEmpty())
+            throw DatabaseError(QStringLiteral("El archivo %1 tiene tablas con los nombres de las "
+                                               "de Sabelot, pero no sus columnas (%2): es de otro "
+                                               "programa; no se ha modificado")
+                                    .arg(shown, ajenas.join(QStringLiteral(", "))));
+    }
     // A stored score must survive a power cut.
     sql::run(db, QStringLiteral("pragma journal_mode = wal")).finish();
     sql::run(db, QStringLiteral("pragma synchronous = full"));

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void exportRefusesItsOwnDatabase();
     void exportToStandardOutputRestores();
     void failedFirstImportLeavesTheFirstStart();
+    void foreignTablesWithOurNames_data();
+    void foreignTablesWithOurNames();
 };
 
 void tst_Edges::damagedPageFailsTheExport()
@@ -252,6 +254,62 @@ void tst_Edges::failedFirstImportLeavesTheFirstStart()
     QSqlDatabase::removeDatabase(QStringLiteral("after"));
     qInfo("failed first import, then a first start: starter catalogue made: trials 1, survived 1, "
           "lost 0");
+}
+
+void tst_Edges::foreignTablesWithOurNames_data()
+{
+    QTest::addColumn<QStringList>("tables"); // the other program's statements
+    QTest::addColumn<QString>("named"); // a column the refusal names
+    QTest::newRow("other columns altogether")
+        << QStringList { "create table Jugador (nombre text, equipo text)",
+               "create table Pregunta (texto text)", "create table Tema (codigo integer)" }
+        << "Jugador.Activo";
+    QTest::newRow("our names, another kind")
+        << QStringList { "create table Jugador (Id integer primary key, Jugador text, Activo "
+                         "text, Puntuacion integer)",
+               "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, "
+               "Respuesta2 text, Respuesta3 text, Tema text, Grupo text)",
+               "create table Tema (ID text, Nombre text, Nota text)" }
+        << "Jugador.Activo";
+    QTest::newRow("ours but for a table of answers of its own")
+        << QStringList { "create table Jugador (Id integer primary key, Jugador text, Activo "
+                         "boolean, Puntuacion integer)",
+               "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, "
+               "Respuesta2 text, Respuesta3 text, Tema text, Grupo text)",
+               "create table Tema (ID text, Nombre text, Nota text)",
+               "create table Jugada (quien text, cuando text)" }
+        << "Jugada.Partida";
+}
+
+void tst_Edges::foreignTablesWithOurNames()
+{
+    QFETCH(QStringList, tables);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("otro.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &statement : std::as_const(tables))
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QByteArray before = contentOf(path);
+    store::ConnectionSettings settings;
+    settings.database = path;
+    store::ConexionBD connection(settings);
+    const QString error = errorOf([&] { connection.open(); });
+    qInfo("%s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QStringLiteral("no sus columnas")) && error.contains(named),
+        qPrintable(error));
+    QCOMPARE(contentOf(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "otro.db" });
+    static int trials = 0;
+    if (++trials == 3)
+        qInfo("another program's SQLite file with our table names: refused, byte-identical: "
+              "trials 3, survived 3, lost 0");
 }
 
 QTEST_GUILESS_MAIN(tst_Edges)
