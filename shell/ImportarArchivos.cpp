@@ -226,19 +226,24 @@ void importarArchivos(
         throw store::DatabaseError(
             QStringLiteral("No hay conexión con la base de datos: no se puede importar"));
     QSqlDatabase db = datos.connection.database();
-    qint64 total = 0;
-    for (const QString &ruta : rutas)
-        total += QFileInfo(ruta).size();
+    // The files stay open from the check to the store: what is stored is what was checked.
+    std::unique_ptr<store::catalogo::ArchivosAbiertos> archivos;
+    try {
+        archivos = std::make_unique<store::catalogo::ArchivosAbiertos>(rutas);
+    } catch (const ImportError &error) {
+        ResumenImportacion(error, rutas, parent).exec();
+        return;
+    }
+    const qint64 total = archivos->total();
 
     store::catalogo::Opciones opciones;
     opciones.separador = separador;
-    opciones.escribir = false;
     Resumen resumen;
     try {
         // Checking writes nothing and opens no transaction.
         Progreso progreso(parent, QStringLiteral("Comprobando los archivos…"), total);
         opciones.progreso = std::ref(progreso);
-        resumen = store::catalogo::importarArchivos(db, rutas, opciones);
+        resumen = archivos->comprobar(db, opciones);
     } catch (const ImportError &error) {
         ResumenImportacion(error, rutas, parent).exec();
         return;
@@ -248,11 +253,10 @@ void importarArchivos(
     if (ResumenImportacion(resumen, rutas, parent).exec() != QDialog::Accepted)
         return;
 
-    opciones.escribir = true;
     try {
         Progreso progreso(parent, QStringLiteral("Importando…"), total);
         opciones.progreso = std::ref(progreso);
-        store::catalogo::importarArchivos(db, rutas, opciones);
+        archivos->guardar(db, opciones);
     } catch (const ImportError &error) {
         // The database changed since the check.
         ResumenImportacion(error, rutas, parent).exec();

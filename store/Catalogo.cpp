@@ -8,6 +8,8 @@
 #include "Textos.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -443,6 +445,8 @@ public:
             if (m_escritor) {
                 m_escritor->terminar();
                 m_escritor.reset();
+                if (m_opciones.antesDeGuardar)
+                    m_opciones.antesDeGuardar();
                 if (!m_db.commit()) {
                     const QString error = sql::errorText(m_db.lastError());
                     m_db.rollback();
@@ -1111,6 +1115,106 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opcio
     }
     if (!problemas.isEmpty())
         throw ImportError(problemas);
+    return Importacion(db, opciones).ejecutar(fuentes);
+}
+
+struct ArchivosAbiertos::Abierto {
+    QString ruta;
+    QFile file;
+};
+
+ArchivosAbiertos::ArchivosAbiertos(const QStringList &rutas)
+{
+    QList<Problema> problemas;
+    for (const QString &ruta : rutas) {
+        auto abierto = std::make_unique<Abierto>();
+        abierto->ruta = ruta;
+        abierto->file.setFileName(ruta);
+        if (!abierto->file.open(QIODevice::ReadOnly)) {
+            problemas << Problema { ruta, 0,
+                QStringLiteral("no se puede leer: %1").arg(abierto->file.errorString()) };
+            continue;
+        }
+        m_archivos.push_back(std::move(abierto));
+    }
+    if (!problemas.isEmpty())
+        throw ImportError(problemas);
+}
+
+ArchivosAbiertos::~ArchivosAbiertos() = default;
+
+qint64 ArchivosAbiertos::total() const
+{
+    qint64 sum = 0;
+    for (const auto &abierto : m_archivos)
+        sum += std::max<qint64>(abierto->file.size(), 0);
+    return sum;
+}
+
+// Each file's size and SHA-256, read from its open descriptor.
+void ArchivosAbiertos::huellas(QList<QByteArray> &out) const
+{
+    out.clear();
+    for (const auto &abierto : m_archivos) {
+        QFile &file = abierto->file;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.seek(0) || !hash.addData(&file))
+            throw ArchivoCambiado(
+                QStringLiteral("No se puede leer %1: %2")
+                    .arg(QDir::toNativeSeparators(abierto->ruta), file.errorString()));
+        out << QByteArray::number(file.size()) + ':' + hash.result();
+    }
+}
+
+Resumen ArchivosAbiertos::comprobar(QSqlDatabase &db, Opciones opciones)
+{
+    opciones.escribir = false;
+    QList<QByteArray> antes;
+    huellas(antes);
+    QList<Fuente> fuentes;
+    for (const auto &abierto : m_archivos) {
+        abierto->file.seek(0);
+        fuentes << Fuente { abierto->ruta, &abierto->file };
+    }
+    m_comprobadas.clear();
+    const auto recordar = [&] {
+        QList<QByteArray> despues;
+        huellas(despues);
+        // A file that changed while it was read was not checked as it is now.
+        m_comprobadas = despues == antes ? despues : QList<QByteArray>();
+    };
+    try {
+        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes);
+        recordar();
+        return resumen;
+    } catch (const ImportError &) {
+        recordar();
+        throw;
+    }
+}
+
+Resumen ArchivosAbiertos::guardar(QSqlDatabase &db, Opciones opciones)
+{
+    opciones.escribir = true;
+    QList<Fuente> fuentes;
+    for (const auto &abierto : m_archivos) {
+        if (!abierto->file.seek(0))
+            throw ArchivoCambiado(
+                QStringLiteral("No se puede leer %1: %2")
+                    .arg(QDir::toNativeSeparators(abierto->ruta), abierto->file.errorString()));
+        fuentes << Fuente { abierto->ruta, &abierto->file };
+    }
+    opciones.antesDeGuardar = [this] {
+        QList<QByteArray> ahora;
+        huellas(ahora);
+        for (qsizetype i = 0; i < ahora.size(); ++i) {
+            if (i >= m_comprobadas.size() || ahora[i] != m_comprobadas[i])
+                throw ArchivoCambiado(
+                    QStringLiteral("%1 ha cambiado desde que se comprobó: no se ha importado "
+                                   "nada. Vuelve a importarlo para ver lo que tiene ahora")
+                        .arg(QDir::toNativeSeparators(m_archivos[static_cast<size_t>(i)]->ruta)));
+        }
+    };
     return Importacion(db, opciones).ejecutar(fuentes);
 }
 

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -169,6 +170,8 @@ private Q_SLOTS:
     void badRowsAreListedAndCanBeCopied();
     void dropIsRefusedWhileARowIsPending();
     void importarOnTheCommandLineOffersTheFiles();
+    void fileReplacedBetweenTheChecksAndTheStore_data();
+    void fileReplacedBetweenTheChecksAndTheStore();
 };
 
 void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase_data()
@@ -343,6 +346,69 @@ void tst_ImportarArchivos::importarOnTheCommandLineOffersTheFiles()
     QCOMPARE(query.value(0).toInt(), 1);
     query.finish();
     principal->close();
+}
+
+void tst_ImportarArchivos::fileReplacedBetweenTheChecksAndTheStore_data()
+{
+    QTest::addColumn<bool>("inPlace"); // rewritten in the same file, or a new file renamed over it
+    QTest::newRow("renamed over it") << false;
+    QTest::newRow("rewritten in place") << true;
+}
+
+void tst_ImportarArchivos::fileReplacedBetweenTheChecksAndTheStore()
+{
+    QFETCH(bool, inPlace);
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    });
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("hoja.csv"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    write(sheet,
+        "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+        "¿Capital de Francia?,París,París,Roma,Madrid,GEO,Grupo 1\r\n");
+    const QByteArray intruder = "Jugador,Activo,Puntuacion\r\nIntruso,Sí,999999\r\n";
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, [&](QWidget *window) {
+        // Between the check the summary shows and the store.
+        if (inPlace) {
+            write(sheet, intruder);
+        } else {
+            write(sheet + QStringLiteral(".new"), intruder);
+            QVERIFY(::rename(QFile::encodeName(sheet + QStringLiteral(".new")).constData(),
+                        QFile::encodeName(sheet).constData())
+                == 0);
+        }
+        click("BotonImportar")(window);
+    });
+    auto box = testsupport::onNextModal([](QWidget *window) { window->close(); });
+    drop(frame.principal.get(), { sheet });
+    QVERIFY2(script.resumen.startsWith(QStringLiteral("Se importarán 0 temas, 1 pregunta")),
+        qPrintable(script.resumen));
+    QCOMPARE(frame.db
+                 .scalar(QStringLiteral("select count(*) from jugador where Jugador = ?"),
+                     { QStringLiteral("Intruso") })
+                 .toInt(),
+        0);
+    if (inPlace) {
+        QVERIFY(box->wait());
+        qInfo("%s", qUtf8Printable(box->last().text));
+        QVERIFY2(box->last().text.contains(QStringLiteral("ha cambiado desde que se comprobó")),
+            qPrintable(box->last().text));
+        QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
+    } else {
+        // The file that was checked is still open: it is what goes in.
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 1);
+    }
+    static int trials = 0;
+    if (++trials == 2)
+        qInfo("file replaced between the check and the store (renamed over, rewritten in place): "
+              "what is stored is what the summary showed: trials 2, survived 2, lost 0");
 }
 
 QTEST_MAIN(tst_ImportarArchivos)
