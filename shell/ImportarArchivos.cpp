@@ -59,7 +59,8 @@ private:
         m_dialog = new QProgressDialog(m_texto, QStringLiteral("Cancelar"), 0, 1000, m_parent);
         m_dialog->setObjectName(QStringLiteral("ProgresoImportacion"));
         m_dialog->setWindowTitle(QStringLiteral("Importar archivos"));
-        m_dialog->setWindowModality(Qt::WindowModal);
+        // Modal for the whole program: the game windows are top-level windows of their own.
+        m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->show();
@@ -254,6 +255,9 @@ void importarArchivos(
         return;
 
     try {
+        // The import's transaction is open on the one connection until it ends: no other
+        // write may join it meanwhile.
+        const store::Prestamo prestamo(datos.connection, QStringLiteral("una importación"));
         Progreso progreso(parent, QStringLiteral("Importando…"), total);
         opciones.progreso = std::ref(progreso);
         archivos->guardar(db, opciones);

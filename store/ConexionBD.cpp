@@ -446,6 +446,27 @@ DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QStrin
         error.fallo());
 }
 
+void ConexionBD::prestar(const QString &trabajo)
+{
+    comprobarLibre();
+    m_prestadaA = trabajo;
+}
+
+void ConexionBD::devolver() { m_prestadaA.clear(); }
+
+void ConexionBD::comprobarLibre() const
+{
+    if (prestada())
+        throw busyError();
+}
+
+DatabaseError ConexionBD::busyError() const
+{
+    return DatabaseError(QStringLiteral("La base de datos está ocupada con %1: vuelve a "
+                                        "intentarlo al terminar. No se ha guardado nada.")
+                             .arg(m_prestadaA));
+}
+
 DatabaseError ConexionBD::readOnlyError() const
 {
     return explain(

@@ -113,6 +113,8 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
 {
     if (!m_seGuardan)
         throw m_connection.readOnlyError();
+    // Never inside another job's transaction: an import's Cancelar would undo this answer too.
+    m_connection.comprobarLibre();
     const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a

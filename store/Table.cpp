@@ -138,6 +138,7 @@ QList<QVariantList> Table::write(const QString &text, const QVariantList &values
 {
     if (m_connection.isReadOnly())
         throw m_connection.readOnlyError();
+    m_connection.comprobarLibre();
     try {
         return sql::write(database(), text, values);
     } catch (const DatabaseError &error) {
@@ -554,6 +555,7 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
 {
     if (m_connection.isReadOnly())
         throw m_connection.readOnlyError();
+    m_connection.comprobarLibre();
     const QList<FieldDef> &defs = fields();
     QStringList columns;
     QStringList placeholders;

@@ -1,6 +1,7 @@
 // CSV files dropped on the main window, or named with --importar: the check with its progress
 // dialog, the summary box, the import once confirmed, and what cancelling leaves behind.
 #include "ShellFixture.h"
+#include "game/UnidadJugar.h"
 #include "shell/StartUp.h"
 #include "store/Database.h"
 #include "store/Sql.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -172,6 +174,7 @@ private Q_SLOTS:
     void importarOnTheCommandLineOffersTheFiles();
     void fileReplacedBetweenTheChecksAndTheStore_data();
     void fileReplacedBetweenTheChecksAndTheStore();
+    void gameAnswerWhileImportingIsRefused();
 };
 
 void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase_data()
@@ -409,6 +412,68 @@ void tst_ImportarArchivos::fileReplacedBetweenTheChecksAndTheStore()
     if (++trials == 2)
         qInfo("file replaced between the check and the store (renamed over, rewritten in place): "
               "what is stored is what the summary showed: trials 2, survived 2, lost 0");
+}
+
+void tst_ImportarArchivos::gameAnswerWhileImportingIsRefused()
+{
+    QTemporaryDir dir;
+    const QString file = bigFile(dir, 100000);
+    qint64 ana = 0;
+    Frame frame([&](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"),
+            QStringLiteral("París"), QStringLiteral("Roma"), QStringLiteral("Madrid"),
+            QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+        ana = db.addPlayer(QStringLiteral("Ana"), true, 0);
+    });
+    const QList<QVariantList> before = everything(frame.db);
+    // A game in a window of its own, on the program's one connection.
+    auto *game = new TFormJugar(frame.principal->datos().connection, QStringLiteral("Grupo 1"));
+    game->setAttribute(Qt::WA_DeleteOnClose);
+    game->show();
+    QVERIFY(QTest::qWaitForWindowExposed(game));
+    const auto label
+        = [&](const char *name) { return game->findChild<QLabel *>(QLatin1String(name))->text(); };
+    const QString progress = QStringLiteral("ProgresoImportacion");
+    Qt::WindowModality modality = Qt::NonModal;
+    QString refusal;
+    QString verdict;
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, click("BotonImportar"))
+        .on(progress, 2, [&](QWidget *window) {
+            modality = window->windowModality();
+            // The game's right answer while the import's transaction is open.
+            auto box = testsupport::onNextModal([](QWidget *shown) { shown->close(); });
+            auto *optionA = game->findChild<QRadioButton *>(QStringLiteral("OA"));
+            QVERIFY(optionA);
+            QTest::mouseClick(optionA, Qt::LeftButton, {}, QPoint(8, optionA->height() / 2));
+            if (box->wait())
+                refusal = box->last().text;
+            verdict = label("LVeredicto") + QLatin1Char(' ') + label("LPuntuacion");
+            cancelProgress()(window);
+        });
+    drop(frame.principal.get(), { file });
+    QCOMPARE(script.shown(progress), 2);
+    qInfo("game answer while importing: %s", qUtf8Printable(refusal));
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QVERIFY2(refusal.contains(QStringLiteral("ocupada con una importación")), qPrintable(refusal));
+    QVERIFY2(!verdict.contains(QStringLiteral("Respuesta correcta")), qPrintable(verdict));
+    // Cancelled: nothing of the import, and the answer was never in its transaction.
+    QCOMPARE(everything(frame.db), before);
+    QCOMPARE(frame.db.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+                 .toInt(),
+        0);
+    // Once the import is over, the same answer is stored.
+    auto none = testsupport::noModalExpected();
+    auto *optionA = game->findChild<QRadioButton *>(QStringLiteral("OA"));
+    QTest::mouseClick(optionA, Qt::LeftButton, {}, QPoint(8, optionA->height() / 2));
+    QCOMPARE(none->count(), 0);
+    QCOMPARE(frame.db.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+                 .toInt(),
+        10);
+    game->close();
+    qInfo("import cancelled while a game answers: the answer refused at once, nothing stored "
+          "by either: trials 1, survived 1, lost 0");
 }
 
 QTEST_MAIN(tst_ImportarArchivos)
