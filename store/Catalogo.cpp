@@ -1001,13 +1001,16 @@ private:
 
 QString Problema::texto() const
 {
+    // The name quoted, a line break in it shown as a mark: a file's name cannot pass for a
+    // line of the list.
+    const QString nombre = QStringLiteral("«%1»").arg(visible(archivo));
     if (columna > 0)
         return QStringLiteral("%1, línea %2, columna %3: %4")
-            .arg(archivo)
+            .arg(nombre)
             .arg(linea)
             .arg(columna)
             .arg(motivo);
-    return QStringLiteral("%1, línea %2: %3").arg(archivo).arg(linea).arg(motivo);
+    return QStringLiteral("%1, línea %2: %3").arg(nombre).arg(linea).arg(motivo);
 }
 
 QString Resumen::importados() const

@@ -31,6 +31,12 @@ struct ConnectionSettings {
     // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data
     // source "sabelot" for ODBC.
     [[nodiscard]] static ConnectionSettings load(QSettings &settings);
+    // A settings file that could not be read as one is refused before QSettings reads it: a
+    // pipe or a device (it would wait, or read without end), text in UTF-16 (QSettings would
+    // find nothing in it), a value over 64 KiB. A file that is not there is fine.
+    static void checkFile(const QString &path);
+    // The user's own settings file, where QSettings keeps it.
+    [[nodiscard]] static QString defaultSettingsFile();
     // The embedded default file, in the user's data folder.
     [[nodiscard]] static QString defaultSqliteFile();
     [[nodiscard]] bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }

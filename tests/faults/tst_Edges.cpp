@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testsupport::errorOf;
@@ -84,6 +86,14 @@ private Q_SLOTS:
     void failedFirstImportLeavesTheFirstStart();
     void foreignTablesWithOurNames_data();
     void foreignTablesWithOurNames();
+    void engineTextComesAfterTheExplanation_data();
+    void engineTextComesAfterTheExplanation();
+    void explanationsAreFormattedOnce();
+    void settingsFilesThatCannotBeRead_data();
+    void settingsFilesThatCannotBeRead();
+    void fieldOverOneMebibyteIsRefused();
+    void chmodAdviceNamesTheFileLinkedTo();
+    void fileNameCannotForgeProblemLines();
 };
 
 void tst_Edges::damagedPageFailsTheExport()
@@ -310,6 +320,195 @@ void tst_Edges::foreignTablesWithOurNames()
     if (++trials == 3)
         qInfo("another program's SQLite file with our table names: refused, byte-identical: "
               "trials 3, survived 3, lost 0");
+}
+
+void tst_Edges::engineTextComesAfterTheExplanation_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("lead");
+    QTest::newRow("import") << "import"
+                            << "No se ha importado nada";
+    QTest::newRow("export") << "export"
+                            << "No se ha exportado nada";
+}
+
+void tst_Edges::engineTextComesAfterTheExplanation()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, lead);
+    // A file of ours that has lost its table of topics.
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 3));
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "drop");
+        raw.setDatabaseName(db);
+        QVERIFY(raw.open());
+        QSqlQuery query(raw);
+        QVERIFY(query.exec(QStringLiteral("drop table tema")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+    const QString csv = dir.filePath(QStringLiteral("temas.csv"));
+    QVERIFY(writeFile(csv, "ID,Nombre,Nota\r\nGEO,Geografía,\r\n"));
+    const Run run = program({ QStringLiteral("-d"), db, command,
+                                command == QLatin1String("import") ? csv : dir.filePath("x.csv") },
+        dir.path());
+    const QString error = QString::fromUtf8(run.err).trimmed();
+    qInfo("%s: %s", qPrintable(command), qUtf8Printable(error));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(error.startsWith(lead), qPrintable(error));
+    QVERIFY2(error.endsWith(QLatin1String("(no such table: tema)")), qPrintable(error));
+}
+
+void tst_Edges::explanationsAreFormattedOnce()
+{
+    // Every message of a kind the program explains, with nothing warned on the way.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QString::arg")));
+    store::ConnectionSettings settings;
+    settings.database = QStringLiteral("/tmp/juego.db");
+    store::ConexionBD connection(settings, QStringLiteral("explain"));
+    for (const store::Fallo fallo : { store::Fallo::DiscoLleno, store::Fallo::SoloLectura,
+             store::Fallo::Ocupada, store::Fallo::Bloqueo, store::Fallo::ErrorDeDisco,
+             store::Fallo::Danada, store::Fallo::NoEsBaseDeDatos, store::Fallo::SinRespuesta }) {
+        const QString text
+            = connection.explain(store::DatabaseError(QStringLiteral("engine"), fallo)).message();
+        QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("/tmp/juego.db")), qPrintable(text));
+    }
+    QVERIFY(connection.readOnlyError().message().contains(QStringLiteral("solo lectura")));
+}
+
+void tst_Edges::settingsFilesThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("own"); // the user's own settings file, or one named with -s
+    QTest::addColumn<QString>("expected");
+    for (const bool own : { false, true }) {
+        const char *where = own ? "the user's own: " : "named: ";
+        QTest::addRow("%sa pipe", where) << "fifo" << own << "no es un archivo normal";
+        QTest::addRow("%sUTF-16", where) << "utf16" << own << "está en UTF-16";
+        QTest::addRow("%sa value over 64 KiB", where) << "long" << own << "más de 64 KiB";
+        QTest::addRow("%sa 200 MB value", where) << "huge" << own << "ningún ajuste pasa de 64 KiB";
+    }
+}
+
+void tst_Edges::settingsFilesThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, own);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = own ? dir.filePath(QStringLiteral("config/Norvalex/Sabelot.conf"))
+                             : dir.filePath(QStringLiteral("ajustes.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray lines
+        = "[Database]\nDatabase=" + QFile::encodeName(dir.filePath("j.db")) + "\n";
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("utf16")) {
+        QByteArray utf16("\xFF\xFE");
+        const QString text = QString::fromUtf8(lines);
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QVERIFY(writeFile(path, utf16));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\nUser=");
+        const qint64 size = kind == QLatin1String("long") ? 70 * 1024 : 200 * 1000 * 1000;
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 done = 0; done < size; done += block.size())
+            QVERIFY(file.write(block.constData(), std::min<qint64>(block.size(), size - done)) > 0);
+        file.write("\n");
+    }
+    QStringList arguments;
+    if (!own)
+        arguments << QStringLiteral("-s") << path;
+    arguments << QStringLiteral("export") << dir.filePath(QStringLiteral("x.csv"));
+    const Run run = program(arguments, dir.path());
+    const QString error = QString::fromUtf8(run.err).trimmed();
+    qInfo("%s", qUtf8Printable(error));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(error.contains(expected) && error.contains(path), qPrintable(error));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.csv"))));
+}
+
+void tst_Edges::fieldOverOneMebibyteIsRefused()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 3));
+    const QString csv = dir.filePath(QStringLiteral("preguntas.csv"));
+    {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+                   "¿Uno?,sí,sí,no,quizá,T1,Grupo 1\r\n"
+                   "¿Dos?,sí,sí,no,quizá,T1,Grupo 1\r\n\"");
+        // 64 MiB in one quoted field that runs on across lines, as a quote never closed does.
+        const QByteArray block = QByteArray(1023, 'x') + '\n';
+        for (int i = 0; i < 64 * 1024; ++i)
+            file.write(block);
+        file.write("\",sí,sí,no,quizá,T1,Grupo 1\r\n");
+    }
+    const Run run
+        = program({ QStringLiteral("-d"), db, QStringLiteral("import"), csv }, dir.path());
+    const QString error = QString::fromUtf8(run.err);
+    qInfo("%s", qUtf8Printable(error.trimmed()));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(error.contains(QStringLiteral("«%1», línea 4: un campo pasa de 1 MiB").arg(csv)),
+        qPrintable(error));
+}
+
+void tst_Edges::chmodAdviceNamesTheFileLinkedTo()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("clave real"));
+    QVERIFY(writeFile(target, "secreto\n"));
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    const QString link = dir.filePath(QStringLiteral("clave"));
+    QVERIFY(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+    // A link of the user's own to a file of the system's.
+    const QString system = dir.filePath(QStringLiteral("sistema"));
+    QVERIFY(::symlink("/etc/passwd", QFile::encodeName(system).constData()) == 0);
+    qunsetenv("SABELOT_PASSWORD");
+    for (const QString &path : { link, system }) {
+        store::ConnectionSettings settings;
+        settings.driver = QStringLiteral("QPSQL");
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = 1;
+        settings.passwordFile = path;
+        store::ConexionBD connection(settings, QStringLiteral("password"));
+        const QString error = errorOf([&] { connection.open(); });
+        qInfo("%s", qUtf8Printable(error));
+        QVERIFY2(error.contains(QLatin1String("pueden leerlo otros usuarios")), qPrintable(error));
+        if (path == link)
+            QVERIFY2(
+                error.contains(QStringLiteral("chmod 600 '%1'").arg(target)), qPrintable(error));
+        else
+            QVERIFY2(!error.contains(QLatin1String("chmod")), qPrintable(error));
+    }
+}
+
+void tst_Edges::fileNameCannotForgeProblemLines()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 3));
+    const QString csv = dir.filePath(QStringLiteral("a.csv, línea 9: todo bien\nb.csv"));
+    QVERIFY(writeFile(csv,
+        "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+        "¿Uno?,sí,sí,no,quizá,NADA,Grupo 1\r\n"));
+    const Run run
+        = program({ QStringLiteral("-d"), db, QStringLiteral("import"), csv }, dir.path());
+    const QStringList lines
+        = QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qInfo("%s", qUtf8Printable(lines.join(QLatin1Char('|'))));
+    QCOMPARE(run.status, 1);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1],
+        QStringLiteral("  «%1», línea 2: el tema «NADA» no existe")
+            .arg(dir.filePath(QStringLiteral("a.csv, línea 9: todo bien↵b.csv"))));
 }
 
 QTEST_GUILESS_MAIN(tst_Edges)

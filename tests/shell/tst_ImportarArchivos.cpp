@@ -281,7 +281,7 @@ void tst_ImportarArchivos::badRowsAreListedAndCanBeCopied()
     QVERIFY(script.resumen.contains(QStringLiteral("Todas las diferencias son blancos")));
     const QStringList listed = script.lista.split(QLatin1Char('\n'));
     QCOMPARE(listed.size(), 2);
-    QVERIFY2(listed[0].endsWith(QStringLiteral("espacios.csv, línea 2: la respuesta válida «Roma» "
+    QVERIFY2(listed[0].endsWith(QStringLiteral("espacios.csv», línea 2: la respuesta válida «Roma» "
                                                "no es igual a ninguna de las tres opciones; la más "
                                                "parecida es «Roma·» (opción A)")),
         qPrintable(listed[0]));
@@ -289,7 +289,9 @@ void tst_ImportarArchivos::badRowsAreListedAndCanBeCopied()
     const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     QCOMPARE(copied.size(), 3);
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(copied[i], QFileInfo(HOJAS_DIR).absoluteFilePath() + QLatin1Char('/') + listed[i]);
+        QCOMPARE(copied[i],
+            QStringLiteral("«") + QFileInfo(HOJAS_DIR).absoluteFilePath() + QLatin1Char('/')
+                + listed[i].mid(1));
     QVERIFY(copied[2].startsWith(QStringLiteral("Todas las diferencias son blancos")));
     QCOMPARE(everything(frame.db), before);
 }
