@@ -1,8 +1,10 @@
 // The main window on an SQLite file with a damaged page: the error is shown through the central
 // handler, never a table that looks whole with rows missing.
+#include "game/UnidadJugar.h"
 #include "shell/MenuPrincipal.h"
 #include "support/DamagedPage.h"
 #include "support/Gui.h"
+#include "widgets/ReadOnlyText.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +15,7 @@ class tst_DamagedFile : public QObject {
 private Q_SLOTS:
     void damagedTableIsShownAsAnError_data();
     void damagedTableIsShownAsAnError();
+    void gameOnADamagedGroupDoesNotStart();
 };
 
 void tst_DamagedFile::damagedTableIsShownAsAnError_data()
@@ -48,6 +51,35 @@ void tst_DamagedFile::damagedTableIsShownAsAnError()
         qInfo("damaged page, the questions the main window reads: shown through the error "
               "handler: trials "
               "2, survived 2, lost 0");
+}
+
+void tst_DamagedFile::gameOnADamagedGroupDoesNotStart()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(testsupport::makeDatabase(file, 5000));
+    QVERIFY(testsupport::damagePageOf(file, QByteArrayLiteral("Pregunta 02500")));
+    store::ConnectionSettings settings;
+    settings.database = file;
+    store::ConexionBD connection(settings);
+    connection.open();
+    auto answer = testsupport::onNextModal([](QWidget *box) { box->close(); });
+    auto *game = new TFormJugar(connection, testsupport::Group);
+    game->setAttribute(Qt::WA_DeleteOnClose);
+    game->show();
+    QVERIFY(answer->wait());
+    const QString shown = answer->last().text;
+    qInfo("game window: %s", qUtf8Printable(shown));
+    QCOMPARE(answer->last().objectName, QStringLiteral("ErrorBox"));
+    QVERIFY2(shown.contains(QStringLiteral("dañado")), qPrintable(shown));
+    // No question of a group read in part is put to the players.
+    auto *question = game->findChild<widgets::ReadOnlyText *>(QStringLiteral("TxtPregunta"));
+    QVERIFY(question);
+    QVERIFY2(!question->toPlainText().contains(QLatin1String("Pregunta")),
+        qPrintable(question->toPlainText()));
+    game->close();
+    qInfo("damaged page, a game window on the group: does not start, says why: trials 1, "
+          "survived 1, lost 0");
 }
 
 QTEST_MAIN(tst_DamagedFile)
