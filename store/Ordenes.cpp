@@ -196,7 +196,9 @@ void rehusarPropia(const QString &destino, const QString &database)
         target = QFileInfo(target.symLinkTarget());
     const std::optional<Identidad> existing = identidadDe(target.absoluteFilePath());
     const std::optional<Identidad> folder = identidadDe(target.absolutePath());
-    const QFileInfo own(database);
+    // SQLite names the companions after the file a linked database name leads to.
+    const QString canonical = QFileInfo(database).canonicalFilePath();
+    const QFileInfo own(canonical.isEmpty() ? database : canonical);
     const std::optional<Identidad> ownFolder = identidadDe(own.absolutePath());
     for (const QLatin1String suffix : Acompanantes) {
         const QString path = own.absoluteFilePath() + suffix;

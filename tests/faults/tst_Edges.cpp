@@ -153,20 +153,24 @@ void tst_Edges::exportRefusesItsOwnDatabase_data()
     QTest::addColumn<QString>("target"); // in the database's folder
     QTest::addColumn<QString>("link"); // what target links to; empty: target itself
     QTest::addColumn<bool>("hard");
-    QTest::newRow("the database") << "juego.db" << QString() << false;
+    QTest::addColumn<QString>("named"); // the name the database is given by, perhaps a link
+    const QString db = QStringLiteral("juego.db");
+    QTest::newRow("the database") << "juego.db" << QString() << false << db;
     QTest::newRow("through a symbolic link") << "copia.csv"
-                                             << "juego.db" << false;
+                                             << "juego.db" << false << db;
     QTest::newRow("through a chain of links") << "b.csv"
-                                              << "copia.csv:juego.db" << false;
+                                              << "copia.csv:juego.db" << false << db;
     QTest::newRow("through a hard link") << "copia.csv"
-                                         << "juego.db" << true;
-    QTest::newRow("its write-ahead log") << "juego.db-wal" << QString() << false;
+                                         << "juego.db" << true << db;
+    QTest::newRow("its write-ahead log") << "juego.db-wal" << QString() << false << db;
     QTest::newRow("its shared memory through a link") << "x.csv"
-                                                      << "juego.db-shm" << false;
+                                                      << "juego.db-shm" << false << db;
     QTest::newRow("its rollback journal, not there yet")
-        << "juego.db-journal" << QString() << false;
+        << "juego.db-journal" << QString() << false << db;
     QTest::newRow("a link to the journal, not there yet") << "y.csv"
-                                                          << "juego.db-journal" << false;
+                                                          << "juego.db-journal" << false << db;
+    QTest::newRow("named through a link, its write-ahead log")
+        << "juego.db-wal" << QString() << false << "enlace.db";
 }
 
 void tst_Edges::exportRefusesItsOwnDatabase()
@@ -174,9 +178,12 @@ void tst_Edges::exportRefusesItsOwnDatabase()
     QFETCH(QString, target);
     QFETCH(QString, link);
     QFETCH(bool, hard);
+    QFETCH(QString, named);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("juego.db"));
     QVERIFY(makeDatabase(db, 20));
+    if (named != QLatin1String("juego.db"))
+        QVERIFY(::symlink("juego.db", QFile::encodeName(dir.filePath(named)).constData()) == 0);
     QStringList chain = link.isEmpty() ? QStringList() : link.split(QLatin1Char(':'));
     QString from = target;
     for (const QString &to : chain) {
@@ -187,8 +194,9 @@ void tst_Edges::exportRefusesItsOwnDatabase()
         from = to;
     }
     const QByteArray before = contentOf(db);
-    const Run run = program(
-        { QStringLiteral("-d"), db, QStringLiteral("export"), dir.filePath(target) }, dir.path());
+    const Run run = program({ QStringLiteral("-d"), dir.filePath(named), QStringLiteral("export"),
+                                dir.filePath(target) },
+        dir.path());
     qInfo(
         "export to %s: exit %d: %s", qPrintable(target), run.status, run.err.trimmed().constData());
     QCOMPARE(run.status, 1);
@@ -202,8 +210,8 @@ void tst_Edges::exportRefusesItsOwnDatabase()
     QVERIFY2(after.status == 0, after.err.constData());
     QCOMPARE(lineCount(contentOf(dir.filePath("bien.csv"))), 1 + 1 + 20);
     static int trials = 0;
-    if (++trials == 8)
-        qInfo("export given its own database, directly and through links: trials 8, survived 8, "
+    if (++trials == 9)
+        qInfo("export given its own database, directly and through links: trials 9, survived 9, "
               "lost 0");
 }
 
