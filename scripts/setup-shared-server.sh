@@ -204,6 +204,30 @@ SELECT pg_get_userbyid(datdba) <> :'role_name' AS foreign_owner FROM pg_database
 SET client_min_messages = warning;
 SET ROLE :"role_name";
 SELECT NOT EXISTS (SELECT FROM pg_tables WHERE schemaname = 'public') AS load_tables \\gset
+-- Tables that are there already are ours only when they have our columns, names and kinds
+-- (tables and indexes of our own beside them are fine); another program's are left untouched.
+WITH ours (t, c, k) AS (VALUES
+    ('jugador', 'id', 'integer'), ('jugador', 'jugador', 'character varying'),
+    ('jugador', 'activo', 'boolean'), ('jugador', 'puntuacion', 'integer'),
+    ('pregunta', 'clave', 'bigint'), ('pregunta', 'pregunta', 'text'),
+    ('pregunta', 'respuestavalida', 'text'), ('pregunta', 'respuesta1', 'text'),
+    ('pregunta', 'respuesta2', 'text'), ('pregunta', 'respuesta3', 'text'),
+    ('pregunta', 'tema', 'character varying'), ('pregunta', 'grupo', 'character varying'),
+    ('tema', 'id', 'character varying'), ('tema', 'nombre', 'character varying'),
+    ('tema', 'nota', 'character varying'),
+    ('jugada', 'partida', 'bigint'), ('jugada', 'secuencia', 'integer'),
+    ('jugada', 'jugador', 'integer'), ('jugada', 'puntos', 'integer'),
+    ('jugada', 'hora', 'timestamp with time zone'), ('jugada', 'deshace', 'integer')),
+found AS (SELECT ours.t FROM ours JOIN information_schema.columns i
+    ON i.table_schema = 'public' AND i.table_name = ours.t AND i.column_name = ours.c
+    AND i.data_type = ours.k)
+SELECT NOT :'load_tables'::boolean AND ((SELECT count(*) FROM found WHERE t <> 'jugada') <> 15
+    OR (to_regclass('public.jugada') IS NOT NULL
+        AND (SELECT count(*) FROM found WHERE t = 'jugada') <> 6)) AS foreign_tables \\gset
+\\if :foreign_tables
+\\warn 'The database' :db_name 'holds tables that are not those of Sabelot (jugador, pregunta and tema with their columns): nothing has been changed. Name another database with --database.'
+DO \$\$BEGIN RAISE EXCEPTION 'the tables are not those of Sabelot'; END\$\$;
+\\endif
 BEGIN;
 \\if :load_tables
 \\echo Loading the tables into :db_name

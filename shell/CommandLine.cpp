@@ -178,9 +178,11 @@ store::ConnectionSettings connectionSettings(const CommandLine &line)
         if (!info.isReadable())
             throw store::SettingsError(
                 QStringLiteral("No se puede leer el archivo de ajustes %1").arg(path));
+        store::ConnectionSettings::checkFile(path);
         QSettings settings(path, QSettings::IniFormat);
         result = store::ConnectionSettings::load(settings);
     } else {
+        store::ConnectionSettings::checkFile(store::ConnectionSettings::defaultSettingsFile());
         QSettings settings;
         result = store::ConnectionSettings::load(settings);
     }

@@ -59,7 +59,8 @@ private:
         m_dialog = new QProgressDialog(m_texto, QStringLiteral("Cancelar"), 0, 1000, m_parent);
         m_dialog->setObjectName(QStringLiteral("ProgresoImportacion"));
         m_dialog->setWindowTitle(QStringLiteral("Importar archivos"));
-        m_dialog->setWindowModality(Qt::WindowModal);
+        // Modal for the whole program: the game windows are top-level windows of their own.
+        m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->show();
@@ -226,19 +227,24 @@ void importarArchivos(
         throw store::DatabaseError(
             QStringLiteral("No hay conexión con la base de datos: no se puede importar"));
     QSqlDatabase db = datos.connection.database();
-    qint64 total = 0;
-    for (const QString &ruta : rutas)
-        total += QFileInfo(ruta).size();
+    // The files stay open from the check to the store: what is stored is what was checked.
+    std::unique_ptr<store::catalogo::ArchivosAbiertos> archivos;
+    try {
+        archivos = std::make_unique<store::catalogo::ArchivosAbiertos>(rutas);
+    } catch (const ImportError &error) {
+        ResumenImportacion(error, rutas, parent).exec();
+        return;
+    }
+    const qint64 total = archivos->total();
 
     store::catalogo::Opciones opciones;
     opciones.separador = separador;
-    opciones.escribir = false;
     Resumen resumen;
     try {
         // Checking writes nothing and opens no transaction.
         Progreso progreso(parent, QStringLiteral("Comprobando los archivos…"), total);
         opciones.progreso = std::ref(progreso);
-        resumen = store::catalogo::importarArchivos(db, rutas, opciones);
+        resumen = archivos->comprobar(db, opciones);
     } catch (const ImportError &error) {
         ResumenImportacion(error, rutas, parent).exec();
         return;
@@ -248,11 +254,13 @@ void importarArchivos(
     if (ResumenImportacion(resumen, rutas, parent).exec() != QDialog::Accepted)
         return;
 
-    opciones.escribir = true;
     try {
+        // The import's transaction is open on the one connection until it ends: no other
+        // write may join it meanwhile.
+        const store::Prestamo prestamo(datos.connection, QStringLiteral("una importación"));
         Progreso progreso(parent, QStringLiteral("Importando…"), total);
         opciones.progreso = std::ref(progreso);
-        store::catalogo::importarArchivos(db, rutas, opciones);
+        archivos->guardar(db, opciones);
     } catch (const ImportError &error) {
         // The database changed since the check.
         ResumenImportacion(error, rutas, parent).exec();

@@ -124,7 +124,7 @@ Hallazgo buscarPregunta(const QSqlDatabase &db, const QString &texto, int desde,
             native ? QStringLiteral("select rowid from pregunta order by rowid limit 1 offset ?")
                    : QStringLiteral("select Clave from pregunta order by Clave limit 1 offset ?"),
             { desde });
-        if (at.next())
+        if (sql::next(at))
             start = at.value(0).toLongLong() + (siguiente ? 1 : 0);
     }
     // One pass: how many match, how many come before the start, the first from the start on,
@@ -147,7 +147,7 @@ Hallazgo buscarPregunta(const QSqlDatabase &db, const QString &texto, int desde,
                 "or strpos(translate(lower(coalesce(Respuesta2, '')), p.f, p.t), p.n) > 0 "
                 "or strpos(translate(lower(coalesce(Respuesta3, '')), p.f, p.t), p.n) > 0"),
             { acentos(), sinAcentos(), QString::fromUtf8(needle), start, start });
-    if (!scan.next())
+    if (!sql::next(scan))
         return result;
     result.total = scan.value(0).toInt();
     if (result.total == 0)
@@ -160,7 +160,7 @@ Hallazgo buscarPregunta(const QSqlDatabase &db, const QString &texto, int desde,
         native ? QStringLiteral("select count(*) from pregunta where rowid < ?")
                : QStringLiteral("select count(*) from pregunta where Clave < ?"),
         { found });
-    if (place.next())
+    if (sql::next(place))
         result.fila = place.value(0).toInt();
     return result;
 }

@@ -9,6 +9,8 @@
 #include "Textos.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -444,6 +446,8 @@ public:
             if (m_escritor) {
                 m_escritor->terminar();
                 m_escritor.reset();
+                if (m_opciones.antesDeGuardar)
+                    m_opciones.antesDeGuardar();
                 if (!m_db.commit()) {
                     const QString error = sql::errorText(m_db.lastError());
                     m_db.rollback();
@@ -493,14 +497,16 @@ private:
     void cargarGuardados()
     {
         QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
-        while (temas.next())
+        while (sql::next(temas)) {
+            ++m_temasGuardados;
             m_temas.insert(temas.value(0).toString().toUtf8(),
                 TemaVisto {
                     temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
+        }
         temas.finish();
         QSqlQuery jugadores
             = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
-        while (jugadores.next())
+        while (sql::next(jugadores))
             m_jugadores.insert(claveJugador(
                 jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
         jugadores.finish();
@@ -524,7 +530,7 @@ private:
             QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
                            "Tema, Grupo from pregunta"));
         std::array<QByteArray, 7> values;
-        while (preguntas.next()) {
+        while (sql::next(preguntas)) {
             Campos7 campos;
             for (int i = 0; i < 7; ++i) {
                 values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
@@ -912,6 +918,7 @@ private:
             if (m_temas.contains(it.key()))
                 continue;
             const QString id = texto(it.key());
+            m_faltanTemas = true;
             QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
             const qsizetype closest = masParecida(id, ids);
             if (closest >= 0
@@ -944,12 +951,19 @@ private:
 
     QStringList notas() const
     {
+        QStringList result;
+        // A new database, made by this very import, has no topic at all.
+        if (m_faltanTemas && m_temasGuardados == 0)
+            result << QStringLiteral(
+                "La base de datos no tiene ningún tema todavía: importa primero el archivo de "
+                "temas (o el que escribe sabelot export), o empieza el programa una vez, que "
+                "crea el catálogo inicial.");
         if (m_diferencias == 0 || m_soloBlancos != m_diferencias)
-            return {};
-        return { QStringLiteral(
-            "Todas las diferencias son blancos al principio o al final de un texto (se ven "
-            "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
-            "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.") };
+            return result;
+        return result << QStringLiteral(
+                   "Todas las diferencias son blancos al principio o al final de un texto (se ven "
+                   "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
+                   "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.");
     }
 
     enum class Tipo { Temas, Preguntas, Jugadores, Mixto };
@@ -957,6 +971,8 @@ private:
     QSqlDatabase &m_db;
     const Opciones &m_opciones;
     QStringList m_nombres;
+    qint64 m_temasGuardados = 0;
+    bool m_faltanTemas = false;
     qint64 m_total = 0;
     qint64 m_hecho = 0;
     bool m_transaccion = false;
@@ -986,13 +1002,16 @@ private:
 
 QString Problema::texto() const
 {
+    // The name quoted, a line break in it shown as a mark: a file's name cannot pass for a
+    // line of the list.
+    const QString nombre = QStringLiteral("«%1»").arg(visible(archivo));
     if (columna > 0)
         return QStringLiteral("%1, línea %2, columna %3: %4")
-            .arg(archivo)
+            .arg(nombre)
             .arg(linea)
             .arg(columna)
             .arg(motivo);
-    return QStringLiteral("%1, línea %2: %3").arg(archivo).arg(linea).arg(motivo);
+    return QStringLiteral("%1, línea %2: %3").arg(nombre).arg(linea).arg(motivo);
 }
 
 QString Resumen::importados() const
@@ -1103,6 +1122,106 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opcio
     return Importacion(db, opciones).ejecutar(fuentes);
 }
 
+struct ArchivosAbiertos::Abierto {
+    QString ruta;
+    QFile file;
+};
+
+ArchivosAbiertos::ArchivosAbiertos(const QStringList &rutas)
+{
+    QList<Problema> problemas;
+    for (const QString &ruta : rutas) {
+        auto abierto = std::make_unique<Abierto>();
+        abierto->ruta = ruta;
+        abierto->file.setFileName(ruta);
+        if (!abierto->file.open(QIODevice::ReadOnly)) {
+            problemas << Problema { ruta, 0,
+                QStringLiteral("no se puede leer: %1").arg(abierto->file.errorString()) };
+            continue;
+        }
+        m_archivos.push_back(std::move(abierto));
+    }
+    if (!problemas.isEmpty())
+        throw ImportError(problemas);
+}
+
+ArchivosAbiertos::~ArchivosAbiertos() = default;
+
+qint64 ArchivosAbiertos::total() const
+{
+    qint64 sum = 0;
+    for (const auto &abierto : m_archivos)
+        sum += std::max<qint64>(abierto->file.size(), 0);
+    return sum;
+}
+
+// Each file's size and SHA-256, read from its open descriptor.
+void ArchivosAbiertos::huellas(QList<QByteArray> &out) const
+{
+    out.clear();
+    for (const auto &abierto : m_archivos) {
+        QFile &file = abierto->file;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.seek(0) || !hash.addData(&file))
+            throw ArchivoCambiado(
+                QStringLiteral("No se puede leer %1: %2")
+                    .arg(QDir::toNativeSeparators(abierto->ruta), file.errorString()));
+        out << QByteArray::number(file.size()) + ':' + hash.result();
+    }
+}
+
+Resumen ArchivosAbiertos::comprobar(QSqlDatabase &db, Opciones opciones)
+{
+    opciones.escribir = false;
+    QList<QByteArray> antes;
+    huellas(antes);
+    QList<Fuente> fuentes;
+    for (const auto &abierto : m_archivos) {
+        abierto->file.seek(0);
+        fuentes << Fuente { abierto->ruta, &abierto->file };
+    }
+    m_comprobadas.clear();
+    const auto recordar = [&] {
+        QList<QByteArray> despues;
+        huellas(despues);
+        // A file that changed while it was read was not checked as it is now.
+        m_comprobadas = despues == antes ? despues : QList<QByteArray>();
+    };
+    try {
+        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes);
+        recordar();
+        return resumen;
+    } catch (const ImportError &) {
+        recordar();
+        throw;
+    }
+}
+
+Resumen ArchivosAbiertos::guardar(QSqlDatabase &db, Opciones opciones)
+{
+    opciones.escribir = true;
+    QList<Fuente> fuentes;
+    for (const auto &abierto : m_archivos) {
+        if (!abierto->file.seek(0))
+            throw ArchivoCambiado(
+                QStringLiteral("No se puede leer %1: %2")
+                    .arg(QDir::toNativeSeparators(abierto->ruta), abierto->file.errorString()));
+        fuentes << Fuente { abierto->ruta, &abierto->file };
+    }
+    opciones.antesDeGuardar = [this] {
+        QList<QByteArray> ahora;
+        huellas(ahora);
+        for (qsizetype i = 0; i < ahora.size(); ++i) {
+            if (i >= m_comprobadas.size() || ahora[i] != m_comprobadas[i])
+                throw ArchivoCambiado(
+                    QStringLiteral("%1 ha cambiado desde que se comprobó: no se ha importado "
+                                   "nada. Vuelve a importarlo para ver lo que tiene ahora")
+                        .arg(QDir::toNativeSeparators(m_archivos[static_cast<size_t>(i)]->ruta)));
+        }
+    };
+    return Importacion(db, opciones).ejecutar(fuentes);
+}
+
 QByteArray filaCsv(const QStringList &campos)
 {
     QByteArray line;
@@ -1136,7 +1255,7 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
         }
     };
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
-    while (temas.next()) {
+    while (sql::next(temas)) {
         add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
             temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
     }
@@ -1144,7 +1263,7 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
     QSqlQuery preguntas = sql::run(db,
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
                        "Tema, Grupo from pregunta"));
-    while (preguntas.next()) {
+    while (sql::next(preguntas)) {
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();

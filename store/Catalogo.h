@@ -13,6 +13,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -88,6 +90,8 @@ struct Opciones {
     // Called after each piece of a file is read (and while the stored rows are read), with the
     // bytes read so far of all the files and their total; the import stops when it returns false.
     std::function<bool(qint64 hecho, qint64 total)> progreso;
+    // Called once every row is stored, just before the commit: what it throws undoes them all.
+    std::function<void()> antesDeGuardar;
 };
 
 // Each file is recognised by its header: a topics file (ID, Nombre, Nota), a questions file
@@ -100,6 +104,36 @@ struct Archivo {
 };
 Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos, const Opciones &opciones = {});
 Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opciones &opciones = {});
+
+// A file changed between the check that the summary showed and the store: nothing was stored.
+class ArchivoCambiado final : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// Files opened once for a check and a store after it, as the desktop's import does: each stays
+// open in between, and the store reads the very descriptor the check read, from the start. The
+// size and SHA-256 of each are taken around the check; a store that finds either different
+// undoes everything and throws ArchivoCambiado, so what is stored is what the summary showed.
+class ArchivosAbiertos final {
+public:
+    // Throws ImportError naming the files that cannot be opened.
+    explicit ArchivosAbiertos(const QStringList &rutas);
+    ~ArchivosAbiertos();
+    ArchivosAbiertos(const ArchivosAbiertos &) = delete;
+    ArchivosAbiertos &operator=(const ArchivosAbiertos &) = delete;
+    [[nodiscard]] qint64 total() const;
+    // The check: opciones.escribir is taken as false.
+    Resumen comprobar(QSqlDatabase &db, Opciones opciones);
+    // The store, after comprobar: opciones.escribir is taken as true.
+    Resumen guardar(QSqlDatabase &db, Opciones opciones);
+
+private:
+    struct Abierto;
+    void huellas(QList<QByteArray> &out) const;
+    std::vector<std::unique_ptr<Abierto>> m_archivos;
+    QList<QByteArray> m_comprobadas;
+};
 
 // The topics and questions of db in the one-file form that importar reads back, handed to write
 // a piece at a time as a forward-only query reads them.

@@ -7,6 +7,7 @@
 #include "Sql.h"
 #include "StoreError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,6 +151,57 @@ ConnectionSettings ConnectionSettings::load(QSettings &settings)
     return result;
 }
 
+void ConnectionSettings::checkFile(const QString &path)
+{
+    constexpr qint64 LargestValue = 64 * 1024;
+    constexpr qint64 LargestFile = 1024 * 1024;
+    const QString shown = QDir::toNativeSeparators(path);
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    if (!S_ISREG(info.st_mode))
+        throw SettingsError(QStringLiteral("El archivo de ajustes %1 no es un archivo normal (es "
+                                           "una tubería, un dispositivo o una carpeta)")
+                                .arg(shown));
+    if (info.st_size > LargestFile)
+        throw SettingsError(QStringLiteral("El archivo de ajustes %1 ocupa %2 bytes: ningún "
+                                           "ajuste pasa de 64 KiB (¿es el archivo correcto?)")
+                                .arg(shown)
+                                .arg(info.st_size));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1: %2")
+                                .arg(shown, file.errorString()));
+    const QByteArray content = file.read(LargestFile + 1);
+    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF") || content.contains('\0'))
+        throw SettingsError(QStringLiteral("El archivo de ajustes %1 está en UTF-16: guárdalo "
+                                           "en UTF-8 (la codificación de texto normal) y vuelve "
+                                           "a empezar")
+                                .arg(shown));
+    qsizetype start = 0;
+    int line = 1;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        if (end - start > LargestValue)
+            throw SettingsError(QStringLiteral("El archivo de ajustes %1 tiene en la línea %2 un "
+                                               "valor de más de 64 KiB: ningún ajuste es tan "
+                                               "largo (¿es el archivo correcto?)")
+                                    .arg(shown)
+                                    .arg(line));
+        start = end + 1;
+        ++line;
+    }
+}
+
+QString ConnectionSettings::defaultSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/')
+        + QCoreApplication::applicationName() + QStringLiteral(".conf");
+}
+
 QString ConnectionSettings::defaultSqliteFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
@@ -209,19 +261,27 @@ QString ConexionBD::readPassword() const
                                 .arg(QDir::toNativeSeparators(path)));
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         // chmod is suggested only for a file of the user's own: never for a file of the system
-        // that someone named by mistake.
-        const QString folder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+        // that someone named by mistake. Through a link it is the file linked to that counts.
+        const QString target = QFileInfo(path).canonicalFilePath();
+        const QString folder = QFileInfo(target).absolutePath() + QLatin1Char('/');
         const bool own = info.st_uid == ::geteuid()
             && (folder.startsWith(QDir::homePath() + QLatin1Char('/'))
                 || folder.startsWith(QDir::tempPath() + QLatin1Char('/')));
+        const QString shown = QDir::toNativeSeparators(path);
+        const QString named = target == QFileInfo(path).absoluteFilePath()
+            ? shown
+            : QStringLiteral("%1 (enlace a %2)").arg(shown, QDir::toNativeSeparators(target));
+        // Quoted as a shell quotes it, whatever the name holds.
+        QString quoted = QDir::toNativeSeparators(target);
+        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         throw SettingsError(own
                 ? QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
-                                 "déjalo solo para ti con: chmod 600 %1")
-                      .arg(QDir::toNativeSeparators(path))
+                                 "déjalo solo para ti con: chmod 600 '%2'")
+                      .arg(named, quoted)
                 : QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
                                  "guarda la contraseña en un archivo tuyo que solo puedas leer "
                                  "tú y nómbralo en el ajuste PasswordFile")
-                      .arg(QDir::toNativeSeparators(path)));
+                      .arg(named));
     }
     if (info.st_size > LargestPasswordFile)
         throw SettingsError(QStringLiteral("El archivo de contraseña %1 ocupa %2 bytes: una "
@@ -415,8 +475,9 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
                               "no se ha guardado nada.");
         break;
     case Fallo::Danada:
-        text = QStringLiteral("El archivo de base de datos %1 está dañado: no se ha guardado "
-                              "nada. Recupera una copia de seguridad.");
+        text = QStringLiteral("El archivo de base de datos %1 está dañado: una parte no se puede "
+                              "leer, y no se ha guardado nada. «pragma integrity_check» (en "
+                              "sqlite3) dice qué está dañado; recupera una copia de seguridad.");
         break;
     case Fallo::NoEsBaseDeDatos:
         text = QStringLiteral("El archivo %1 no es una base de datos: no se ha guardado nada.");
@@ -429,7 +490,9 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
     case Fallo::Otro:
         return error;
     }
-    text = text.arg(where, QString::number(WaitSeconds));
+    // Only the waits name their seconds; an argument with no place would be warned about.
+    text = text.contains(QLatin1String("%2")) ? text.arg(where, QString::number(WaitSeconds))
+                                              : text.arg(where);
     if (!engine.isEmpty() && !text.contains(engine))
         text += QStringLiteral(" (%1)").arg(engine);
     return DatabaseError(text, fallo);
@@ -441,6 +504,27 @@ DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QStrin
                                         "(%3)")
                              .arg(m_settings.describe(), outcome, error.message().simplified()),
         error.fallo());
+}
+
+void ConexionBD::prestar(const QString &trabajo)
+{
+    comprobarLibre();
+    m_prestadaA = trabajo;
+}
+
+void ConexionBD::devolver() { m_prestadaA.clear(); }
+
+void ConexionBD::comprobarLibre() const
+{
+    if (prestada())
+        throw busyError();
+}
+
+DatabaseError ConexionBD::busyError() const
+{
+    return DatabaseError(QStringLiteral("La base de datos está ocupada con %1: vuelve a "
+                                        "intentarlo al terminar. No se ha guardado nada.")
+                             .arg(m_prestadaA));
 }
 
 DatabaseError ConexionBD::readOnlyError() const
@@ -553,6 +637,14 @@ void ConexionBD::prepareSqlite(QSqlDatabase &db)
     }
     if (!empty && !schema::missingTables(db).isEmpty())
         return; // the tables are refused when they are opened; the file stays as it is
+    if (!empty) {
+        const QStringList ajenas = schema::columnasAjenas(db);
+        if (!ajenas.isEmpty())
+            throw DatabaseError(QStringLiteral("El archivo %1 tiene tablas con los nombres de las "
+                                               "de Sabelot, pero no sus columnas (%2): es de otro "
+                                               "programa; no se ha modificado")
+                                    .arg(shown, ajenas.join(QStringLiteral(", "))));
+    }
     // A stored score must survive a power cut.
     sql::run(db, QStringLiteral("pragma journal_mode = wal")).finish();
     sql::run(db, QStringLiteral("pragma synchronous = full"));

@@ -31,6 +31,12 @@ struct ConnectionSettings {
     // Missing keys keep the defaults: SQLite in the user's data folder; user "sysdba" and data
     // source "sabelot" for ODBC.
     [[nodiscard]] static ConnectionSettings load(QSettings &settings);
+    // A settings file that could not be read as one is refused before QSettings reads it: a
+    // pipe or a device (it would wait, or read without end), text in UTF-16 (QSettings would
+    // find nothing in it), a value over 64 KiB. A file that is not there is fine.
+    static void checkFile(const QString &path);
+    // The user's own settings file, where QSettings keeps it.
+    [[nodiscard]] static QString defaultSettingsFile();
     // The embedded default file, in the user's data folder.
     [[nodiscard]] static QString defaultSqliteFile();
     [[nodiscard]] bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
@@ -85,6 +91,16 @@ public:
         const DatabaseError &error, const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
+    // The connection is lent to one long job at a time (an import, which keeps a transaction
+    // open on it): while it is out, a write from anywhere else is refused at once with
+    // busyError, and nothing is queued. trabajo names the job in the refusal ("una
+    // importación"). Lending it twice is refused the same way.
+    void prestar(const QString &trabajo);
+    void devolver();
+    [[nodiscard]] bool prestada() const { return !m_prestadaA.isEmpty(); }
+    // Every write that is not the job's own asks here first: throws busyError while it is lent.
+    void comprobarLibre() const;
+    [[nodiscard]] DatabaseError busyError() const;
     // The seconds a connection is given to be made, and a locked row or file to be released.
     static constexpr int WaitSeconds = 5;
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
@@ -106,6 +122,23 @@ private:
     bool m_wanted = false;
     bool m_readOnly = false;
     quint64 m_generation = 0;
+    QString m_prestadaA;
+};
+
+// The connection lent to a job for as long as this lives.
+class Prestamo final {
+public:
+    Prestamo(ConexionBD &connection, const QString &trabajo)
+        : m_connection(connection)
+    {
+        m_connection.prestar(trabajo);
+    }
+    ~Prestamo() { m_connection.devolver(); }
+    Prestamo(const Prestamo &) = delete;
+    Prestamo &operator=(const Prestamo &) = delete;
+
+private:
+    ConexionBD &m_connection;
 };
 
 // The Qt SQL driver the settings name is not installed or cannot be loaded.

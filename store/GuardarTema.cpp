@@ -42,6 +42,7 @@ void guardarTema(Database &datos)
         throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
     if (connection.isReadOnly())
         throw connection.readOnlyError();
+    connection.comprobarLibre();
     QSqlDatabase db = connection.database();
     const quint64 generation = connection.generation();
     const auto sameConnection = [&] {

@@ -86,7 +86,7 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
         return;
     QSqlQuery exists = sql::run(m_connection.database(),
         QStringLiteral("select 1 from jugador where Id = ?"), { jugadorId });
-    if (exists.next())
+    if (sql::next(exists))
         throw DatabaseError(QStringLiteral("Integer overflow"));
     throw DatabaseError(playerGone());
 }
@@ -96,7 +96,7 @@ bool Jugadas::estaGuardada()
     QSqlQuery query = sql::run(m_connection.database(),
         QStringLiteral("select 1 from jugada where Partida = ? and Secuencia = ?"),
         { m_partida, m_secuencia });
-    return query.next();
+    return sql::next(query);
 }
 
 bool Jugadas::resolver()
@@ -113,6 +113,8 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
 {
     if (!m_seGuardan)
         throw m_connection.readOnlyError();
+    // Never inside another job's transaction: an import's Cancelar would undo this answer too.
+    m_connection.comprobarLibre();
     const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a

@@ -203,6 +203,11 @@ void LectorCsv::campo(void *data, size_t length, void *self)
         lector->m_inicio = lector->m_linea;
         lector->m_abierta = true;
     }
+    // Nothing may be thrown through the parser's C code: the line's end reports it.
+    if (length > static_cast<size_t>(MayorCampo)) {
+        lector->m_demasiadoLargo = true;
+        return;
+    }
     const qsizetype start = lector->m_bytes.size();
     lector->m_bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(length));
     lector->m_campos.emplace_back(start, static_cast<qsizetype>(length));
@@ -240,7 +245,14 @@ void LectorCsv::fallo(const char *data, qsizetype length, size_t parsed)
                        "las de dentro se escriben dobles (\"\")") };
 }
 
-void LectorCsv::linea(const char *data, qsizetype length)
+void LectorCsv::campoDemasiadoLargo() const
+{
+    throw ErrorCsv { m_abierta ? m_inicio : m_linea, 0,
+        QStringLiteral("un campo pasa de 1 MiB (1.048.576 bytes): ninguna pregunta, respuesta "
+                       "o nombre es tan largo; ¿falta cerrar unas comillas?") };
+}
+
+void LectorCsv::linea(const char *data, qsizetype length, bool whole)
 {
     if (!m_abierta) {
         for (qsizetype i = 0; i < length; ++i) {
@@ -253,9 +265,12 @@ void LectorCsv::linea(const char *data, qsizetype length)
     }
     const auto size = static_cast<size_t>(length);
     const size_t parsed = csv_parse(&m_parser, data, size, campo, finDeFila, this);
+    if (m_demasiadoLargo || m_parser.entry_pos > static_cast<size_t>(MayorCampo))
+        campoDemasiadoLargo();
     if (parsed != size)
         fallo(data, length, parsed);
-    ++m_linea;
+    if (whole)
+        ++m_linea;
 }
 
 void LectorCsv::entregarFilas(const std::function<void(const FilaCsv &)> &porFila)
@@ -336,8 +351,20 @@ bool LectorCsv::leer(
         while (start < m_texto.size()) {
             const auto *newline = static_cast<const char *>(
                 std::memchr(m_texto.constData() + start, '\n', m_texto.size() - start));
-            if (!newline && !final)
+            if (!newline && !final) {
+                // A line that goes on and on is read as it comes, so that a field too long is
+                // found without holding all of it.
+                if (m_primera && m_texto.size() - start > MayorCampo)
+                    throw ErrorCsv { 1, 0,
+                        QStringLiteral("la cabecera pasa de 1 MiB sin terminar la línea: no es "
+                                       "una hoja de cálculo") };
+                if (!m_primera && m_texto.size() - start > Pedazo) {
+                    linea(m_texto.constData() + start, m_texto.size() - start, false);
+                    entregarFilas(porFila);
+                    start = m_texto.size();
+                }
                 break;
+            }
             const qsizetype end = newline ? newline - m_texto.constData() + 1 : m_texto.size();
             const char *data = m_texto.constData() + start;
             if (m_primera) {

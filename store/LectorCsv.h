@@ -61,6 +61,9 @@ public:
     // Reads the whole device: porFila for each row, in order; pedazo after each piece read, with
     // the bytes read so far, and reading stops when it returns false. Throws ErrorCsv.
     // Returns false when pedazo stopped it.
+    // No field may be longer than this: a longer one is refused with its line, long before
+    // the whole of it is held in memory.
+    static constexpr qsizetype MayorCampo = qsizetype { 1 } << 20;
     bool leer(const std::function<void(const FilaCsv &)> &porFila,
         const std::function<bool(qint64)> &pedazo);
 
@@ -77,7 +80,9 @@ private:
     void detectarCodificacion();
     void elegirSeparador(QByteArrayView cabecera);
     void convertir(QByteArrayView bytes, bool final);
-    void linea(const char *data, qsizetype length);
+    // A whole line, or (whole false) the start of one too long to wait for its end.
+    void linea(const char *data, qsizetype length, bool whole = true);
+    void campoDemasiadoLargo() const;
     void entregarFilas(const std::function<void(const FilaCsv &)> &porFila);
     [[noreturn]] void fallo(const char *data, qsizetype length, size_t parsed);
 
@@ -98,6 +103,7 @@ private:
     };
     std::vector<Fin> m_filas;
     int m_linea = 1; // the line being read
+    bool m_demasiadoLargo = false; // a field over MayorCampo was read
     int m_inicio = 1; // the line the row being read started on
     bool m_abierta = false;
     bool m_primera = true;

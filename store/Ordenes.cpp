@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,43 +168,93 @@ bool enMemoria(const ConnectionSettings &settings)
             || QFileInfo(settings.database).fileName() == QLatin1String(":memory:"));
 }
 
-} // namespace
+struct Identidad {
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    bool operator==(const Identidad &) const = default;
+};
 
-bool esOrden(const QStringList &arguments)
+std::optional<Identidad> identidadDe(const QString &path)
 {
-    return !arguments.isEmpty()
-        && (arguments.first() == QLatin1String("import")
-            || arguments.first() == QLatin1String("export"));
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Identidad { info.st_dev, info.st_ino };
 }
 
-int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given, char separador)
+// The files SQLite keeps beside a database while it is open or after a crash.
+const std::array<QLatin1String, 4> Acompanantes { QLatin1String(""), QLatin1String("-wal"),
+    QLatin1String("-shm"), QLatin1String("-journal") };
+
+// The CSV must never land in the database it is read from, nor in the files SQLite keeps beside
+// it: the same file is told by device and inode, whatever name or link leads to it, and a name
+// that does not exist yet by the folder it would be made in.
+void rehusarPropia(const QString &destino, const QString &database)
 {
-    const QString orden = arguments.value(0);
-    const QStringList archivos = arguments.mid(1);
-    if (archivos.isEmpty() || (orden == QLatin1String("export") && archivos.size() != 1)) {
-        say(stderr,
-            orden == QLatin1String("export")
-                ? QStringLiteral("Uso: sabelot export ARCHIVO.csv")
-                : QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]"));
-        return 2;
+    QFileInfo target(destino);
+    for (int hops = 0; hops < 40 && target.isSymLink(); ++hops)
+        target = QFileInfo(target.symLinkTarget());
+    const std::optional<Identidad> existing = identidadDe(target.absoluteFilePath());
+    const std::optional<Identidad> folder = identidadDe(target.absolutePath());
+    // SQLite names the companions after the file a linked database name leads to.
+    const QString canonical = QFileInfo(database).canonicalFilePath();
+    const QFileInfo own(canonical.isEmpty() ? database : canonical);
+    const std::optional<Identidad> ownFolder = identidadDe(own.absolutePath());
+    for (const QLatin1String suffix : Acompanantes) {
+        const QString path = own.absoluteFilePath() + suffix;
+        const std::optional<Identidad> file = identidadDe(path);
+        const bool sameName = folder && ownFolder && *folder == *ownFolder
+            && target.fileName() == own.fileName() + suffix;
+        const bool same = existing ? (file && *file == *existing) : sameName;
+        if (same)
+            throw StoreError(
+                QStringLiteral("No se ha exportado nada: %1 es %2, %3, y escribir en él la "
+                               "estropearía. Nombra otro archivo.")
+                    .arg(QDir::toNativeSeparators(destino), QDir::toNativeSeparators(path),
+                        suffix.isEmpty()
+                            ? QStringLiteral("la base de datos de la que se exporta")
+                            : QStringLiteral("un archivo que SQLite guarda junto a "
+                                             "la base de datos de la que se exporta")));
     }
-    ConnectionSettings settings = given;
-    // A database made by an import is a backup being restored: it starts without the starter
-    // catalogue.
-    if (orden == QLatin1String("import"))
-        settings.starterCatalogue = false;
-    if (orden == QLatin1String("import") && enMemoria(settings)) {
-        say(stderr,
-            QStringLiteral("No se ha importado nada: «:memory:» es una base de datos en memoria, "
-                           "que se pierde al terminar la orden. Nombra un archivo con "
-                           "--database."));
+}
+
+// A database file the failed command made, and what SQLite kept beside it; only while it is
+// still the file that was made.
+void borrarCreada(const QString &database, const Identidad &made)
+{
+    if (identidadDe(database) != made)
+        return;
+    for (const QLatin1String suffix : Acompanantes)
+        (void)::unlink(QFile::encodeName(database + suffix).constData());
+}
+
+// The engine's own text, which may be English, comes after what it means here.
+QString explicar(const ConexionBD &connection, const DatabaseError &error, bool importa)
+{
+    const DatabaseError explained = connection.explain(error);
+    if (explained.fallo() != Fallo::Otro && explained.fallo() != Fallo::Duplicada)
+        return explained.message();
+    return QStringLiteral("No se ha %1 nada: la base de datos %2 ha rechazado la orden (%3)")
+        .arg(importa ? QStringLiteral("importado") : QStringLiteral("exportado"),
+            connection.settings().describe(), error.message().simplified());
+}
+
+int ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos, char separador,
+    std::optional<Identidad> *made)
+{
+    const ConnectionSettings &settings = connection.settings();
+    try {
+        // What the connection itself says is already the program's own text.
+        connection.open();
+        if (made)
+            *made = identidadDe(settings.database);
+    } catch (const StoreError &error) {
+        say(stderr, error.message());
         return 1;
     }
     try {
-        ConexionBD connection(settings, QStringLiteral("orden"));
-        connection.open();
         QSqlDatabase db = connection.database();
-        if (orden == QLatin1String("import")) {
+        if (importa) {
             catalogo::Opciones opciones;
             opciones.separador = separador;
             Avance avance;
@@ -218,23 +270,77 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given,
             return 0;
         }
         const QString &destino = archivos.first();
+        if (settings.isSqlite())
+            rehusarPropia(destino, settings.database);
         exportarA(destino, [&](QFileDevice &out) {
             catalogo::exportar(
                 db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); });
         });
-        say(stdout,
-            QStringLiteral("Catálogo exportado a %1.")
-                .arg(QDir::toNativeSeparators(archivos.first())));
+        // The status goes apart from the CSV, which may be going to standard output.
+        say(stderr,
+            QStringLiteral("Catálogo exportado a %1.").arg(QDir::toNativeSeparators(destino)));
         return 0;
     } catch (const catalogo::ImportError &error) {
         say(stderr, QStringLiteral("No se ha importado nada; corrige estas filas:"));
         for (const QString &line : error.lineas())
             say(stderr, QStringLiteral("  ") + line);
         return 1;
+    } catch (const DatabaseError &error) {
+        say(stderr, explicar(connection, error, importa));
+        return 1;
     } catch (const StoreError &error) {
         say(stderr, error.message());
         return 1;
     }
+}
+
+} // namespace
+
+bool esOrden(const QStringList &arguments)
+{
+    return !arguments.isEmpty()
+        && (arguments.first() == QLatin1String("import")
+            || arguments.first() == QLatin1String("export"));
+}
+
+int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given, char separador)
+{
+    const QString orden = arguments.value(0);
+    const QStringList archivos = arguments.mid(1);
+    const bool importa = orden == QLatin1String("import");
+    if (archivos.isEmpty() || (!importa && archivos.size() != 1)) {
+        say(stderr,
+            importa ? QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]")
+                    : QStringLiteral("Uso: sabelot export ARCHIVO.csv"));
+        return 2;
+    }
+    ConnectionSettings settings = given;
+    // A database made by an import is a backup being restored: it starts without the starter
+    // catalogue.
+    if (importa)
+        settings.starterCatalogue = false;
+    if (importa && enMemoria(settings)) {
+        say(stderr,
+            QStringLiteral("No se ha importado nada: «:memory:» es una base de datos en memoria, "
+                           "que se pierde al terminar la orden. Nombra un archivo con "
+                           "--database."));
+        return 1;
+    }
+    // A file the command makes is made whole or not at all: a failed command takes it away, so
+    // that the next start makes it as a first start does.
+    struct stat before { };
+    const bool creates = settings.isSqlite() && !enMemoria(settings)
+        && ::lstat(QFile::encodeName(settings.database).constData(), &before) != 0
+        && errno == ENOENT;
+    std::optional<Identidad> made;
+    int status = 1;
+    {
+        ConexionBD connection(settings, QStringLiteral("orden"));
+        status = ejecutarEn(connection, importa, archivos, separador, creates ? &made : nullptr);
+    }
+    if (status != 0 && made)
+        borrarCreada(settings.database, *made);
+    return status;
 }
 
 } // namespace store

@@ -75,11 +75,17 @@ void Query::read()
     setFields(columns);
 
     m_rows.clear();
-    while (query.next()) {
-        QVariantList values(columns.size());
-        for (int c = 0; c < columns.size(); ++c)
-            values[c] = storedForm(columns[c], query.value(c));
-        m_rows.append(values);
+    try {
+        while (sql::next(query)) {
+            QVariantList values(columns.size());
+            for (int c = 0; c < columns.size(); ++c)
+                values[c] = storedForm(columns[c], query.value(c));
+            m_rows.append(values);
+        }
+    } catch (const DatabaseError &error) {
+        // A part of the rows is no answer: the query stays empty and says why.
+        m_rows.clear();
+        throw m_connection.explain(error);
     }
 }
 

@@ -4,6 +4,9 @@
 #include "StoreError.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <vector>
 
 namespace store {
 
@@ -32,6 +35,68 @@ QStringList missingTables(const QSqlDatabase &db)
             missing << name;
     }
     return missing;
+}
+
+QStringList columnasAjenas(const QSqlDatabase &db)
+{
+    enum class Clase { Entero, Texto, Logico, Otra };
+    const auto claseDe = [](const QString &declared) {
+        const QString type = declared.toUpper();
+        if (type.contains(QLatin1String("INT")))
+            return Clase::Entero;
+        if (type.contains(QLatin1String("BOOL")))
+            return Clase::Logico;
+        if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT"))
+            || type.contains(QLatin1String("CLOB")))
+            return Clase::Texto;
+        return Clase::Otra;
+    };
+    struct Columna {
+        const char *nombre;
+        Clase clase;
+    };
+    struct Tabla {
+        const char *nombre;
+        std::vector<Columna> columnas;
+        bool opcional;
+    };
+    const std::vector<Tabla> nuestras {
+        { "Jugador",
+            { { "Id", Clase::Entero }, { "Jugador", Clase::Texto }, { "Activo", Clase::Logico },
+                { "Puntuacion", Clase::Entero } },
+            false },
+        { "Pregunta",
+            { { "Pregunta", Clase::Texto }, { "RespuestaValida", Clase::Texto },
+                { "Respuesta1", Clase::Texto }, { "Respuesta2", Clase::Texto },
+                { "Respuesta3", Clase::Texto }, { "Tema", Clase::Texto },
+                { "Grupo", Clase::Texto } },
+            false },
+        { "Tema", { { "ID", Clase::Texto }, { "Nombre", Clase::Texto }, { "Nota", Clase::Texto } },
+            false },
+        { "Jugada",
+            { { "Partida", Clase::Entero }, { "Secuencia", Clase::Entero },
+                { "Jugador", Clase::Entero }, { "Puntos", Clase::Entero }, { "Hora", Clase::Texto },
+                { "Deshace", Clase::Entero } },
+            true },
+    };
+    QStringList ajenas;
+    for (const Tabla &tabla : nuestras) {
+        const QString nombre = QLatin1String(tabla.nombre);
+        QSqlQuery info = sql::run(
+            db, QStringLiteral("select name, type from pragma_table_info(?)"), { nombre });
+        QHash<QString, Clase> found;
+        while (sql::next(info))
+            found.insert(info.value(0).toString().toLower(), claseDe(info.value(1).toString()));
+        if (found.isEmpty() && tabla.opcional)
+            continue;
+        for (const Columna &columna : tabla.columnas) {
+            const QString name = QLatin1String(columna.nombre);
+            const auto at = found.constFind(name.toLower());
+            if (at == found.constEnd() || *at != columna.clase)
+                ajenas << nombre + QLatin1Char('.') + name;
+        }
+    }
+    return ajenas;
 }
 
 void create(QSqlDatabase &db)
@@ -96,7 +161,7 @@ bool guardaJugadas(const QSqlDatabase &db)
     QSqlQuery trigger = sql::run(db,
         QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
         { QStringLiteral("jugada_suma") });
-    return trigger.next();
+    return sql::next(trigger);
 }
 
 QList<FieldDef> jugadorFields()

@@ -18,6 +18,10 @@ namespace schema {
 
 // The tables that the database lacks, by their program names ("Jugador", "Pregunta", "Tema").
 [[nodiscard]] QStringList missingTables(const QSqlDatabase &db);
+// SQLite: what of our tables' columns (names and kinds) another program's tables of the same
+// names lack or hold otherwise, as "Jugador.Activo"; empty when every table there is ours.
+// Tables and indexes beside them are no concern.
+[[nodiscard]] QStringList columnasAjenas(const QSqlDatabase &db);
 // Creates the tables (the engine's own schema file of the project), in one transaction.
 void create(QSqlDatabase &db);
 // Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).

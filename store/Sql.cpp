@@ -130,6 +130,18 @@ void exec(QSqlQuery &query)
         throw failure(query);
 }
 
+bool next(QSqlQuery &query)
+{
+    if (query.next())
+        return true;
+    if (query.lastError().type() != QSqlError::NoError) {
+        const DatabaseError error = failure(query);
+        query.finish();
+        throw error;
+    }
+    return false;
+}
+
 QSqlQuery run(
     const QSqlDatabase &db, const QString &text, const QVariantList &values, bool forwardOnly)
 {
@@ -149,18 +161,13 @@ QList<QVariantList> write(QSqlQuery &query)
     QList<QVariantList> rows;
     if (query.isSelect()) {
         const int columns = query.record().count();
-        while (query.next()) {
+        // The step that finds no more rows is the one that commits, or fails to.
+        while (next(query)) {
             QVariantList row;
             row.reserve(columns);
             for (int c = 0; c < columns; ++c)
                 row << query.value(c);
             rows << row;
-        }
-        // The step that found no more rows is the one that committed, or failed to.
-        if (query.lastError().type() != QSqlError::NoError) {
-            const DatabaseError error = failure(query);
-            query.finish();
-            throw error;
         }
     }
     query.finish();

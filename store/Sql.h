@@ -27,6 +27,10 @@ QSqlQuery run(const QSqlDatabase &db, const QString &text, const QVariantList &v
     bool forwardOnly = true);
 void prepare(QSqlQuery &query, const QString &text);
 void exec(QSqlQuery &query);
+// Steps query to its next row: true while there is one. Qt ends a read the same way at the last
+// row and at an engine error (a damaged page, a link gone), so the step that finds no row checks
+// the query's error and throws it. Every read of rows steps through here.
+[[nodiscard]] bool next(QSqlQuery &query);
 
 // Every statement that writes goes through here. It is stepped to its very end, since SQLite
 // commits on the step after the last row of a returning clause and reports a failed commit

@@ -140,10 +140,20 @@ QSqlQuery Table::run(const QString &text, const QVariantList &values) const
     }
 }
 
+bool Table::step(QSqlQuery &query) const
+{
+    try {
+        return sql::next(query);
+    } catch (const DatabaseError &error) {
+        throw m_connection.explain(error);
+    }
+}
+
 QList<QVariantList> Table::write(const QString &text, const QVariantList &values) const
 {
     if (m_connection.isReadOnly())
         throw m_connection.readOnlyError();
+    m_connection.comprobarLibre();
     try {
         return sql::write(database(), text, values);
     } catch (const DatabaseError &error) {
@@ -156,7 +166,7 @@ bool Table::rowPresent(const QVariant &key) const
     QSqlQuery query = run(QStringLiteral("select 1 from %1 where %2 = %3")
                               .arg(m_tableName, m_keyExpression, keyParameter()),
         { key });
-    return query.next();
+    return step(query);
 }
 
 QString Table::keySequence()
@@ -171,7 +181,7 @@ QString Table::keySequence()
                                              "lower(cast(? as text)) and attnum > 0 and not "
                                              "attisdropped"),
             { m_tableName, m_tableName, m_keyExpression });
-        m_sequence = query.next() ? query.value(0).toString() : QString();
+        m_sequence = step(query) ? query.value(0).toString() : QString();
         m_sequenceFor = m_keyExpression;
     }
     return m_sequence;
@@ -188,7 +198,7 @@ QVariant Table::insertOnce(
         key = m_pendingInsert->key;
     } else {
         QSqlQuery next = run(QStringLiteral("select nextval(cast(? as regclass))"), { sequence });
-        if (!next.next())
+        if (!step(next))
             throw DatabaseError(
                 QStringLiteral("La base de datos no ha dado una clave para la fila de «%1»")
                     .arg(m_tableName));
@@ -312,7 +322,7 @@ KeyWindow::Page Table::readPage(const QVariant &bound, bool forwards, bool inclu
     QSqlQuery query = run(text, values);
     KeyWindow::Page page { KeyList(m_integerKeys) };
     int rows = 0;
-    while (query.next()) {
+    while (step(query)) {
         ++rows;
         const QVariant key = keyOf(query.value(0));
         page.keys.append(key);
@@ -343,7 +353,7 @@ KeyList Table::readKeys() const
         = run(QStringLiteral("select string_agg(cast(ctid as text), ' ' order by ctid) from %1")
                   .arg(m_tableName));
     KeyList keys(false);
-    if (!query.next())
+    if (!step(query))
         return keys;
     const QString joined = query.value(0).toString();
     query.finish();
@@ -367,7 +377,7 @@ KeyList Table::readTextKeys() const
                       .arg(m_keyExpression, m_tableName),
                 { last, PageKeys });
         int rows = 0;
-        while (query.next()) {
+        while (step(query)) {
             ++rows;
             last = query.value(0).toString();
             keys.append(last);
@@ -387,7 +397,7 @@ KeyList Table::readIntegerKeys() const
               .arg(m_keyExpression, m_tableName);
     QSqlQuery query = run(text);
     KeyList keys(true);
-    if (!query.next())
+    if (!step(query))
         return keys;
     const QString joined = query.value(0).toString();
     query.finish();
@@ -455,7 +465,7 @@ int Table::sourceCount() const
         return m_window.size();
     if (m_count < 0) {
         QSqlQuery query = run(QStringLiteral("select count(*) from %1").arg(m_tableName));
-        m_count = query.next() ? query.value(0).toInt() : 0;
+        m_count = step(query) ? query.value(0).toInt() : 0;
     }
     return m_count;
 }
@@ -534,7 +544,7 @@ void Table::fetchAround(int row) const
     QSet<QString> wanted;
     for (const QVariant &key : std::as_const(keys))
         wanted.insert(keyText(key));
-    while (query.next()) {
+    while (step(query)) {
         const QString key = keyText(keyOf(query.value(0)));
         wanted.remove(key);
         m_rows.insert(key, new QVariantList(valuesOf(query)));
@@ -551,7 +561,7 @@ QVariantList Table::readRow(const QVariant &key) const
                   .arg(keySelect(), m_columnList, m_tableName, m_keyExpression, keyParameter()),
             { key });
     // A row deleted by someone else since it was read shows empty.
-    QVariantList values = query.next() ? valuesOf(query) : QVariantList(fields().size());
+    QVariantList values = step(query) ? valuesOf(query) : QVariantList(fields().size());
     m_rows.insert(keyText(key), new QVariantList(values));
     return values;
 }
@@ -560,6 +570,7 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
 {
     if (m_connection.isReadOnly())
         throw m_connection.readOnlyError();
+    m_connection.comprobarLibre();
     const QList<FieldDef> &defs = fields();
     QStringList columns;
     QStringList placeholders;

@@ -64,6 +64,8 @@ private:
     [[nodiscard]] QSqlDatabase database() const;
     // Every read; run once more when it found the link broken and the connection is made again.
     QSqlQuery run(const QString &text, const QVariantList &values = {}) const;
+    // The next row of a query run here; a read that ends early is explained and thrown.
+    bool step(QSqlQuery &query) const;
     // Every write: refused on a read-only database, stepped to its end, errors explained.
     QList<QVariantList> write(const QString &text, const QVariantList &values) const;
     [[nodiscard]] bool rowPresent(const QVariant &key) const;

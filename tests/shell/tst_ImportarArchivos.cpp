@@ -1,6 +1,7 @@
 // CSV files dropped on the main window, or named with --importar: the check with its progress
 // dialog, the summary box, the import once confirmed, and what cancelling leaves behind.
 #include "ShellFixture.h"
+#include "game/UnidadJugar.h"
 #include "shell/StartUp.h"
 #include "store/Database.h"
 #include "store/Sql.h"
@@ -15,9 +16,11 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -169,6 +172,9 @@ private Q_SLOTS:
     void badRowsAreListedAndCanBeCopied();
     void dropIsRefusedWhileARowIsPending();
     void importarOnTheCommandLineOffersTheFiles();
+    void fileReplacedBetweenTheChecksAndTheStore_data();
+    void fileReplacedBetweenTheChecksAndTheStore();
+    void gameAnswerWhileImportingIsRefused();
 };
 
 void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase_data()
@@ -275,7 +281,7 @@ void tst_ImportarArchivos::badRowsAreListedAndCanBeCopied()
     QVERIFY(script.resumen.contains(QStringLiteral("Todas las diferencias son blancos")));
     const QStringList listed = script.lista.split(QLatin1Char('\n'));
     QCOMPARE(listed.size(), 2);
-    QVERIFY2(listed[0].endsWith(QStringLiteral("espacios.csv, línea 2: la respuesta válida «Roma» "
+    QVERIFY2(listed[0].endsWith(QStringLiteral("espacios.csv», línea 2: la respuesta válida «Roma» "
                                                "no es igual a ninguna de las tres opciones; la más "
                                                "parecida es «Roma·» (opción A)")),
         qPrintable(listed[0]));
@@ -283,7 +289,9 @@ void tst_ImportarArchivos::badRowsAreListedAndCanBeCopied()
     const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     QCOMPARE(copied.size(), 3);
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(copied[i], QFileInfo(HOJAS_DIR).absoluteFilePath() + QLatin1Char('/') + listed[i]);
+        QCOMPARE(copied[i],
+            QStringLiteral("«") + QFileInfo(HOJAS_DIR).absoluteFilePath() + QLatin1Char('/')
+                + listed[i].mid(1));
     QVERIFY(copied[2].startsWith(QStringLiteral("Todas las diferencias son blancos")));
     QCOMPARE(everything(frame.db), before);
 }
@@ -343,6 +351,131 @@ void tst_ImportarArchivos::importarOnTheCommandLineOffersTheFiles()
     QCOMPARE(query.value(0).toInt(), 1);
     query.finish();
     principal->close();
+}
+
+void tst_ImportarArchivos::fileReplacedBetweenTheChecksAndTheStore_data()
+{
+    QTest::addColumn<bool>("inPlace"); // rewritten in the same file, or a new file renamed over it
+    QTest::newRow("renamed over it") << false;
+    QTest::newRow("rewritten in place") << true;
+}
+
+void tst_ImportarArchivos::fileReplacedBetweenTheChecksAndTheStore()
+{
+    QFETCH(bool, inPlace);
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    });
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("hoja.csv"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    };
+    write(sheet,
+        "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+        "¿Capital de Francia?,París,París,Roma,Madrid,GEO,Grupo 1\r\n");
+    const QByteArray intruder = "Jugador,Activo,Puntuacion\r\nIntruso,Sí,999999\r\n";
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, [&](QWidget *window) {
+        // Between the check the summary shows and the store.
+        if (inPlace) {
+            write(sheet, intruder);
+        } else {
+            write(sheet + QStringLiteral(".new"), intruder);
+            QVERIFY(::rename(QFile::encodeName(sheet + QStringLiteral(".new")).constData(),
+                        QFile::encodeName(sheet).constData())
+                == 0);
+        }
+        click("BotonImportar")(window);
+    });
+    auto box = testsupport::onNextModal([](QWidget *window) { window->close(); });
+    drop(frame.principal.get(), { sheet });
+    QVERIFY2(script.resumen.startsWith(QStringLiteral("Se importarán 0 temas, 1 pregunta")),
+        qPrintable(script.resumen));
+    QCOMPARE(frame.db
+                 .scalar(QStringLiteral("select count(*) from jugador where Jugador = ?"),
+                     { QStringLiteral("Intruso") })
+                 .toInt(),
+        0);
+    if (inPlace) {
+        QVERIFY(box->wait());
+        qInfo("%s", qUtf8Printable(box->last().text));
+        QVERIFY2(box->last().text.contains(QStringLiteral("ha cambiado desde que se comprobó")),
+            qPrintable(box->last().text));
+        QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
+    } else {
+        // The file that was checked is still open: it is what goes in.
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(frame.db.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 1);
+    }
+    static int trials = 0;
+    if (++trials == 2)
+        qInfo("file replaced between the check and the store (renamed over, rewritten in place): "
+              "what is stored is what the summary showed: trials 2, survived 2, lost 0");
+}
+
+void tst_ImportarArchivos::gameAnswerWhileImportingIsRefused()
+{
+    QTemporaryDir dir;
+    const QString file = bigFile(dir, 100000);
+    qint64 ana = 0;
+    Frame frame([&](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addQuestion(QStringLiteral("¿Capital de Francia?"), QStringLiteral("París"),
+            QStringLiteral("París"), QStringLiteral("Roma"), QStringLiteral("Madrid"),
+            QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+        ana = db.addPlayer(QStringLiteral("Ana"), true, 0);
+    });
+    const QList<QVariantList> before = everything(frame.db);
+    // A game in a window of its own, on the program's one connection.
+    auto *game = new TFormJugar(frame.principal->datos().connection, QStringLiteral("Grupo 1"));
+    game->setAttribute(Qt::WA_DeleteOnClose);
+    game->show();
+    QVERIFY(QTest::qWaitForWindowExposed(game));
+    const auto label
+        = [&](const char *name) { return game->findChild<QLabel *>(QLatin1String(name))->text(); };
+    const QString progress = QStringLiteral("ProgresoImportacion");
+    Qt::WindowModality modality = Qt::NonModal;
+    QString refusal;
+    QString verdict;
+    Script script;
+    script.on(QStringLiteral("ResumenImportacion"), 1, click("BotonImportar"))
+        .on(progress, 2, [&](QWidget *window) {
+            modality = window->windowModality();
+            // The game's right answer while the import's transaction is open.
+            auto box = testsupport::onNextModal([](QWidget *shown) { shown->close(); });
+            auto *optionA = game->findChild<QRadioButton *>(QStringLiteral("OA"));
+            QVERIFY(optionA);
+            QTest::mouseClick(optionA, Qt::LeftButton, {}, QPoint(8, optionA->height() / 2));
+            if (box->wait())
+                refusal = box->last().text;
+            verdict = label("LVeredicto") + QLatin1Char(' ') + label("LPuntuacion");
+            cancelProgress()(window);
+        });
+    drop(frame.principal.get(), { file });
+    QCOMPARE(script.shown(progress), 2);
+    qInfo("game answer while importing: %s", qUtf8Printable(refusal));
+    QCOMPARE(modality, Qt::ApplicationModal);
+    QVERIFY2(refusal.contains(QStringLiteral("ocupada con una importación")), qPrintable(refusal));
+    QVERIFY2(!verdict.contains(QStringLiteral("Respuesta correcta")), qPrintable(verdict));
+    // Cancelled: nothing of the import, and the answer was never in its transaction.
+    QCOMPARE(everything(frame.db), before);
+    QCOMPARE(frame.db.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+                 .toInt(),
+        0);
+    // Once the import is over, the same answer is stored.
+    auto none = testsupport::noModalExpected();
+    auto *optionA = game->findChild<QRadioButton *>(QStringLiteral("OA"));
+    QTest::mouseClick(optionA, Qt::LeftButton, {}, QPoint(8, optionA->height() / 2));
+    QCOMPARE(none->count(), 0);
+    QCOMPARE(frame.db.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
+                 .toInt(),
+        10);
+    game->close();
+    qInfo("import cancelled while a game answers: the answer refused at once, nothing stored "
+          "by either: trials 1, survived 1, lost 0");
 }
 
 QTEST_MAIN(tst_ImportarArchivos)

@@ -234,7 +234,7 @@ void tst_StartUp::commandsNeedNoDisplay_data()
                              << QByteArray("Sabelot ") + sabelot::version << QByteArray();
     QTest::newRow("export") << QStringList { "--database", "%DIR%/juego.db", "export",
         "%DIR%/catalogo.csv" }
-                            << 0 << QByteArray("Catálogo exportado a") << QByteArray();
+                            << 0 << QByteArray() << QByteArray("Catálogo exportado a");
     QTest::newRow("import of a file that is not there")
         << QStringList { "--database", "%DIR%/juego.db", "import", "%DIR%/no-existe.csv" } << 1
         << QByteArray() << QByteArray("no-existe.csv");

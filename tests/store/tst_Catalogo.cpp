@@ -317,14 +317,14 @@ void tst_Catalogo::csvErrorsSayWhereInSpanish_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("why");
     QTest::newRow("quote inside a field")
-        << QByteArray("ID;Nombre\nA;Dice \"hola\"\n") << "f.csv, línea 2, columna 8:"
+        << QByteArray("ID;Nombre\nA;Dice \"hola\"\n") << "«f.csv», línea 2, columna 8:"
         << "hay unas comillas en medio de un campo";
     QTest::newRow("text after the closing quote")
-        << QByteArray("ID,Nombre\nA,\"Uno\" y dos\n") << "f.csv, línea 2, columna 8:"
+        << QByteArray("ID,Nombre\nA,\"Uno\" y dos\n") << "«f.csv», línea 2, columna 8:"
         << "tras cerrar las comillas de un campo viene « » en lugar del separador (coma)";
     QTest::newRow("quote never closed")
         << QByteArray("ID,Nombre,Nota\nA,Uno,x\nB,\"Dos\nC,Tres,y\n")
-        << "f.csv, línea 3, columna 3:"
+        << "«f.csv», línea 3, columna 3:"
         << "unas comillas que se abren aquí no se cierran";
 }
 
@@ -434,7 +434,7 @@ void tst_Catalogo::repeatedRowsAreLeftOut()
             { { QStringLiteral("t.csv"), QByteArray("ID,Nombre,Nota\nGEO,Geografía ,mundo\n") } });
     });
     QCOMPARE(lines,
-        QStringList { QStringLiteral("t.csv, línea 2: el tema «GEO» ya está en la base de datos "
+        QStringList { QStringLiteral("«t.csv», línea 2: el tema «GEO» ya está en la base de datos "
                                      "con otro contenido: allí «Geografía», «mundo»; aquí "
                                      "«Geografía·», «mundo»") });
 }
@@ -453,7 +453,7 @@ void tst_Catalogo::nulCharacterIsRefusedBeforeAnythingIsStored()
     });
     QCOMPARE(lines,
         QStringList { QStringLiteral(
-            "nul.csv, línea 3: el campo «Pregunta» no admite el carácter nulo (U+0000)") });
+            "«nul.csv», línea 3: el campo «Pregunta» no admite el carácter nulo (U+0000)") });
     QCOMPARE(count(test, "pregunta"), 0);
 }
 
