@@ -4,8 +4,8 @@
 #include "shell/MenuPrincipal.h"
 #include "support/DamagedPage.h"
 #include "support/Gui.h"
-#include "widgets/ReadOnlyText.h"
 
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,7 +73,7 @@ void tst_DamagedFile::gameOnADamagedGroupDoesNotStart()
     QCOMPARE(answer->last().objectName, QStringLiteral("ErrorBox"));
     QVERIFY2(shown.contains(QStringLiteral("dañado")), qPrintable(shown));
     // No question of a group read in part is put to the players.
-    auto *question = game->findChild<widgets::ReadOnlyText *>(QStringLiteral("TxtPregunta"));
+    auto *question = game->findChild<QPlainTextEdit *>(QStringLiteral("TxtPregunta"));
     QVERIFY(question);
     QVERIFY2(!question->toPlainText().contains(QLatin1String("Pregunta")),
         qPrintable(question->toPlainText()));
