@@ -429,7 +429,9 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
     case Fallo::Otro:
         return error;
     }
-    text = text.arg(where, QString::number(WaitSeconds));
+    // Only the texts about a wait name the seconds.
+    text = text.contains(QLatin1String("%2")) ? text.arg(where, QString::number(WaitSeconds))
+                                              : text.arg(where);
     if (!engine.isEmpty() && !text.contains(engine))
         text += QStringLiteral(" (%1)").arg(engine);
     return DatabaseError(text, fallo);
