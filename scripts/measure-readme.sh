@@ -7,7 +7,8 @@
 #   sudo bash scripts/measure-readme.sh [ROOT]         (default /var/tmp/sabelot-measure)
 # SABELOT_MIRROR names the mirror (default http://deb.debian.org/debian). SABELOT_MEASURE_LOAD=1
 # keeps a writer busy on the disk meanwhile, as on a computer with other work. The root is kept
-# for a look; the next run replaces it. In a chroot Linux refuses new user namespaces, so the
+# for a look, with its logs beside it (ROOT.log, ROOT.log.play, ROOT.log.test); the next run
+# replaces it. In a chroot Linux refuses new user namespaces, so the
 # test command's full-disk cases also show the method they fall back to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,9 +49,9 @@ sizes() {
     disk=$(printf '%s\n' "$report" | sed -n 's/^After this operation, \(.*B\) of additional.*/\1/p' | head -1)
     echo "$count packages, ${fetch:-0 B} to fetch, ${disk:-0 B} on disk"
 }
-# The build steps of a preset, as Ninja counts them before building.
+# The build steps of the first build in a command's output, as Ninja counts them.
 steps() {
-    in_root "cmake --preset $1 >/dev/null && ninja -C build/$1 -n | tail -1 | sed 's,^\[[0-9]*/\([0-9]*\)\].*,\1,'"
+    grep -m1 -o '^\[1/[0-9]*\]' "$1" | sed 's,^\[1/\([0-9]*\)\],\1,'
 }
 
 unmount_all
@@ -78,12 +79,11 @@ play_sizes=$(sizes --no-install-recommends scripts/packages-play.txt)
 start=$(now)
 in_root "taskset -c 0,1 sh scripts/install-deps.sh --no-install-recommends scripts/packages-play.txt" >>"$log" 2>&1
 play_install=$(($(now) - start))
-play_steps=$(steps play)
-rm -rf "$root/root/sabelot/build/play"
 start=$(now)
 play_status=0
-in_root "QT_QPA_PLATFORM=offscreen SABELOT_JOBS=2 taskset -c 0,1 bash scripts/play.sh --version" >>"$log" 2>&1 || play_status=$?
+in_root "QT_QPA_PLATFORM=offscreen SABELOT_JOBS=2 taskset -c 0,1 bash scripts/play.sh --version" >"$log.play" 2>&1 || play_status=$?
 play_build=$(($(now) - start))
+play_steps=$(steps "$log.play")
 echo "play.sh: installs $play_sizes in $play_install s; builds $play_steps steps and runs in $play_build s (exit $play_status); in all $((play_install + play_build)) s"
 # The headless route, with no display: it installs its virtual X server and starts in it.
 xvfb_status=0
@@ -95,13 +95,12 @@ test_sizes=$(sizes "" scripts/packages-play.txt scripts/packages-package.txt scr
 start=$(now)
 in_root "taskset -c 0,1 sh scripts/install-deps.sh scripts/packages-play.txt scripts/packages-package.txt scripts/packages-test.txt" >>"$log" 2>&1
 test_install=$(($(now) - start))
-ci_steps=$(steps ci)
-rm -rf "$root/root/sabelot/build/ci"
 start=$(now)
 test_status=0
-in_root "SABELOT_JOBS=2 taskset -c 0,1 bash scripts/test.sh" >>"$log" 2>&1 || test_status=$?
+in_root "SABELOT_JOBS=2 taskset -c 0,1 bash scripts/test.sh" >"$log.test" 2>&1 || test_status=$?
 test_run=$(($(now) - start))
+ci_steps=$(steps "$log.test")
 echo "test.sh: installs $test_sizes in $test_install s; builds ($ci_steps steps in its first build) and runs in $test_run s (exit $test_status); in all $((test_install + test_run)) s"
-grep -h 'full disk method' "$log" | sort -u || true
-grep -h 'tests passed\|tests failed' "$log" || true
+grep -h 'full disk method' "$log.test" | sort -u || true
+grep -h 'tests passed\|tests failed\|cannot make a full disk' "$log.test" || true
 [ "$play_status" -eq 0 ] && [ "$xvfb_status" -eq 0 ] && [ "$test_status" -eq 0 ]
