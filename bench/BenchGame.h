@@ -33,9 +33,11 @@ inline void makeOwnSqliteFile(const QString &path)
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            QSqlQuery query(db);
-            ours = db.open() && query.exec(QStringLiteral("pragma application_id")) && query.next()
-                && query.value(0).toInt() == OwnFileMark;
+            if (db.open()) {
+                QSqlQuery query(db);
+                ours = query.exec(QStringLiteral("pragma application_id")) && query.next()
+                    && query.value(0).toInt() == OwnFileMark;
+            }
         }
         QSqlDatabase::removeDatabase(name);
         if (!ours)
