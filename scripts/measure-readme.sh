@@ -101,6 +101,7 @@ in_root "SABELOT_JOBS=2 taskset -c 0,1 bash scripts/test.sh" >"$log.test" 2>&1 |
 test_run=$(($(now) - start))
 ci_steps=$(steps "$log.test")
 echo "test.sh: installs $test_sizes in $test_install s; builds ($ci_steps steps in its first build) and runs in $test_run s (exit $test_status); in all $((test_install + test_run)) s"
-grep -h 'full disk method' "$log.test" | sort -u || true
+# ctest shows a passing test's output only in its log.
+grep -h 'tst_DiskFaults: full disk method' "$root"/root/sabelot/build/*/Testing/Temporary/LastTest.log | sort -u || true
 grep -h 'tests passed\|tests failed\|cannot make a full disk' "$log.test" || true
 [ "$play_status" -eq 0 ] && [ "$xvfb_status" -eq 0 ] && [ "$test_status" -eq 0 ]
