@@ -98,16 +98,20 @@ void TFormPuntuaciones::placeFirstTime()
 
 void TFormPuntuaciones::fitFrame()
 {
+    const auto settled = [this] {
+        m_settling = false;
+        m_frameWatch->stop();
+    };
+    if (!isVisible()) {
+        settled(); // closed before it was framed: a later showing leaves it where it was
+        return;
+    }
     // Before the window is shown its frame is not known: a window manager adds it afterwards.
     const QRect outer = widgets::outerGeometry(*this);
     const QSize frame = outer.size() - size();
     const QScreen *screen = this->screen();
     if ((frame.width() <= 0 && frame.height() <= 0) || !screen)
         return;
-    const auto settled = [this] {
-        m_settling = false;
-        m_frameWatch->stop();
-    };
     // Putting the frame round the window moves its corner by at most the frame; a move farther
     // than that is the user's, and the window stays where the user put it, at its right size.
     const QPoint moved = outer.topLeft() - m_placedAt;
