@@ -86,7 +86,8 @@ inline QString questionsFile(qint64 rows)
     return path;
 }
 
-// The questions table of a PostgreSQL database holding exactly rows questions.
+// The questions table of the benchmark's own schema on the test server (bench::useOwnSchema)
+// holding exactly rows questions.
 inline void fillServerQuestions(const QSqlDatabase &db, qint64 rows)
 {
     QSqlQuery count = store::sql::run(db, QStringLiteral("select count(*) from pregunta"));

@@ -47,8 +47,7 @@ struct Setup {
     {
         store::ConnectionSettings settings;
         settings.database = bench::diskFolder() + QStringLiteral("/gui.db");
-        for (const char *suffix : { "", "-wal", "-shm" })
-            QFile::remove(settings.database + QLatin1String(suffix));
+        bench::makeOwnSqliteFile(settings.database);
         connection = std::make_unique<store::ConexionBD>(settings);
         connection->open();
         playerId = bench::prepareGame(connection->database(), 20000);
@@ -64,14 +63,14 @@ Setup &setup()
 void clickToRedraw(benchmark::State &state)
 {
     Setup &s = setup();
-    auto window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+    auto window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
     window->show();
     QApplication::processEvents();
     auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
     for (auto _ : state) {
         if (!window->partida()->quedanPreguntas()) {
             state.PauseTiming();
-            window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+            window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
             window->show();
             QApplication::processEvents();
             option = window->findChild<QRadioButton *>(QStringLiteral("OA"));

@@ -20,16 +20,38 @@
 
 namespace {
 
+// A SQLite file is made afresh, as the benchmarks' own.
+store::ConnectionSettings ownFile(store::ConnectionSettings settings)
+{
+    if (settings.isSqlite())
+        bench::makeOwnSqliteFile(settings.database);
+    return settings;
+}
+
+// The benchmark's own file, or its own schema on the test server, with its player and questions;
+// they are taken away again at the end, so another benchmark's tables see nothing of them.
 struct Game {
     Game(store::ConnectionSettings settings, const QString &name)
-        : connection(std::move(settings), name)
+        : connection(ownFile(std::move(settings)), name)
     {
         connection.open();
+        if (!connection.isSqlite())
+            bench::useOwnSchema(connection.database(), bench::Schema::Scores);
         playerId = bench::prepareGame(connection.database(), 2000);
     }
+    ~Game() { bench::removeGame(connection.database()); }
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
     store::ConexionBD connection;
     qint64 playerId = 0;
 };
+
+// The games of the cases, by backend; main ends them while Qt's SQL drivers are still there.
+std::map<QString, std::unique_ptr<Game>> &games()
+{
+    static std::map<QString, std::unique_ptr<Game>> all;
+    return all;
+}
 
 bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
 
@@ -44,8 +66,7 @@ bool serverMissing(benchmark::State &state, const QString &backend)
 
 Game &gameFor(const QString &backend)
 {
-    static std::map<QString, std::unique_ptr<Game>> games;
-    auto &game = games[backend];
+    auto &game = games()[backend];
     if (!game) {
         store::ConnectionSettings settings;
         if (backend == QLatin1String("odbc")) {
@@ -66,11 +87,11 @@ void responder(benchmark::State &state, const QString &backend)
         return;
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
-    partida.Empezar(QStringLiteral("Grupo 9"));
+    partida.Empezar(bench::GameGroup);
     for (auto _ : state) {
         if (!partida.quedanPreguntas()) {
             state.PauseTiming();
-            partida.Empezar(QStringLiteral("Grupo 9"));
+            partida.Empezar(bench::GameGroup);
             state.ResumeTiming();
         }
         partida.Responder(Opcion::A);
@@ -88,7 +109,7 @@ void deshacer(benchmark::State &state, const QString &backend)
         return;
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
-    partida.Empezar(QStringLiteral("Grupo 9"));
+    partida.Empezar(bench::GameGroup);
     if (!partida.jugadas().conClave()) {
         state.SkipWithError("the database has no table jugada: a score cannot be taken back");
         return;
@@ -116,8 +137,8 @@ void bareUpdate(benchmark::State &state, const QString &backend)
         store::sql::exec(update);
     }
     // Keep the score in range for the next run.
-    store::sql::run(
-        game.connection.database(), QStringLiteral("update jugador set Puntuacion = 0"));
+    store::sql::run(game.connection.database(),
+        QStringLiteral("update jugador set Puntuacion = 0 where Id = ?"), { game.playerId });
 }
 
 // Prints, after the runs, each backend's Responder against its bare UPDATE.
@@ -190,5 +211,6 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    games().clear(); // before the application, and Qt's SQL drivers, go
     return 0;
 }

@@ -13,6 +13,7 @@
 // Google Benchmark cases at 1,000 to 1,000,000 questions. The question files live in --data, or
 // SABELOT_BENCH_DATA, or a folder in the user's cache; the first run makes them.
 #include "BenchData.h"
+#include "BenchGame.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
@@ -81,6 +82,8 @@ int runCase(const QString &name, const QString &backend, qint64 rows)
     if (name == QLatin1String("open-last")) {
         store::Database db(settings);
         db.connection.open();
+        if (backend == QLatin1String("odbc"))
+            bench::useOwnSchema(db.connection.database(), bench::Schema::Catalogue);
         before = bench::memory();
         bench::resetPeak();
         timer.start();
@@ -97,6 +100,8 @@ int runCase(const QString &name, const QString &backend, qint64 rows)
     } else if (name == QLatin1String("peer")) {
         store::ConexionBD connection(settings, QStringLiteral("peer"));
         connection.open();
+        if (backend == QLatin1String("odbc"))
+            bench::useOwnSchema(connection.database(), bench::Schema::Catalogue);
         before = bench::memory();
         bench::resetPeak();
         timer.start();
@@ -234,6 +239,7 @@ void printTable(int rounds, bool tenMillion)
     if (server) {
         store::ConexionBD connection(serverSettings(), QStringLiteral("filler"));
         connection.open();
+        bench::useOwnSchema(connection.database(), bench::Schema::Catalogue);
         bench::fillServerQuestions(connection.database(), Million);
     } else {
         std::printf("PostgreSQL: not run (load the test server's exports, see the README)\n");

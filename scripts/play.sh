@@ -9,18 +9,27 @@ cd "$(dirname "$0")/.."
 
 . scripts/build-jobs.sh
 
+headless=0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] &&
+    [ "${SABELOT_XVFB:-0}" = 1 ]; then
+    headless=1
+fi
 # Only what building and running the program needs (scripts/packages-play.txt), and only the
-# program: no test, no benchmark.
-sh scripts/install-deps.sh --no-install-recommends scripts/packages-play.txt
+# program: no test, no benchmark. The headless route adds its virtual X server.
+if [ "$headless" = 1 ]; then
+    sh scripts/install-deps.sh --no-install-recommends scripts/packages-play.txt scripts/packages-xvfb.txt
+else
+    sh scripts/install-deps.sh --no-install-recommends scripts/packages-play.txt
+fi
 cmake --preset play
 cmake --build --preset play -j "$(build_jobs)"
 
 program=build/play/sabelot
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
     exec "$program" "$@"
-elif [ "${SABELOT_XVFB:-0}" = 1 ]; then
+elif [ "$headless" = 1 ]; then
     if ! command -v xvfb-run >/dev/null; then
-        echo "SABELOT_XVFB=1 needs a virtual X server: sudo apt-get install xvfb xauth" >&2
+        echo "SABELOT_XVFB=1 needs a virtual X server, and xvfb-run is still missing: sudo apt-get install xvfb xauth" >&2
         exit 1
     fi
     echo "No display: Sabelot runs in a virtual X server and shows nothing (Ctrl+C stops it)." >&2

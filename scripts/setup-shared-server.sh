@@ -15,7 +15,10 @@ database=sabelot
 admin=postgres
 admin_socket=/var/run/postgresql
 password_file=
+# The tables: beside the script in the source tree, or where the Debian package puts them
+# (/usr/share/sabelot/schema).
 schema_file=$here/../resources/schema/postgresql.sql
+[ -f "$schema_file" ] || schema_file=$here/schema/postgresql.sql
 catalogue_file=
 odbc_ini=
 odbcinst_dir=
@@ -40,7 +43,8 @@ Server side:
   --database NAME        database of the program (default $database)
   --password-file FILE   file holding the role's password (its first line); only its owner may read
                          it. Without it the password is asked for (when run from a terminal).
-  --schema FILE          the tables to create (default resources/schema/postgresql.sql)
+  --schema FILE          the tables to create (default resources/schema/postgresql.sql, or
+                         schema/postgresql.sql beside this script as the package installs it)
   --with-catalogue PATH  also load topics, questions and players: an SQL file, or a folder
                          with temas.csv, preguntas.csv and jugadores.csv such as the starter
                          catalogue resources/catalogue

@@ -11,8 +11,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSvgRenderer>
+#include <QTimer>
 
 TFormPuntuaciones::TFormPuntuaciones(store::Database &datos, QWidget *parent)
     : QDialog(parent,
@@ -37,6 +39,18 @@ TFormPuntuaciones::TFormPuntuaciones(store::Database &datos, QWidget *parent)
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->setShowGrid(true);
     widgets::fixColours(grid, QPalette::Base, QColor(0x00, 0xff, 0xff), QPalette::Text, Qt::black);
+
+    m_frameWatch = new QTimer(this);
+    m_frameWatch->setInterval(50);
+    connect(m_frameWatch, &QTimer::timeout, this, [this] {
+        // Ten seconds at most: a window system with no frames never reports one.
+        if (++m_looks <= 200) {
+            fitFrame();
+            return;
+        }
+        m_settling = false;
+        m_frameWatch->stop();
+    });
 }
 
 TFormPuntuaciones::~TFormPuntuaciones() = default;
@@ -73,23 +87,57 @@ void TFormPuntuaciones::placeFirstTime()
     const QSize frame = widgets::outerGeometry(*this).size() - size();
     resize(OuterSize - frame);
     widgets::centreOnScreen(*this);
+    if (const QScreen *screen = this->screen()) {
+        QRect place(QPoint(), OuterSize);
+        place.moveCenter(screen->availableGeometry().center());
+        m_placedAt = place.topLeft();
+    }
+    m_looks = 0;
+    m_settling = true;
+    m_frameWatch->start();
 }
 
 void TFormPuntuaciones::fitFrame()
 {
-    // Before the window is shown its frame is not known: a window manager adds it afterwards.
-    const QSize frame = widgets::outerGeometry(*this).size() - size();
-    if (frame.width() <= 0 && frame.height() <= 0)
+    const auto settled = [this] {
+        m_settling = false;
+        m_frameWatch->stop();
+    };
+    if (!isVisible()) {
+        settled(); // closed before it was framed: a later showing leaves it where it was
         return;
-    m_framed = true;
-    m_placed = false;
-    placeFirstTime();
+    }
+    // Before the window is shown its frame is not known: a window manager adds it afterwards.
+    const QRect outer = widgets::outerGeometry(*this);
+    const QSize frame = outer.size() - size();
+    const QScreen *screen = this->screen();
+    if ((frame.width() <= 0 && frame.height() <= 0) || !screen)
+        return;
+    // Putting the frame round the window moves its corner by at most the frame; a move farther
+    // than that is the user's, and the window stays where the user put it, at its right size.
+    const QPoint moved = outer.topLeft() - m_placedAt;
+    if (qAbs(moved.x()) > frame.width() || qAbs(moved.y()) > frame.height()) {
+        resize(OuterSize - frame);
+        settled();
+        return;
+    }
+    QRect place(outer.topLeft(), OuterSize);
+    place.moveCenter(screen->availableGeometry().center());
+    if (outer.size() == OuterSize && (outer.topLeft() - place.topLeft()).manhattanLength() <= 1) {
+        settled();
+        return;
+    }
+    // Not there yet: the frame came after the window was placed, or the window system carried
+    // out the place before it knew the frame. Asked again until it is there.
+    resize(OuterSize - frame);
+    move(place.topLeft());
+    m_placedAt = place.topLeft();
 }
 
 bool TFormPuntuaciones::event(QEvent *event)
 {
     const bool handled = QDialog::event(event);
-    if (m_placed && !m_framed
+    if (m_settling
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize
             || event->type() == QEvent::WindowActivate))
         fitFrame();

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 
 #include <memory>
 
 class QSvgRenderer;
+class QTimer;
 
 namespace store {
 class Database;
@@ -40,12 +42,18 @@ private:
     // Each showing reads the players table again, so that the scores a game stored show.
     void FormShow();
     void placeFirstTime();
-    // Once a window manager has put its frame round the window, the outer size is made right.
+    // Once a window manager has put its frame round the window, the outer size is made right and
+    // the window is centred again, unless the user has moved it meanwhile. On a slow machine the
+    // frame is reported a while after the window shows, with no event of its own: the window
+    // looks for it now and then (m_frameWatch) until it comes and the window is in its place.
     void fitFrame();
 
     std::unique_ptr<Ui::TFormPuntuaciones> m_ui;
     store::Database &m_datos;
     QSvgRenderer *m_fondo = nullptr;
+    QTimer *m_frameWatch = nullptr;
+    QPoint m_placedAt; // where the window's outer top-left corner was last put
+    int m_looks = 0;
     bool m_placed = false;
-    bool m_framed = false;
+    bool m_settling = false; // placed on its first showing, and not yet seen framed there
 };

@@ -79,7 +79,38 @@ done
 for picture in $(sed -n 's/.*<img src="\([^"]*\)".*/\1/p' /usr/share/doc/sabelot/guia.html); do
     [ -f "/usr/share/doc/sabelot/$picture" ] || fail "the guide's picture $picture is not installed"
 done
-desktop-file-validate /usr/share/applications/es.norvalex.Sabelot.desktop
+# No error, no warning, not even a hint (a second main category shows the program twice in menus).
+hints=$(desktop-file-validate /usr/share/applications/es.norvalex.Sabelot.desktop 2>&1) ||
+    fail "desktop-file-validate refuses the desktop entry: $hints"
+[ -z "$hints" ] || fail "desktop-file-validate says: $hints"
+
+echo "== the guide's commands"
+# Every program the installed guide tells its reader to run is in the package: sabelot itself and
+# the scripts it names by their installed path; none is a path of the source tree.
+files=$(dpkg-query -L sabelot)
+commands=$(tr '\n' ' ' </usr/share/doc/sabelot/guia.html | grep -o '<code>[^<]*' | sed 's/^<code>//; s/^sudo[[:space:]]*//' |
+    awk 'NF { print $1 }' | sort -u)
+checked=0
+for command in $commands; do
+    case $command in
+    scripts/* | resources/*)
+        # Named for readers with the sources, always beside the installed path.
+        continue ;;
+    sabelot) path=/usr/bin/sabelot ;;
+    /usr/*) path=$command ;;
+    *.sh) fail "the guide names $command, which is not an installed path" ;;
+    *) continue ;;
+    esac
+    printf '%s\n' "$files" | grep -qx "$path" || fail "the guide names $command, which the package does not install"
+    [ -x "$path" ] || fail "the guide names $command, which is not executable"
+    checked=$((checked + 1))
+done
+[ "$checked" -ge 2 ] || fail "found only $checked of the guide's commands: sabelot and the server script"
+/usr/share/sabelot/setup-shared-server.sh --help >/dev/null || fail "the installed setup-shared-server.sh --help fails"
+for file in /usr/share/sabelot/schema/postgresql.sql /usr/share/sabelot/catalogue/preguntas.csv; do
+    [ -f "$file" ] || fail "not installed: $file"
+done
+echo "the guide's commands are installed ($checked checked)"
 appstreamcli validate --no-net --strict /usr/share/metainfo/es.norvalex.Sabelot.metainfo.xml
 
 echo "== sabelot --version"

@@ -5,8 +5,11 @@
 //   faults_driver open FILE                opens the SQLite FILE as the program does and prints
 //                                         "opened" or the error (to run as another user)
 //   faults_driver contend DRIVER DATABASE PASSWORDFILE GROUP COUNT
-//                                         COUNT right answers, the group started again as often
-//                                         as needed; prints "done COUNT"
+//                                         COUNT right answers shown as stored, the group started
+//                                         again as often as needed; an answer refused because
+//                                         the other program holds the database is checked to
+//                                         have moved nothing and is given again; prints a line
+//                                         "refused N: MESSAGE" for each and "done COUNT refused R"
 // The first player of the group scores; every question's valid answer is its first option.
 #include "game/TPartida.h"
 #include "store/ConexionBD.h"
@@ -60,17 +63,41 @@ int contend(const QStringList &args)
     connection.open();
     TPartida partida(connection);
     partida.Empezar(group);
-    for (int i = 0; i < count; ++i) {
+    int refused = 0;
+    for (int i = 0; i < count;) {
         if (!partida.quedanPreguntas())
             partida.Empezar(group);
-        partida.Responder(Opcion::A);
-        if (partida.vista().Veredicto != TPartida::textoCorrecta()) {
-            std::fprintf(stderr, "answer %d not judged right\n", i);
+        const VistaPartida before = partida.vista();
+        try {
+            partida.Responder(Opcion::A);
+        } catch (const store::DatabaseError &error) {
+            // The other program held the database for longer than the program waits: the answer
+            // is refused with a message, nothing moves, and the same answer is given again.
+            const bool busy
+                = error.fallo() == store::Fallo::Ocupada || error.fallo() == store::Fallo::Bloqueo;
+            if (!busy || !error.message().contains(QLatin1String("No se ha guardado nada"))) {
+                std::fprintf(stderr, "answer %d refused for another reason: %s\n", i, error.what());
+                return 2;
+            }
+            if (!(partida.vista() == before)) {
+                std::fprintf(stderr, "answer %d refused, but the game moved on\n", i);
+                return 2;
+            }
+            ++refused;
+            std::printf("refused %d: %s\n", i, error.what());
+            std::fflush(stdout);
+            continue;
+        }
+        // Shown as stored: judged right, and the score shown went up by the prize.
+        if (partida.vista().Veredicto != TPartida::textoCorrecta()
+            || partida.vista().LPuntuacion.toLongLong() != before.LPuntuacion.toLongLong() + 10) {
+            std::fprintf(stderr, "answer %d not shown as stored\n", i);
             return 2;
         }
+        ++i;
     }
     partida.Terminar();
-    std::printf("done %d\n", count);
+    std::printf("done %d refused %d\n", count, refused);
     return 0;
 }
 

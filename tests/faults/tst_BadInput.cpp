@@ -212,20 +212,45 @@ void tst_BadInput::twoProgramsScoreOnePlayer()
                 QStringLiteral("Grupo 5"), QString::number(Answers) });
         games << game;
     }
-    int finished = 0;
+    // Each program shows COUNT answers as stored, giving again the ones refused as busy.
+    int refused = 0;
     for (QProcess *game : std::as_const(games)) {
         QVERIFY(game->waitForFinished(240000));
+        const QByteArray output = game->readAllStandardOutput();
         QVERIFY2(game->exitCode() == 0, game->readAllStandardError().constData());
-        ++finished;
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        const QList<QByteArray> last = lines.last().split(' ');
+        QVERIFY2(last.size() == 4 && last[0] == "done" && last[1].toInt() == Answers,
+            lines.last().constData());
+        refused += last[3].toInt();
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("refused "))
+                QVERIFY2(line.contains("ocupada") || line.contains("bloqueada"), line.constData());
+        }
         delete game;
     }
+    const qint64 shownStored = qint64 { 2 } * Answers;
     const qint64 total
         = test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { ana })
               .toLongLong();
-    const qint64 lost = (qint64 { 2 } * Answers * 10 - total) / 10;
-    qInfo("contention (%s, 2 programs x %d right answers): trials %d, survived %lld, lost %lld",
-        qUtf8Printable(testsupport::backendName()), Answers, 2 * Answers, total / 10, lost);
-    QCOMPARE(total, qint64(2 * Answers * 10));
+    // Every answer is in the file once: as many keys as answers shown stored, none twice, and
+    // their points are the score.
+    const qint64 keys = test.scalar(QStringLiteral("select count(*) from jugada")).toLongLong();
+    const qint64 twice = test.scalar(QStringLiteral("select count(*) from (select Partida, "
+                                                    "Secuencia from jugada group by Partida, "
+                                                    "Secuencia having count(*) > 1) t"))
+                             .toLongLong();
+    const qint64 points
+        = test.scalar(QStringLiteral("select coalesce(sum(Puntos), 0) from jugada")).toLongLong();
+    const qint64 lost = shownStored - total / 10;
+    qInfo("contention (%s, 2 programs x %d right answers): trials %lld, survived %lld, lost %lld "
+          "(%d answers refused as busy and given again)",
+        qUtf8Printable(testsupport::backendName()), Answers, shownStored, total / 10, lost,
+        refused);
+    QCOMPARE(total, shownStored * 10);
+    QCOMPARE(keys, shownStored);
+    QCOMPARE(twice, qint64 { 0 });
+    QCOMPARE(points, total);
 }
 
 QTEST_GUILESS_MAIN(tst_BadInput)

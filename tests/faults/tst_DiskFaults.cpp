@@ -1,7 +1,8 @@
 // The SQLite file on a real small disk: full (a tmpfs with a few kilobytes left, so that writes
 // fail with ENOSPC at the commit), and mounted read-only. Every failure is shown, the display
 // and the file agree after each step, the file stays sound, and a backup that cannot be written
-// leaves the earlier one whole. Runs inside "unshare -rm", which lets it mount.
+// leaves the earlier one whole. Runs through disk-faults.sh, which makes the small disk a tmpfs
+// where the machine lets it mount one, or a folder limited by a preloaded library elsewhere.
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/Ordenes.h"
@@ -104,6 +105,7 @@ class tst_DiskFaults : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void gameOnFullDisk_data();
     void gameOnFullDisk();
     void postOnFullDisk_data();
@@ -114,6 +116,8 @@ private Q_SLOTS:
     void readOnlyFileSystemOpensForPlay();
     void readOnlyFileSystemWithUnsavedChangesIsRefused();
 };
+
+void tst_DiskFaults::initTestCase() { qInfo("full disk method: %s", SmallDisk::methodName()); }
 
 void tst_DiskFaults::gameOnFullDisk_data()
 {
@@ -320,6 +324,8 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
 void tst_DiskFaults::readOnlyFileSystemOpensForPlay()
 {
     SmallDisk disk;
+    if (!disk.canMakeReadOnly())
+        QSKIP("a read-only file system needs a mount, which this machine refuses");
     const QString path = disk.filePath(QStringLiteral("sabelot.db"));
     const qint64 ana = makeDatabase(path, 5);
     const QByteArray before = contentOf(path);
@@ -357,6 +363,8 @@ void tst_DiskFaults::readOnlyFileSystemOpensForPlay()
 void tst_DiskFaults::readOnlyFileSystemWithUnsavedChangesIsRefused()
 {
     SmallDisk disk;
+    if (!disk.canMakeReadOnly())
+        QSKIP("a read-only file system needs a mount, which this machine refuses");
     const QString path = disk.filePath(QStringLiteral("sabelot.db"));
     const QString copy = disk.filePath(QStringLiteral("copia.db"));
     makeDatabase(path, 5);

@@ -49,6 +49,24 @@ QString driverPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/faults_driver");
 }
 
+// What setpriv drops to make root follow the mode bits of files and folders.
+const QString DropFileCapabilities
+    = QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner");
+
+// True when a program started through setpriv runs without those capabilities; false where
+// dropping them is refused (a container without CAP_SETPCAP, say) or SABELOT_TEST_NO_SETPRIV is
+// set, to try the fallback.
+bool dropsFilePermissionCapabilities()
+{
+    if (qEnvironmentVariableIsSet("SABELOT_TEST_NO_SETPRIV"))
+        return false;
+    QProcess probe;
+    probe.start(QStringLiteral("setpriv"),
+        { DropFileCapabilities, QStringLiteral("--"), QStringLiteral("true") });
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
+}
+
 qint64 storedScore(const TestDatabase &test, qint64 id)
 {
     return test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { id })
@@ -329,18 +347,35 @@ void tst_LocalFaults::folderNotWritableIsRefused()
         store::ConexionBD connection(settings, QStringLiteral("make"));
         connection.open();
     }
-    // Another user may read the file and the folder, but write neither.
+    // Readable by anyone, writable by no one: the mode bits say so and root, without the
+    // capabilities that pass over them, has to follow them.
     for (const QString &path : { dir.path(), folder })
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+    const QStringList openIt { QStringLiteral("open"), file };
     QProcess other;
-    if (::geteuid() == 0)
+    // The temporary folder for the fallback lives until the end, and is a new one that the other
+    // user may enter wherever this tree is.
+    QTemporaryDir copyDir(QDir::tempPath() + QStringLiteral("/sabelot-driver-XXXXXX"));
+    if (::geteuid() != 0) {
+        other.start(driverPath(), openIt);
+    } else if (dropsFilePermissionCapabilities()) {
+        other.start(QStringLiteral("setpriv"),
+            QStringList { DropFileCapabilities, QStringLiteral("--"), driverPath() } + openIt);
+    } else {
+        // Dropping capabilities is refused here: the driver is copied where the user nobody can
+        // run it, wherever this tree is (under /root, say).
+        QVERIFY(copyDir.isValid());
+        QVERIFY(::chmod(QFile::encodeName(copyDir.path()).constData(), 0755) == 0);
+        const QString copy = copyDir.filePath(QStringLiteral("faults_driver"));
+        QVERIFY(QFile::copy(driverPath(), copy));
+        QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0755) == 0);
+        qInfo("setpriv cannot drop capabilities here: the folder is tried as the user nobody");
         other.start(QStringLiteral("runuser"),
-            { QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), driverPath(),
-                QStringLiteral("open"), file });
-    else {
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
-        other.start(driverPath(), { QStringLiteral("open"), file });
+            QStringList {
+                QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), copy }
+                + openIt);
     }
     QVERIFY(other.waitForFinished(30000));
     const QString error = QString::fromUtf8(other.readAllStandardError());

@@ -53,11 +53,22 @@ void tst_WindowFrames::scoresWindowOuterSize()
         return;
     QTRY_COMPARE_WITH_TIMEOUT(widgets::outerGeometry(scores).size(), QSize(544, 375), 10000);
     QVERIFY(scores.width() < 544 && scores.height() < 375);
-    // Centred on the screen, frame included.
+    // Centred on the screen, frame included, once the window system has carried out the move
+    // (it may report the new size before the new place).
     const QRect screen = scores.screen()->availableGeometry();
-    const QRect outer = widgets::outerGeometry(scores);
-    QVERIFY(qAbs(outer.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(outer.center().y() - screen.center().y()) <= 1);
+    const auto offCentre = [&] {
+        const QPoint off = widgets::outerGeometry(scores).center() - screen.center();
+        return qMax(qAbs(off.x()), qAbs(off.y()));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(offCentre() <= 1,
+        qPrintable(QStringLiteral("outer %1,%2 %3 x %4 on %5 x %6")
+                       .arg(widgets::outerGeometry(scores).x())
+                       .arg(widgets::outerGeometry(scores).y())
+                       .arg(widgets::outerGeometry(scores).width())
+                       .arg(widgets::outerGeometry(scores).height())
+                       .arg(screen.width())
+                       .arg(screen.height())),
+        10000);
 }
 
 void tst_WindowFrames::clientAreas()

@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "OwnServer.h"
 #include "store/Schema.h"
 #include "store/Sql.h"
 
@@ -75,6 +76,8 @@ TestDatabase::TestDatabase()
     if (!db.open())
         qFatal("cannot reach the PostgreSQL test server through the ODBC data source sabelot: %s",
             qPrintable(db.lastError().text()));
+    // Its tables are dropped below: only this run's throw-away database may be the one.
+    requireTheFixturesDatabase(db, "TestDatabase");
     for (const char *table : { "jugada", "jugador", "pregunta", "tema" })
         store::sql::run(db, QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
     store::schema::create(db);

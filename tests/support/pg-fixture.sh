@@ -16,6 +16,8 @@
 #                                    take the server away in the middle of a test and bring it
 #                                    back on the same port
 #   SABELOT_TEST_PG_FIXTURE_DIR      the temporary folder, which stop removes
+#   SABELOT_TEST_PG_MARK             the token of the comment on database sabelot that marks it
+#                                    as this run's own (tests/support/OwnServer.h)
 # Any failure makes start exit non-zero with a message on standard error; nothing is skipped.
 # SABELOT_TEST_PG_SCHEMA names another schema file to load (default resources/schema/postgresql.sql).
 set -euo pipefail
@@ -121,12 +123,21 @@ EOF
         --odbc-ini "$base/odbc/odbc.ini" --odbcinst-dir "$base/odbc" >"$base/log/setup.log" 2>&1 ||
         { cat "$base/log/setup.log" >&2; fail "preparing role sysdba and database sabelot failed"; }
 
+    # The mark that tests and benchmarks look for before they touch the database: only this
+    # run knows its token, so a data source "sabelot" that names any other server is refused.
+    local mark
+    mark=$(head -c 12 /dev/urandom | base64 | tr '+/' '-_')
+    "${run_as[@]}" psql -X -q -v ON_ERROR_STOP=1 -h "$base/run" -p "$port" -U "$server_user" -d sabelot \
+        -c "comment on database sabelot is 'sabelot throw-away test database $mark'" \
+        >"$base/log/mark.log" 2>&1 || { cat "$base/log/mark.log" >&2; fail "marking database sabelot as the test's own failed"; }
+
     trap - EXIT
     local name value
-    for name in ODBCSYSINI ODBCINI SABELOT_TEST_PG_PASSWORD_FILE SABELOT_TEST_PG_HOST \
+    for name in SABELOT_TEST_PG_MARK ODBCSYSINI ODBCINI SABELOT_TEST_PG_PASSWORD_FILE SABELOT_TEST_PG_HOST \
         SABELOT_TEST_PG_PORT SABELOT_TEST_PG_DATABASE SABELOT_TEST_PG_USER SABELOT_TEST_PG_DATADIR \
         SABELOT_TEST_PG_BINDIR SABELOT_TEST_PG_SERVER SABELOT_TEST_PG_FIXTURE_DIR; do
         case $name in
+        SABELOT_TEST_PG_MARK) value=$mark ;;
         ODBCSYSINI) value=$base/odbc ;;
         ODBCINI) value=$base/odbc/odbc.ini ;;
         SABELOT_TEST_PG_PASSWORD_FILE) value=$base/password ;;
