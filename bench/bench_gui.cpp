@@ -144,13 +144,13 @@ void clickSplit(int clicks)
     std::vector<double> commit;
     without.reserve(static_cast<std::size_t>(clicks));
     commit.reserve(static_cast<std::size_t>(clicks));
-    auto window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+    auto window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
     window->show();
     QApplication::processEvents();
     auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
     for (int i = 0; i < clicks; ++i) {
         if (!window->partida()->quedanPreguntas()) {
-            window = std::make_unique<TFormJugar>(*s.connection, QStringLiteral("Grupo 9"));
+            window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
             window->show();
             QApplication::processEvents();
             option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
