@@ -262,9 +262,25 @@ void TPartida::ponerPregunta()
         QGrupo.moveTo(m_orden[m_pregunta]);
 }
 
+void TPartida::marcarIncierta()
+{
+    if (m_jugadas.incierta() && m_deshacerPendiente && !m_historia.isEmpty())
+        m_historia.last().deshacerIncierto = true;
+    m_deshacerPendiente = m_deshacerPendiente && m_jugadas.pendiente();
+}
+
 bool TPartida::resolverPendiente()
 {
-    if (!m_jugadas.pendiente() || !m_jugadas.resolver())
+    if (!m_jugadas.pendiente())
+        return false;
+    bool guardada = false;
+    try {
+        guardada = m_jugadas.resolver();
+    } catch (...) {
+        marcarIncierta();
+        throw;
+    }
+    if (!guardada)
         return false;
     if (m_deshacerPendiente) {
         // The undo was stored after all, though its reply was lost: it is done, once.
@@ -309,7 +325,8 @@ void TPartida::Pasar()
 
 bool TPartida::puedeDeshacer() const
 {
-    return !m_historia.isEmpty() && (!m_historia.last().secuencia || m_jugadas.conClave());
+    return !m_historia.isEmpty() && !m_historia.last().deshacerIncierto
+        && (!m_historia.last().secuencia || m_jugadas.conClave());
 }
 
 void TPartida::Deshacer()
@@ -331,7 +348,8 @@ void TPartida::Deshacer()
         try {
             m_jugadas.anotar(ultima.jugadorId, -Premio, *ultima.secuencia);
         } catch (...) {
-            m_deshacerPendiente = m_jugadas.pendiente();
+            m_deshacerPendiente = true;
+            marcarIncierta();
             throw;
         }
     }

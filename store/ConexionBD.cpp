@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -333,6 +334,68 @@ void ConexionBD::connectServer(QSqlDatabase &db)
         db.close();
         throw;
     }
+    prepareSession(db);
+}
+
+void ConexionBD::prepareSession(QSqlDatabase &db)
+{
+    // The process that serves this connection, so that it can be ended after a lost link.
+    m_process = {};
+    m_waitsForEnd = false;
+    try {
+        QSqlQuery query = sql::run(db,
+            QStringLiteral("select pg_backend_pid(), (select cast(extract(epoch from "
+                           "backend_start) as text) from pg_stat_activity where pid = "
+                           "pg_backend_pid()), cast(current_setting('server_version_num') as "
+                           "integer)"));
+        if (query.next()) {
+            m_process = { query.value(0).toLongLong(), query.value(1).toString() };
+            m_waitsForEnd = query.value(2).toInt() >= 140000;
+        }
+        query.finish();
+        // The server itself drops a statement whose client is gone (its socket closed, or
+        // silent past the keepalives) instead of carrying it out for nobody.
+        if (m_waitsForEnd)
+            sql::run(db,
+                QStringLiteral("select set_config('client_connection_check_interval', ?, false), "
+                               "set_config('tcp_keepalives_idle', ?, false), "
+                               "set_config('tcp_keepalives_interval', ?, false), "
+                               "set_config('tcp_keepalives_count', ?, false)"),
+                { QStringLiteral("1000"), QString::number(std::max(1, WaitSeconds / 2)),
+                    QString::number(std::max(1, WaitSeconds / 5)), QStringLiteral("3") })
+                .finish();
+    } catch (const DatabaseError &error) {
+        // Stores still work; a lost reply is then one whose fate cannot be settled.
+        qWarning("Sabelot: the server process of the connection is not known: %s", error.what());
+    }
+}
+
+bool ConexionBD::endServerProcess(const ServerProcess &process)
+{
+    if (m_settings.isSqlite() || process.pid == 0)
+        return true;
+    if (process == m_process)
+        return true; // the link did not change: the statement's own reply came back
+    if (!m_waitsForEnd || m_process.pid == 0)
+        return false;
+    try {
+        QSqlQuery query = sql::run(database(),
+            QStringLiteral("select pg_terminate_backend(pid, cast(? as bigint)) from "
+                           "pg_stat_activity where pid = cast(? as integer) and "
+                           "cast(extract(epoch from backend_start) as text) = cast(? as text)"),
+            { EndProcessMillis, process.pid, process.start });
+        // No row: the process is gone already (ended by the server, or a restart).
+        const bool ended = !query.next() || query.value(0).toBool();
+        query.finish();
+        if (!ended)
+            qWarning("Sabelot: the server process %lld did not end in %d ms",
+                static_cast<long long>(process.pid), EndProcessMillis);
+        return ended;
+    } catch (const DatabaseError &error) {
+        qWarning("Sabelot: the server process %lld cannot be ended: %s",
+            static_cast<long long>(process.pid), error.what());
+        return false;
+    }
 }
 
 bool ConexionBD::isBroken(const QSqlDatabase &db) const
@@ -441,6 +504,12 @@ DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QStrin
                                         "(%3)")
                              .arg(m_settings.describe(), outcome, error.message().simplified()),
         error.fallo());
+}
+
+DatabaseError ConexionBD::linkLostError(const QString &outcome) const
+{
+    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2")
+                             .arg(m_settings.describe(), outcome));
 }
 
 DatabaseError ConexionBD::readOnlyError() const

@@ -38,6 +38,14 @@ struct ConnectionSettings {
     [[nodiscard]] QString describe() const;
 };
 
+// The server process that serves a connection: its number and the moment it started (a
+// number alone may be another computer's process after a restart).
+struct ServerProcess {
+    qint64 pid = 0;
+    QString start;
+    friend bool operator==(const ServerProcess &, const ServerProcess &) = default;
+};
+
 class ConexionBD final {
 public:
     static constexpr const char *DefaultName = "asabelot";
@@ -83,10 +91,22 @@ public:
     // known of it; the engine's own text follows.
     [[nodiscard]] DatabaseError linkLostError(
         const DatabaseError &error, const QString &outcome) const;
+    // The same when nothing of the engine's is to be said.
+    [[nodiscard]] DatabaseError linkLostError(const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
     // The seconds a connection is given to be made, and a locked row or file to be released.
     static constexpr int WaitSeconds = 5;
+    // How long a server process that served the connection before is given to end.
+    static constexpr int EndProcessMillis = WaitSeconds * 1000 / 4;
+    // The server process serving the connection now; none on SQLite.
+    [[nodiscard]] const ServerProcess &serverProcess() const { return m_process; }
+    // After a lost link, once the connection is made again: ends process, which served it
+    // before, and waits up to EndProcessMillis for it to be gone, so that a statement it was
+    // still running (waiting for a row, say) can no longer commit. True when it is gone (ended
+    // here, or gone already) or is the one serving the connection now; false when it is still
+    // there (a stopped process) or the server cannot be asked. Throws nothing.
+    [[nodiscard]] bool endServerProcess(const ServerProcess &process);
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
@@ -97,6 +117,7 @@ private:
     void openSqlite(QSqlDatabase &db);
     void prepareSqlite(QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
+    void prepareSession(QSqlDatabase &db);
     [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
     void reopen();
 
@@ -106,6 +127,9 @@ private:
     bool m_wanted = false;
     bool m_readOnly = false;
     quint64 m_generation = 0;
+    ServerProcess m_process;
+    // The server can wait for a process it ends, and has client_connection_check_interval.
+    bool m_waitsForEnd = false;
 };
 
 // The Qt SQL driver the settings name is not installed or cannot be loaded.

@@ -136,14 +136,6 @@ QList<QVariantList> Table::write(const QString &text, const QVariantList &values
     }
 }
 
-bool Table::rowPresent(const QVariant &key) const
-{
-    QSqlQuery query = run(QStringLiteral("select 1 from %1 where %2 = %3")
-                              .arg(m_tableName, m_keyExpression, keyParameter()),
-        { key });
-    return query.next();
-}
-
 QString Table::keySequence()
 {
     // PostgreSQL only: the sequence that numbers the key column, when it has one.
@@ -162,6 +154,43 @@ QString Table::keySequence()
     return m_sequence;
 }
 
+std::optional<QVariantList> Table::storedRow(const QVariant &key, const QStringList &written) const
+{
+    // A leading 1, so that a row with no column of its own is still found.
+    const QStringList columns = QStringList { QStringLiteral("1") } + written;
+    QSqlQuery query = run(
+        QStringLiteral("select %1 from %2 where %3 = %4")
+            .arg(columns.join(QStringLiteral(", ")), m_tableName, m_keyExpression, keyParameter()),
+        { key });
+    if (!query.next())
+        return std::nullopt;
+    QVariantList row;
+    for (int i = 1; i < columns.size(); ++i)
+        row << query.value(i);
+    return row;
+}
+
+bool Table::isRow(const std::optional<QVariantList> &row, const QVariant &key,
+    const QStringList &columns, const QVariantList &values) const
+{
+    if (!row)
+        return false;
+    for (int i = 0; i < columns.size() && i < values.size() && i < row->size(); ++i) {
+        const QVariant &wanted = values[i];
+        QVariant stored = row->at(i);
+        const bool same = stored.isNull() || wanted.isNull()
+            ? stored.isNull() == wanted.isNull()
+            : stored.convert(wanted.metaType()) && stored == wanted;
+        if (!same)
+            throw DatabaseError(
+                QStringLiteral("Fallo de Sabelot: la clave %1 de «%2» ya la tiene otra fila, con "
+                               "otro valor en %3. Esta fila no se ha guardado; mira la tabla "
+                               "antes de volver a guardarla.")
+                    .arg(key.toString(), m_tableName, columns[i]));
+    }
+    return true;
+}
+
 QVariant Table::insertOnce(
     const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound)
 {
@@ -169,8 +198,10 @@ QVariant Table::insertOnce(
     // stored once, however often the user tries again.
     QVariant key;
     const bool again = m_pendingInsert && m_pendingInsert->values == bound;
+    ServerProcess process;
     if (again) {
         key = m_pendingInsert->key;
+        process = m_pendingInsert->process;
     } else {
         QSqlQuery next = run(QStringLiteral("select nextval(cast(? as regclass))"), { sequence });
         if (!next.next())
@@ -180,6 +211,7 @@ QVariant Table::insertOnce(
         key = next.value(0).toLongLong();
     }
     const QVariantList values = bound;
+    const QStringList written = columns;
     m_pendingInsert.reset();
     columns.prepend(m_keyExpression);
     placeholders.prepend(QStringLiteral("?"));
@@ -187,22 +219,46 @@ QVariant Table::insertOnce(
     const QString text = QStringLiteral("insert into %1 (%2) values (%3)")
                              .arg(m_tableName, columns.join(QStringLiteral(", ")),
                                  placeholders.join(QStringLiteral(", ")));
-    if (again && rowPresent(key))
+    // After a lost reply: the server process that ran the statement is ended before the row is
+    // looked for, so that the statement cannot commit after it was not found.
+    const auto landed = [&](const ServerProcess &ran) {
+        if (!m_connection.endServerProcess(ran))
+            throw m_connection.linkLostError(
+                QStringLiteral("No se sabe si la fila se ha guardado: el proceso del servidor "
+                               "que la estaba guardando no ha terminado cuando Sabelot se lo ha "
+                               "pedido, y aún podría guardarla. Mira la tabla antes de volver a "
+                               "guardarla: guardada otra vez, irá con otra clave."));
+        std::optional<QVariantList> row;
+        try {
+            row = storedRow(key, written);
+        } catch (const DatabaseError &error) {
+            m_pendingInsert = PendingInsert { key, values, ran };
+            throw m_connection.linkLostError(error,
+                QStringLiteral("Aún no se sabe si la fila se ha guardado: no se ha podido mirar "
+                               "en la base de datos. Cuando vuelvas a guardarla, Sabelot mirará "
+                               "antes si ya está."));
+        }
+        return isRow(row, key, written, values);
+    };
+    if (again && landed(process))
         return key; // the earlier try landed; only its reply was lost
     for (int attempt = 0;; ++attempt) {
+        process = m_connection.serverProcess();
         try {
             (void)write(text, bound);
             return key;
         } catch (const DatabaseError &error) {
-            // A key already there is this very row, stored by an earlier try.
-            if (error.fallo() == Fallo::Duplicada && rowPresent(key))
+            // A key already there is this very row, stored by an earlier try, when it holds
+            // this row's values.
+            if (error.fallo() == Fallo::Duplicada
+                && isRow(storedRow(key, written), key, written, values))
                 return key;
             bool reopened = false;
             try {
                 reopened = m_connection.reopenIfBroken();
             } catch (const StoreError &) {
                 // Still away: the next try looks for the row before it stores it.
-                m_pendingInsert = PendingInsert { key, values };
+                m_pendingInsert = PendingInsert { key, values, process };
                 throw m_connection.linkLostError(error,
                     QStringLiteral("No se sabe si la fila se ha guardado: cuando vuelvas a "
                                    "guardarla, Sabelot mirará antes si ya está."));
@@ -210,7 +266,7 @@ QVariant Table::insertOnce(
             // A refusal of the server itself stored nothing.
             if (!reopened)
                 throw;
-            if (rowPresent(key))
+            if (landed(process))
                 return key;
             if (attempt > 0)
                 throw;

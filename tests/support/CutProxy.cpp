@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -105,12 +106,17 @@ struct CutProxy::State {
     Cut how = Cut::AfterReply;
     QByteArray marker;
     bool refusing = false;
+    bool dropping = false;
+    bool releasing = false;
+    std::condition_variable done;
+    std::vector<int> orphans;
     std::atomic<bool> fired { false };
     std::atomic<bool> stop { false };
     struct Pair {
         int client = -1;
         int server = -1;
         bool cutOnReply = false;
+        bool midReply = false;
         QByteArray held;
     };
     std::vector<Pair> pairs;
@@ -137,6 +143,24 @@ struct CutProxy::State {
             if (polled[1].revents != 0) {
                 char ignored[16];
                 (void)::read(wake[0], ignored, sizeof ignored);
+                std::lock_guard lock(mutex);
+                if (dropping) {
+                    for (Pair &pair : pairs) {
+                        ::close(pair.client);
+                        orphans.push_back(pair.server);
+                        pair.client = pair.server = -1;
+                    }
+                    pairs.clear();
+                    dropping = false;
+                }
+                if (releasing) {
+                    for (const int fd : orphans)
+                        ::close(fd);
+                    orphans.clear();
+                    releasing = false;
+                }
+                done.notify_all();
+                continue;
             }
             for (size_t i = 0; i < pairs.size(); ++i) {
                 Pair &pair = pairs[i];
@@ -165,6 +189,7 @@ struct CutProxy::State {
                             continue;
                         }
                         pair.cutOnReply = true;
+                        pair.midReply = how == Cut::MidReply;
                         pair.held.clear();
                     }
                     if (!sendAll(pair.server, buffer, got))
@@ -173,6 +198,13 @@ struct CutProxy::State {
                 if (pair.server >= 0 && fromServer.revents != 0) {
                     const ssize_t got = ::recv(pair.server, buffer, sizeof buffer, 0);
                     if (got <= 0) {
+                        close(pair);
+                        continue;
+                    }
+                    if (pair.cutOnReply && pair.midReply) {
+                        // Part of the answer goes back, then the link dies.
+                        fired.store(true);
+                        (void)sendAll(pair.client, buffer, std::max<ssize_t>(1, got / 2));
                         close(pair);
                         continue;
                     }
@@ -204,11 +236,13 @@ struct CutProxy::State {
                     ::close(client);
                     continue;
                 }
-                pairs.push_back({ client, server, false, {} });
+                pairs.push_back({ client, server, false, false, {} });
             }
         }
         for (Pair &pair : pairs)
             close(pair);
+        for (const int fd : orphans)
+            ::close(fd);
     }
 
     void poke() { (void)::write(wake[1], "x", 1); }
@@ -254,6 +288,22 @@ void CutProxy::refuse(bool refusing)
         m_state->refusing = refusing;
     }
     m_state->poke();
+}
+
+void CutProxy::dropClients()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->dropping = true;
+    m_state->poke();
+    m_state->done.wait(lock, [this] { return !m_state->dropping; });
+}
+
+void CutProxy::releaseServers()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->releasing = true;
+    m_state->poke();
+    m_state->done.wait(lock, [this] { return !m_state->releasing; });
 }
 
 SilentServer::SilentServer() { m_fd = listenOnLoopback(m_port); }
