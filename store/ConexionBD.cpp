@@ -488,6 +488,12 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
         text = QStringLiteral("La base de datos %1 no ha contestado en %2 segundos: no se ha "
                               "guardado nada.");
         break;
+    case Fallo::Interbloqueo:
+        text = QStringLiteral("Otra conexión a la base de datos %1 estaba cambiando las mismas "
+                              "filas, y el servidor ha deshecho este cambio para que ninguna de "
+                              "las dos espere a la otra. No se ha guardado nada; vuelve a "
+                              "intentarlo.");
+        break;
     case Fallo::Duplicada:
     case Fallo::Otro:
         return error;

@@ -148,7 +148,15 @@ void Jugadas::retirar()
 bool Jugadas::resolver()
 {
     m_incierta = false;
-    m_connection.reopenIfBroken(); // throws while the server is still away
+    try {
+        m_connection.reopenIfBroken();
+    } catch (const StoreError &error) {
+        // Still away: what is known of the answer comes first.
+        throw DatabaseError(QStringLiteral(
+            "Aún no se sabe si tu última respuesta se ha guardado: Sabelot lo mirará "
+            "cuando vuelva la conexión, antes de guardar nada más. %1")
+                                .arg(error.message()));
+    }
     // The statement that may still be waiting on the server is ended before its key is looked
     // for; one that cannot be ended may commit at any time.
     if (!m_connection.endServerProcess(m_proceso))

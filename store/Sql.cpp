@@ -71,6 +71,8 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
             return Fallo::Bloqueo;
         if (code == QLatin1String("23505"))
             return Fallo::Duplicada;
+        if (code == QLatin1String("40P01"))
+            return Fallo::Interbloqueo;
         if (code == QLatin1String("53100"))
             return Fallo::DiscoLleno;
         if (code == QLatin1String("25006"))
@@ -104,6 +106,8 @@ Fallo falloDeTexto(const QString &engineText, bool sqlite)
         return Fallo::Bloqueo;
     if (says("duplicate key value"))
         return Fallo::Duplicada;
+    if (says("deadlock detected"))
+        return Fallo::Interbloqueo;
     if (says("no space left on device"))
         return Fallo::DiscoLleno;
     if (says("read-only transaction"))

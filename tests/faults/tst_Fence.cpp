@@ -6,6 +6,7 @@
 // for a score and for a new row.
 #include "game/TPartida.h"
 #include "store/Database.h"
+#include "store/GuardarTema.h"
 #include "store/Jugadas.h"
 #include "store/StoreError.h"
 #include "support/CutProxy.h"
@@ -187,6 +188,8 @@ private Q_SLOTS:
     void keyHoldingAnotherAnswerIsAFault();
     void newRowNeverStoredByTheOldStatement_data();
     void newRowNeverStoredByTheOldStatement();
+    void renameDeadlockSaidInSpanish_data();
+    void renameDeadlockSaidInSpanish();
 };
 
 void tst_Fence::cleanupTestCase()
@@ -401,6 +404,64 @@ void tst_Fence::newRowNeverStoredByTheOldStatement()
     players.Post(); // the user's try again
     ++(bertas() == 1 ? g_rows.survived : g_rows.lost);
     QCOMPARE(bertas(), 1);
+}
+
+void tst_Fence::renameDeadlockSaidInSpanish_data() { drivers(); }
+
+void tst_Fence::renameDeadlockSaidInSpanish()
+{
+    QFETCH(QString, driver);
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    test.addQuestion(QStringLiteral("P1"), QStringLiteral("bien"), QStringLiteral("bien"),
+        QStringLiteral("mal"), QStringLiteral("peor"), QStringLiteral("GEO"),
+        QStringLiteral("Grupo 2"));
+    store::Database db(throughProxy(driver));
+    db.open();
+    store::Table &temas = db.TTemas;
+    temas.Edit();
+    temas.setText(QStringLiteral("ID"), QStringLiteral("GEOG"));
+    // Another computer holds the topic's row, and once the rename waits for it, asks for the
+    // questions the rename holds: each waits for the other.
+    std::atomic<bool> held { false };
+    std::thread other([&held] {
+        store::ConexionBD connection(direct(), QStringLiteral("other"));
+        connection.open();
+        QSqlDatabase otherDb = connection.database();
+        if (!otherDb.transaction())
+            qFatal("no transaction");
+        QSqlQuery hold(otherDb);
+        if (!hold.exec(QStringLiteral("update tema set Nombre = Nombre where ID = 'GEO'")))
+            qFatal("cannot hold the topic");
+        held.store(true);
+        for (int i = 0; i < 3000; ++i) {
+            QSqlQuery waiting(otherDb);
+            if (waiting.exec(QStringLiteral("select 1 from pg_stat_activity where "
+                                            "wait_event_type = 'Lock'"))
+                && waiting.next())
+                break;
+            QThread::msleep(10);
+        }
+        QSqlQuery cross(otherDb);
+        (void)cross.exec(QStringLiteral("update pregunta set Tema = Tema where Tema = 'GEO'"));
+        otherDb.rollback();
+    });
+    while (!held.load())
+        QThread::msleep(10);
+    const QString error = errorOf([&] { store::guardarTema(db); });
+    other.join();
+    qInfo("%s", qUtf8Printable(error));
+    // The server undid the rename: said first, the engine's words after.
+    QVERIFY2(
+        error.startsWith(QStringLiteral("Otra conexión a la base de datos")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("No se ha guardado nada")), qPrintable(error));
+    QVERIFY(error.indexOf(QLatin1String("deadlock")) > error.indexOf(QStringLiteral("No se ha")));
+    QCOMPARE(temas.state(), store::DataSetState::Edit);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from tema where ID = 'GEO'")).toInt(), 1);
+    store::guardarTema(db); // the user's try again
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from tema where ID = 'GEOG'")).toInt(), 1);
+    QCOMPARE(test.scalar(QStringLiteral("select Tema from pregunta")).toString(),
+        QStringLiteral("GEOG"));
 }
 
 int main(int argc, char **argv)

@@ -105,6 +105,7 @@ struct CutProxy::State {
     bool armed = false;
     Cut how = Cut::AfterReply;
     QByteArray marker;
+    bool onMarker = false;
     bool refusing = false;
     bool dropping = false;
     bool releasing = false;
@@ -178,10 +179,16 @@ struct CutProxy::State {
                                 .toPercentEncoding(" ")
                                 .constData());
                     std::lock_guard lock(mutex);
+                    bool cut = false;
                     if (armed && !marker.isEmpty()) {
-                        if (QByteArray::fromRawData(buffer, got).contains(marker))
-                            marker.clear(); // the request that runs it is cut
+                        if (QByteArray::fromRawData(buffer, got).contains(marker)) {
+                            cut = onMarker; // else the request that runs it is cut
+                            marker.clear();
+                        }
                     } else if (armed && !pair.cutOnReply && runsAStatement(buffer, got)) {
+                        cut = true;
+                    }
+                    if (cut) {
                         armed = false;
                         if (how == Cut::BeforeRequest) {
                             fired.store(true);
@@ -276,6 +283,17 @@ void CutProxy::arm(Cut how, const QByteArray &marker)
     m_state->armed = true;
     m_state->how = how;
     m_state->marker = marker;
+    m_state->onMarker = false;
+    m_state->fired.store(false);
+}
+
+void CutProxy::armOn(Cut how, const QByteArray &text)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->armed = true;
+    m_state->how = how;
+    m_state->marker = text;
+    m_state->onMarker = true;
     m_state->fired.store(false);
 }
 

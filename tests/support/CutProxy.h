@@ -30,6 +30,8 @@ public:
     // the first such request after the one that carries the marker (a statement's text goes to
     // the server when it is prepared, before the request that runs it).
     void arm(Cut how, const QByteArray &marker = {});
+    // The next request that carries text (a COMMIT, say) is cut as how says.
+    void armOn(Cut how, const QByteArray &text);
     // Whether the armed cut has happened.
     [[nodiscard]] bool fired() const;
     // While refusing, a new connection is closed as soon as it is made.
