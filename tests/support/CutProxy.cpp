@@ -297,6 +297,13 @@ void CutProxy::armOn(Cut how, const QByteArray &text)
     m_state->fired.store(false);
 }
 
+void CutProxy::disarm()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->armed = false;
+    m_state->marker.clear();
+}
+
 bool CutProxy::fired() const { return m_state->fired.load(); }
 
 void CutProxy::refuse(bool refusing)

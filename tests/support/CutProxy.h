@@ -32,6 +32,8 @@ public:
     void arm(Cut how, const QByteArray &marker = {});
     // The next request that carries text (a COMMIT, say) is cut as how says.
     void armOn(Cut how, const QByteArray &text);
+    // An armed cut that has not happened is dropped.
+    void disarm();
     // Whether the armed cut has happened.
     [[nodiscard]] bool fired() const;
     // While refusing, a new connection is closed as soon as it is made.
