@@ -370,14 +370,14 @@ void ConexionBD::prepareSession(QSqlDatabase &db)
     }
 }
 
-bool ConexionBD::endServerProcess(const ServerProcess &process)
+ConexionBD::Ending ConexionBD::endServerProcess(const ServerProcess &process)
 {
-    if (m_settings.isSqlite() || process.pid == 0)
-        return true;
-    if (process == m_process)
-        return true; // the link did not change: the statement's own reply came back
-    if (!m_waitsForEnd || m_process.pid == 0)
-        return false;
+    if (m_settings.isSqlite())
+        return Ending::Ended;
+    if (process.pid != 0 && process == m_process)
+        return Ending::Ended; // the link did not change: the statement's own reply came back
+    if (process.pid == 0 || !m_waitsForEnd || m_process.pid == 0)
+        return Ending::NotEnded; // a process that cannot be named cannot be ended
     try {
         QSqlQuery query = sql::run(database(),
             QStringLiteral("select pg_terminate_backend(pid, cast(? as bigint)) from "
@@ -390,11 +390,13 @@ bool ConexionBD::endServerProcess(const ServerProcess &process)
         if (!ended)
             qWarning("Sabelot: the server process %lld did not end in %d ms",
                 static_cast<long long>(process.pid), EndProcessMillis);
-        return ended;
+        return ended ? Ending::Ended : Ending::NotEnded;
     } catch (const DatabaseError &error) {
         qWarning("Sabelot: the server process %lld cannot be ended: %s",
             static_cast<long long>(process.pid), error.what());
-        return false;
+        // The link that broke again says so; a server that refused the call will refuse it
+        // again.
+        return isBroken(database()) ? Ending::Unreachable : Ending::NotEnded;
     }
 }
 

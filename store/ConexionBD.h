@@ -103,10 +103,12 @@ public:
     [[nodiscard]] const ServerProcess &serverProcess() const { return m_process; }
     // After a lost link, once the connection is made again: ends process, which served it
     // before, and waits up to EndProcessMillis for it to be gone, so that a statement it was
-    // still running (waiting for a row, say) can no longer commit. True when it is gone (ended
-    // here, or gone already) or is the one serving the connection now; false when it is still
-    // there (a stopped process) or the server cannot be asked. Throws nothing.
-    [[nodiscard]] bool endServerProcess(const ServerProcess &process);
+    // still running (waiting for a row, say) can no longer commit. Ended when it is gone (ended
+    // here, or gone already) or is the one serving the connection now; NotEnded when it is
+    // still there (a stopped process) or is not known; Unreachable when the server cannot be
+    // asked now (the link broke again). Throws nothing.
+    enum class Ending { Ended, NotEnded, Unreachable };
+    [[nodiscard]] Ending endServerProcess(const ServerProcess &process);
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }

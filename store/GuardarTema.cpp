@@ -34,7 +34,7 @@ enum class Desenlace { Guardado, NoGuardado, NoSeSabe };
 Desenlace desenlace(ConexionBD &connection, const ServerProcess &process, const QVariant &antes,
     const QVariant &ahora)
 {
-    if (ahora.isNull() || !connection.endServerProcess(process))
+    if (ahora.isNull() || connection.endServerProcess(process) != ConexionBD::Ending::Ended)
         return Desenlace::NoSeSabe;
     try {
         QSqlQuery query = sql::run(connection.database(),

@@ -159,8 +159,17 @@ bool Jugadas::resolver()
     }
     // The statement that may still be waiting on the server is ended before its key is looked
     // for; one that cannot be ended may commit at any time.
-    if (!m_connection.endServerProcess(m_proceso))
+    switch (m_connection.endServerProcess(m_proceso)) {
+    case ConexionBD::Ending::Ended:
+        break;
+    case ConexionBD::Ending::NotEnded:
         retirar();
+    case ConexionBD::Ending::Unreachable:
+        // Still pending: looked for again on the next click.
+        throw m_connection.linkLostError(
+            QStringLiteral("Aún no se sabe si tu última respuesta se ha guardado: Sabelot lo "
+                           "mirará en tu próxima jugada, antes de guardar nada más."));
+    }
     const bool guardada = estaGuardada();
     m_pendiente = false;
     if (guardada)

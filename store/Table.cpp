@@ -222,7 +222,15 @@ QVariant Table::insertOnce(
     // After a lost reply: the server process that ran the statement is ended before the row is
     // looked for, so that the statement cannot commit after it was not found.
     const auto landed = [&](const ServerProcess &ran) {
-        if (!m_connection.endServerProcess(ran))
+        const ConexionBD::Ending ending = m_connection.endServerProcess(ran);
+        if (ending == ConexionBD::Ending::Unreachable) {
+            m_pendingInsert = PendingInsert { key, values, ran };
+            throw m_connection.linkLostError(
+                QStringLiteral("Aún no se sabe si la fila se ha guardado: no se ha podido mirar "
+                               "en la base de datos. Cuando vuelvas a guardarla, Sabelot mirará "
+                               "antes si ya está."));
+        }
+        if (ending == ConexionBD::Ending::NotEnded)
             throw m_connection.linkLostError(
                 QStringLiteral("No se sabe si la fila se ha guardado: el proceso del servidor "
                                "que la estaba guardando no ha terminado cuando Sabelot se lo ha "

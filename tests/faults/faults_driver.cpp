@@ -167,6 +167,7 @@ int chaos(const QStringList &args)
         const quint32 pick = random.bounded(100);
         QElapsedTimer click;
         click.start();
+        QString said = QStringLiteral("ok");
         try {
             if (!partida.quedanPreguntas() || pick >= 75)
                 partida.Deshacer();
@@ -174,12 +175,19 @@ int chaos(const QStringList &args)
                 partida.Responder(option(partida.vista(), pick < 45));
         } catch (const store::StoreError &error) {
             ++errors;
+            said = error.message().simplified();
             if (error.message().contains(QStringLiteral("Fallo de Sabelot"))) {
                 ++faults;
                 std::fprintf(stderr, "fault: %s\n", error.what());
             }
         }
         longest = std::max(longest, click.elapsed());
+        std::fprintf(stderr,
+            "click %d game %lld pick %u seq %d pending %d unknown %d player %s shown %s: %s\n",
+            done, static_cast<long long>(partida.jugadas().partida()), pick,
+            partida.jugadas().secuencia(), partida.jugadas().pendiente() ? 1 : 0,
+            partida.jugadas().incierta() ? 1 : 0, qPrintable(partida.vista().LJugador),
+            qPrintable(partida.vista().LPuntuacion), qPrintable(said.left(300)));
         if (partida.jugadas().incierta()) {
             ++unknown;
             retired << partida.jugadas().secuencia() - 1;

@@ -144,8 +144,27 @@ void tst_Chaos::threeProgramsOneServer()
             QStringLiteral("bien"), QStringLiteral("mal"), QStringLiteral("peor"),
             QStringLiteral("T1"), QStringLiteral("Grupo 2"));
 
+    // The throw-away server does not wait for its log (synchronous_commit off), so that a kill
+    // could take back what it had said was committed; not here, where kills are the point.
+    test.exec(QStringLiteral("alter database sabelot set synchronous_commit = on"));
+    struct Durable {
+        const TestDatabase &test;
+        ~Durable()
+        {
+            QSqlDatabase checker = test.checker();
+            checker.close();
+            if (checker.open())
+                test.exec(QStringLiteral("alter database sabelot reset synchronous_commit"));
+        }
+    } durable { test };
+
     // Two programs through QPSQL, one through ODBC, all through the proxy.
+    // Each program's log: its clicks and what it was told. SABELOT_CHAOS_KEEP keeps them.
     QTemporaryDir logs;
+    if (qEnvironmentVariableIsSet("SABELOT_CHAOS_KEEP")) {
+        logs.setAutoRemove(false);
+        qInfo("chaos: the programs' logs are in %s", qPrintable(logs.path()));
+    }
     std::vector<Program> programs(3);
     const QStringList drivers
         = { QStringLiteral("QPSQL"), QStringLiteral("QODBC"), QStringLiteral("QPSQL") };
