@@ -86,7 +86,7 @@ public:
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
     // The seconds a connection is given to be made, and a locked row or file to be released.
-    static constexpr int WaitSeconds = 5;
+    static constexpr int WaitSeconds = 10;
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }

@@ -53,6 +53,9 @@ store::ConnectionSettings odbc(const QString &dsn)
     return settings;
 }
 
+// The bound every wait is given, as the messages state it.
+QString bound(const QString &text) { return text.arg(store::ConexionBD::WaitSeconds); }
+
 } // namespace
 
 class tst_Waits : public QObject {
@@ -82,7 +85,8 @@ void tst_Waits::silentServer()
     // Bounded by the connect timeout; without it this waits for ever.
     const QString error = errorOf([&] { db.open(); });
     qInfo("%s", qUtf8Printable(error));
-    QVERIFY2(error.contains(QStringLiteral("no ha contestado en 5 segundos")), qPrintable(error));
+    QVERIFY2(error.contains(bound(QStringLiteral("no ha contestado en %1 segundos"))),
+        qPrintable(error));
     QVERIFY(!db.TJugadores.active());
     QVERIFY(!error.contains(password()));
     qInfo("silent server (%s): trials 1, survived 1, lost 0", qUtf8Printable(driver));
@@ -109,7 +113,7 @@ void tst_Waits::lockedRow()
     const QString error = errorOf([&] { partida.Responder(Opcion::A); });
     qInfo("%s", qUtf8Printable(error));
     QVERIFY2(error.contains(QStringLiteral("tiene esta fila bloqueada"))
-            && error.contains(QStringLiteral("5 segundos")),
+            && error.contains(bound(QStringLiteral("en %1 segundos"))),
         qPrintable(error));
     QCOMPARE(partida.vista(), before);
     db.TJugadores.Edit();
