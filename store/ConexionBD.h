@@ -80,12 +80,16 @@ public:
     // engine's own text after it; else the engine's text as it is.
     [[nodiscard]] DatabaseError explain(const DatabaseError &given) const;
     // The error of a store whose link to the server broke on the way: outcome says what is
-    // known of it; the engine's own text follows.
+    // known of it; the engine's own text follows. When the watch cut the link because the
+    // server did not answer within the bound, the message says so and names the bound.
     [[nodiscard]] DatabaseError linkLostError(
         const DatabaseError &error, const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
-    // The seconds a connection is given to be made, and a locked row or file to be released.
+    // The bound of one action of the user, in seconds: from its first statement to its verdict
+    // (a row or a file another program holds, making the connection again and looking up a
+    // lost answer's key included). SQLite's busy wait, the connect timeout and the server's
+    // statement_timeout and lock_timeout are all made from it (see Plazo).
     static constexpr int WaitSeconds = 10;
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
@@ -97,6 +101,8 @@ private:
     void openSqlite(QSqlDatabase &db);
     void prepareSqlite(QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
+    // What the bound and the watch keep of the connection goes before it closes.
+    void forget() const;
     [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
     void reopen();
 

@@ -1,6 +1,7 @@
 #include "Jugadas.h"
 
 #include "ConexionBD.h"
+#include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -101,6 +102,7 @@ bool Jugadas::estaGuardada()
 
 bool Jugadas::resolver()
 {
+    const Plazo plazo;
     m_connection.reopenIfBroken(); // throws while the server is still away
     const bool guardada = estaGuardada();
     m_pendiente = false;
@@ -113,6 +115,8 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
 {
     if (!m_seGuardan)
         throw m_connection.readOnlyError();
+    // One bound from the first statement to the verdict, the lost reply's settling included.
+    const Plazo plazo;
     const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a
@@ -156,9 +160,17 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
                 throw m_connection.linkLostError(error,
                     QStringLiteral("Cuando vuelva, Sabelot mirará si esta respuesta llegó a "
                                    "guardarse antes de guardarla otra vez."));
-            // The link came back at once: the answer is stored at most once more.
-            if (resolver())
-                return;
+            // The link came back at once: the answer is stored at most once more. With the
+            // bound spent on the way, the answer stays pending and the next action settles it.
+            try {
+                if (resolver())
+                    return;
+            } catch (const StoreError &) {
+                m_pendiente = true;
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("Sabelot mirará si esta respuesta llegó a guardarse antes de "
+                                   "guardarla otra vez."));
+            }
         }
     }
 }
