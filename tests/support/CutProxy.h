@@ -2,7 +2,8 @@
 // it forwards everything both ways until it is armed, then cuts the link either before the
 // next request reaches the server, or once the server has answered it in full (its
 // ReadyForQuery has come back, so the statement is committed) without passing on a byte of the
-// answer. It can also refuse new connections for a while, as a server that is away does.
+// answer. It can also refuse new connections for a while, as a server that is away does, or
+// stop forwarding, as a route that drops every packet while the system still takes them.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +32,9 @@ public:
     [[nodiscard]] bool fired() const;
     // While refusing, a new connection is closed as soon as it is made.
     void refuse(bool refusing);
+    // While stalled, no byte goes either way on any link, old or new: a new connection is
+    // made (the system completes it) and then hears nothing. What was held goes on after.
+    void stall(bool stalled);
 
 private:
     struct State;
