@@ -6,6 +6,7 @@
 // the PostgreSQL driver.
 #include "game/TPartida.h"
 #include "store/Database.h"
+#include "store/Espera.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
 #include "support/CutProxy.h"
@@ -34,6 +35,10 @@ quint16 g_silentPort = 0;
 std::unique_ptr<CutProxy> g_proxy;
 // The longest click of the tests that make the server silent, in milliseconds.
 qint64 g_longest = 0;
+
+// What the windows are told of the store's waits: true when one begins, false when it ends.
+QList<bool> g_avisos;
+void keepAviso(bool waiting) { g_avisos << waiting; }
 
 void server(const char *action)
 {
@@ -104,20 +109,17 @@ qint64 scoreOf(const TestDatabase &test, qint64 id)
         .toLongLong();
 }
 
-// Waits until the server has a backend that meets condition (on its pid), or none when gone.
+// Waits until count (of the server's backends, on a pid) finds one, or none when gone.
 void waitForBackend(
-    const TestDatabase &test, const QString &condition, const QVariant &pid, bool gone = false)
+    const TestDatabase &test, const QString &count, const QVariant &pid, bool gone = false)
 {
     for (int i = 0; i < 600; ++i) {
-        const int found = test.scalar(QStringLiteral("select count(*) from pg_stat_activity where ")
-                                      + condition,
-                                  { pid })
-                              .toInt();
+        const int found = test.scalar(count, { pid }).toInt();
         if ((found == 0) == gone)
             return;
         QTest::qWait(50);
     }
-    qFatal("the backend never reached: %s", qPrintable(condition));
+    qFatal("the backend never reached: %s", qPrintable(count));
 }
 
 // The bound every wait is given, as the messages state it.
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void silentOnceConnected();
     void secondWaiterBehindAHeldRow_data();
     void secondWaiterBehindAHeldRow();
+    void cleanup();
     void cleanupTestCase();
     void lockedRow();
     void onlyTheFirstLineIsThePassword();
@@ -199,14 +202,19 @@ void tst_Waits::silentOnceConnected()
         g_proxy->stall(true);
     else
         server("pause");
+    g_avisos.clear();
+    store::Espera::setAviso(&keepAviso);
     QElapsedTimer clock;
     clock.start();
     const QString error = errorOf([&] { partida.Responder(Opcion::A); });
     const qint64 took = clock.elapsed();
+    store::Espera::setAviso(nullptr);
     if (stall)
         g_proxy->stall(false);
     else
         server("resume");
+    // The wait cursor shows once, from the click's first statement to its verdict.
+    QCOMPARE(g_avisos, QList<bool>({ true, false }));
     g_longest = std::max(g_longest, took);
     qInfo("after %.1f s: %s", double(took) / 1000, qUtf8Printable(error));
     QVERIFY2(error.contains(bound(QStringLiteral("no ha contestado en %1 segundos")))
@@ -216,7 +224,8 @@ void tst_Waits::silentOnceConnected()
 
     // The statement the server was sent may still commit once it goes on; its backend then
     // finds the link gone. The next click asks for the key and counts the answer once.
-    waitForBackend(test, QStringLiteral("pid = ?"), pid, true);
+    waitForBackend(
+        test, QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), pid, true);
     partida.Responder(Opcion::A);
     const qint64 stored = scoreOf(test, ana);
     QCOMPARE(QString::number(stored), partida.vista().LPuntuacion);
@@ -261,7 +270,10 @@ void tst_Waits::secondWaiterBehindAHeldRow()
                               "Puntuacion + 10 where Id = "
         + QByteArray::number(ana);
     QVERIFY(PQsendQuery(first, update.constData()) == 1);
-    waitForBackend(test, QStringLiteral("pid = ? and wait_event_type = 'Lock'"), firstPid);
+    waitForBackend(test,
+        QStringLiteral("select count(*) from pg_stat_activity where pid = ? and "
+                       "wait_event_type = 'Lock'"),
+        firstPid);
 
     QElapsedTimer clock;
     clock.start();
@@ -287,6 +299,14 @@ void tst_Waits::secondWaiterBehindAHeldRow()
     qInfo("second waiter behind a held row (%s): trials 1, survived 1, lost 0; refused after "
           "%.1f s",
         qUtf8Printable(driver), double(took) / 1000);
+}
+
+void tst_Waits::cleanup()
+{
+    // A failed check must not leave the server silent for the next one.
+    store::Espera::setAviso(nullptr);
+    g_proxy->stall(false);
+    server("resume");
 }
 
 void tst_Waits::cleanupTestCase()
