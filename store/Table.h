@@ -18,6 +18,7 @@
 namespace store {
 
 class ConexionBD;
+class DatabaseError;
 
 class Table final : public DataSet {
     Q_OBJECT
@@ -67,6 +68,9 @@ private:
     QList<QVariantList> write(const QString &text, const QVariantList &values) const;
     [[nodiscard]] bool rowPresent(const QVariant &key) const;
     [[nodiscard]] QString keySequence();
+    // After a failed change: when the server did not answer within the bound, throws the
+    // error that says the change may or may not be stored, ending in outcome.
+    void unanswered(const DatabaseError &error, const QString &outcome) const;
     QVariant insertOnce(
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);

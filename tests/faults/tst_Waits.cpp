@@ -135,6 +135,8 @@ private Q_SLOTS:
     void silentServer();
     void silentOnceConnected_data();
     void silentOnceConnected();
+    void silentDuringAnEdit_data();
+    void silentDuringAnEdit();
     void secondWaiterBehindAHeldRow_data();
     void secondWaiterBehindAHeldRow();
     void cleanup();
@@ -233,6 +235,53 @@ void tst_Waits::silentOnceConnected()
     qInfo("silent server once connected (%s, %s): trials 1, survived 1, lost 0; the click took "
           "%.1f s",
         qUtf8Printable(driver), stall ? "proxy stops forwarding" : "SIGSTOP", double(took) / 1000);
+}
+
+void tst_Waits::silentDuringAnEdit_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+}
+
+void tst_Waits::silentDuringAnEdit()
+{
+    QFETCH(QString, driver);
+    TestDatabase test;
+    test.addPlayer(QStringLiteral("Ana"), true, 5);
+    store::Database db(program(driver, false));
+    db.open();
+    QSqlQuery backend
+        = store::sql::run(db.connection.database(), QStringLiteral("select pg_backend_pid()"));
+    QVERIFY(backend.next());
+    const QVariant pid = backend.value(0);
+    backend.finish();
+    db.TJugadores.Edit();
+    db.TJugadores.setText(QStringLiteral("Jugador"), QStringLiteral("Berta"));
+
+    server("pause");
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = errorOf([&] { db.TJugadores.Post(); });
+    const qint64 took = clock.elapsed();
+    server("resume");
+    g_longest = std::max(g_longest, took);
+    qInfo("after %.1f s: %s", double(took) / 1000, qUtf8Printable(error));
+    QVERIFY2(error.contains(bound(QStringLiteral("no ha contestado en %1 segundos")))
+            && error.contains(QStringLiteral("no se sabe")),
+        qPrintable(error));
+    QCOMPARE(db.TJugadores.state(), store::DataSetState::Edit);
+
+    // Stored once the server goes on, or not: posting again stores it either way.
+    waitForBackend(
+        test, QStringLiteral("select count(*) from pg_stat_activity where pid = ?"), pid, true);
+    db.TJugadores.Post();
+    QCOMPARE(db.TJugadores.state(), store::DataSetState::Browse);
+    QCOMPARE(test.scalar(QStringLiteral("select Jugador from jugador")).toString(),
+        QStringLiteral("Berta"));
+    qInfo("silent server during an edit (%s, SIGSTOP): trials 1, survived 1, lost 0; the post "
+          "took %.1f s",
+        qUtf8Printable(driver), double(took) / 1000);
 }
 
 void tst_Waits::secondWaiterBehindAHeldRow_data()
