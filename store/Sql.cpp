@@ -74,9 +74,8 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
         // statement_timeout: the bound ran out on the server, most often behind a row another
         // connection holds, which the error's context names.
         if (code == QLatin1String("57014"))
-            return falloDeTexto(error.databaseText() + QLatin1Char(' ') + error.driverText()
-                    + QStringLiteral(" statement timeout"),
-                sqlite);
+            return error.databaseText().contains(QLatin1String("tuple")) ? Fallo::Bloqueo
+                                                                         : Fallo::SinRespuesta;
         if (code == QLatin1String("23505"))
             return Fallo::Duplicada;
         if (code == QLatin1String("53100"))
