@@ -1,6 +1,7 @@
 #include "TPartida.h"
 
 #include "store/ConexionBD.h"
+#include "store/Plazo.h"
 #include "store/StoreError.h"
 
 #include <QRandomGenerator>
@@ -190,6 +191,7 @@ void TPartida::Empezar(const QString &grupo)
 
 void TPartida::Responder(Opcion opcion)
 {
+    const store::Plazo plazo; // one bound for the click, whatever it meets
     const VistaPartida before = m_vista;
     try {
         m_vista.OA = opcion == Opcion::A;
@@ -305,6 +307,7 @@ void TPartida::Pasar()
 {
     if (!puedePasar())
         return;
+    const store::Plazo plazo;
     const VistaPartida antes = m_vista;
     try {
         if (resolverPendiente())
@@ -331,6 +334,7 @@ bool TPartida::puedeDeshacer() const
 
 void TPartida::Deshacer()
 {
+    const store::Plazo plazo;
     if (m_jugadas.pendiente()) {
         // A lost undo that was stored is done; a lost answer that was stored counts, and is
         // then the one taken back.

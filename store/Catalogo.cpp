@@ -443,9 +443,9 @@ public:
             if (m_escritor) {
                 m_escritor->terminar();
                 m_escritor.reset();
-                if (!m_db.commit()) {
+                if (!sql::commit(m_db)) {
                     const QString error = sql::errorText(m_db.lastError());
-                    m_db.rollback();
+                    sql::rollback(m_db);
                     m_transaccion = false;
                     throw DatabaseError(error);
                 }
@@ -465,7 +465,7 @@ private:
         // rows read here and the rows stored.
         if (sqliteDe(m_db))
             sql::run(m_db, QStringLiteral("begin immediate"));
-        else if (!m_db.transaction())
+        else if (!sql::transaction(m_db))
             throw DatabaseError(sql::errorText(m_db.lastError()));
         m_transaccion = true;
         if (sqlite3 *native = sqliteDe(m_db))
@@ -478,7 +478,7 @@ private:
     {
         m_escritor.reset();
         if (m_transaccion) {
-            m_db.rollback();
+            sql::rollback(m_db);
             m_transaccion = false;
         }
     }

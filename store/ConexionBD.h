@@ -88,15 +88,19 @@ public:
     // engine's own text after it; else the engine's text as it is.
     [[nodiscard]] DatabaseError explain(const DatabaseError &given) const;
     // The error of a store whose link to the server broke on the way: outcome says what is
-    // known of it; the engine's own text follows.
+    // known of it; the engine's own text follows. When the watch cut the link because the
+    // server did not answer within the bound, the message says so and names the bound.
     [[nodiscard]] DatabaseError linkLostError(
         const DatabaseError &error, const QString &outcome) const;
     // The same when nothing of the engine's is to be said.
     [[nodiscard]] DatabaseError linkLostError(const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
-    // The seconds a connection is given to be made, and a locked row or file to be released.
-    static constexpr int WaitSeconds = 5;
+    // The bound of one action of the user, in seconds: from its first statement to its verdict
+    // (a row or a file another program holds, making the connection again and looking up a
+    // lost answer's key included). SQLite's busy wait, the connect timeout and the server's
+    // statement_timeout and lock_timeout are all made from it (see Plazo).
+    static constexpr int WaitSeconds = 10;
     // How long a server process that served the connection before is given to end.
     static constexpr int EndProcessMillis = WaitSeconds * 1000 / 4;
     // The server process serving the connection now; none on SQLite.
@@ -120,6 +124,8 @@ private:
     void prepareSqlite(QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
     void prepareSession(QSqlDatabase &db);
+    // What the bound and the watch keep of the connection goes before it closes.
+    void forget() const;
     [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
     void reopen();
 

@@ -1,6 +1,7 @@
 #include "Jugadas.h"
 
 #include "ConexionBD.h"
+#include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -147,6 +148,7 @@ void Jugadas::retirar()
 
 bool Jugadas::resolver()
 {
+    const Plazo plazo; // the lost answer's settling shares the bound of the click
     m_incierta = false;
     try {
         m_connection.reopenIfBroken();
@@ -181,6 +183,8 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
 {
     if (!m_seGuardan)
         throw m_connection.readOnlyError();
+    // One bound from the first statement to the verdict, the lost reply's settling included.
+    const Plazo plazo;
     const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
     m_incierta = false;
     m_respuesta = { jugadorId, puntos, undoes };
@@ -228,9 +232,19 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
                 throw m_connection.linkLostError(error,
                     QStringLiteral("Cuando vuelva, Sabelot mirará si esta respuesta llegó a "
                                    "guardarse antes de guardarla otra vez."));
-            // The link came back at once: the answer is stored at most once more.
-            if (resolver())
-                return;
+            // The link came back at once: the answer is stored at most once more. With the
+            // bound spent on the way, the answer stays pending and the next action settles it.
+            try {
+                if (resolver())
+                    return;
+            } catch (const StoreError &) {
+                // Settled after all: not known, its key retired, or a fault.
+                if (m_incierta || !m_pendiente)
+                    throw;
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("Sabelot mirará si esta respuesta llegó a guardarse antes de "
+                                   "guardarla otra vez."));
+            }
         }
     }
 }

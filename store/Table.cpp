@@ -3,6 +3,7 @@
 #include "ConexionBD.h"
 #include "Sql.h"
 #include "StoreError.h"
+#include "Vigia.h"
 
 #include <QSet>
 #include <QSqlField>
@@ -682,11 +683,16 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
         return;
     const QVariant oldKey = m_window.current();
     bound << oldKey;
-    const QList<QVariantList> rows
-        = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
-                    .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
-                        keyParameter(), keySelect()),
+    QList<QVariantList> rows;
+    try {
+        rows = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+                         .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
+                             keyParameter(), keySelect()),
             bound);
+    } catch (const DatabaseError &error) {
+        unanswered(error, QStringLiteral("Mira la fila antes de volver a guardarla."));
+        throw;
+    }
     if (rows.isEmpty())
         throw DatabaseError(
             QStringLiteral("La fila ya no está en la tabla «%1»: otro usuario la ha borrado")
@@ -700,9 +706,24 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
 
 void Table::deleteSourceRow()
 {
-    (void)write(QStringLiteral("delete from %1 where %2 = %3")
-                    .arg(m_tableName, m_keyExpression, keyParameter()),
-        { m_window.current() });
+    try {
+        (void)write(QStringLiteral("delete from %1 where %2 = %3")
+                        .arg(m_tableName, m_keyExpression, keyParameter()),
+            { m_window.current() });
+    } catch (const DatabaseError &error) {
+        unanswered(error, QStringLiteral("Mira la tabla antes de volver a borrar la fila."));
+        throw;
+    }
+}
+
+void Table::unanswered(const DatabaseError &error, const QString &outcome) const
+{
+    // The watch cut a server that did not answer within the bound: the change may have been
+    // made; the connection is made again when it can be.
+    if (!Vigia::disparada())
+        return;
+    (void)m_connection.linkLost();
+    throw m_connection.linkLostError(error, outcome);
 }
 
 void Table::dropSourceRow()

@@ -19,6 +19,7 @@
 namespace store {
 
 class ConexionBD;
+class DatabaseError;
 
 class Table final : public DataSet {
     Q_OBJECT
@@ -74,6 +75,9 @@ private:
     [[nodiscard]] bool isRow(const std::optional<QVariantList> &row, const QVariant &key,
         const QStringList &columns, const QVariantList &values) const;
     [[nodiscard]] QString keySequence();
+    // After a failed change: when the server did not answer within the bound, throws the
+    // error that says the change may or may not be stored, ending in outcome.
+    void unanswered(const DatabaseError &error, const QString &outcome) const;
     QVariant insertOnce(
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);

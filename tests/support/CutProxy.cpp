@@ -111,6 +111,7 @@ struct CutProxy::State {
     bool releasing = false;
     std::condition_variable done;
     std::vector<int> orphans;
+    bool stalled = false;
     std::atomic<bool> fired { false };
     std::atomic<bool> stop { false };
     struct Pair {
@@ -135,7 +136,15 @@ struct CutProxy::State {
         char buffer[65536];
         while (!stop.load()) {
             std::vector<pollfd> polled { { listener, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+            bool stalling = false;
+            {
+                std::lock_guard lock(mutex);
+                stalling = stalled;
+            }
+            // A stalled link is not looked at: what is sent waits in the systems' buffers.
             for (const Pair &pair : pairs) {
+                if (stalling)
+                    break;
                 polled.push_back({ pair.client, POLLIN, 0 });
                 polled.push_back({ pair.server, POLLIN, 0 });
             }
@@ -163,7 +172,7 @@ struct CutProxy::State {
                 done.notify_all();
                 continue;
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; !stalling && i < pairs.size(); ++i) {
                 Pair &pair = pairs[i];
                 const pollfd &fromClient = polled[2 + 2 * i];
                 const pollfd &fromServer = polled[3 + 2 * i];
@@ -305,6 +314,15 @@ void CutProxy::disarm()
 }
 
 bool CutProxy::fired() const { return m_state->fired.load(); }
+
+void CutProxy::stall(bool stalled)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stalled = stalled;
+    }
+    m_state->poke();
+}
 
 void CutProxy::refuse(bool refusing)
 {

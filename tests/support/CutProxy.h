@@ -3,7 +3,8 @@
 // next request reaches the server, or once the server has answered it in full (its
 // ReadyForQuery has come back, so the statement is committed) without passing on a byte of the
 // answer, or in the middle of the answer (once part of it has been passed on). It can also
-// refuse new connections for a while, as a server that is away does, and drop every client's
+// refuse new connections for a while, as a server that is away does; stop forwarding, as a
+// route that drops every packet while the system still takes them; and drop every client's
 // link at once while the server's side stays open, as a network that fails where the server
 // cannot see it.
 #pragma once
@@ -44,6 +45,9 @@ public:
     void dropClients();
     // Closes the server's sides that dropClients() kept open.
     void releaseServers();
+    // While stalled, no byte goes either way on any link, old or new: a new connection is
+    // made (the system completes it) and then hears nothing. What was held goes on after.
+    void stall(bool stalled);
 
 private:
     struct State;
