@@ -38,6 +38,8 @@ struct Tally {
 Tally g_fence;
 Tally g_stopped;
 Tally g_rows;
+Tally g_faults;
+Tally g_deadlocks;
 
 store::ConnectionSettings throughProxy(const QString &driver)
 {
@@ -203,6 +205,12 @@ void tst_Fence::cleanupTestCase()
     qInfo("lost link during a lock wait on a new row, old statement ended: trials %d, survived "
           "%d, lost %d",
         g_rows.trials, g_rows.survived, g_rows.lost);
+    qInfo("key found holding another answer (another player, or an undo): said as a fault, "
+          "nothing credited: trials %d, survived %d, lost %d",
+        g_faults.trials, g_faults.survived, g_faults.lost);
+    qInfo("deadlock during a topic rename: said in Spanish before the engine's words, stored on "
+          "the try again: trials %d, survived %d, lost %d",
+        g_deadlocks.trials, g_deadlocks.survived, g_deadlocks.lost);
 }
 
 namespace {
@@ -340,6 +348,7 @@ void tst_Fence::keyHoldingAnotherAnswerIsAFault()
 {
     QFETCH(QString, driver);
     QFETCH(bool, samePlayer);
+    ++g_faults.trials;
     TestDatabase test;
     const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
     const qint64 berta = test.addPlayer(QStringLiteral("Berta"), true, 0);
@@ -363,6 +372,7 @@ void tst_Fence::keyHoldingAnotherAnswerIsAFault()
     // The next try takes the next key and is stored.
     partida.Responder(option(partida.vista(), true));
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+    ++(scoreOf(test, ana) == 10 ? g_faults.survived : g_faults.lost);
     QCOMPARE(scoreOf(test, ana), 10);
 }
 
@@ -411,6 +421,7 @@ void tst_Fence::renameDeadlockSaidInSpanish_data() { drivers(); }
 void tst_Fence::renameDeadlockSaidInSpanish()
 {
     QFETCH(QString, driver);
+    ++g_deadlocks.trials;
     TestDatabase test;
     test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
     test.addQuestion(QStringLiteral("P1"), QStringLiteral("bien"), QStringLiteral("bien"),
@@ -462,6 +473,7 @@ void tst_Fence::renameDeadlockSaidInSpanish()
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from tema where ID = 'GEOG'")).toInt(), 1);
     QCOMPARE(test.scalar(QStringLiteral("select Tema from pregunta")).toString(),
         QStringLiteral("GEOG"));
+    ++g_deadlocks.survived;
 }
 
 int main(int argc, char **argv)
