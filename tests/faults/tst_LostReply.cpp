@@ -95,6 +95,8 @@ private Q_SLOTS:
     void undoStoredExactlyOnce();
     void renameWhoseCommitIsCut_data();
     void renameWhoseCommitIsCut();
+    void keyLookupCut_data();
+    void keyLookupCut();
 };
 
 void tst_LostReply::cleanupTestCase()
@@ -447,6 +449,52 @@ void tst_LostReply::renameWhoseCommitIsCut()
         QCOMPARE(questionTopics(), (QList<QVariantList> { { QStringLiteral("GEOG") } }));
     }
     ++g_renames.survived;
+}
+
+void tst_LostReply::keyLookupCut_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+}
+
+void tst_LostReply::keyLookupCut()
+{
+    QFETCH(QString, driver);
+    ++g_scores.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    const VistaPartida before = partida.vista();
+    // The answer's reply is lost while the server is away: it is pending.
+    g_proxy->refuse(true);
+    g_proxy->arm(CutProxy::Cut::AfterReply);
+    QVERIFY(!errorOf([&] { partida.Responder(Opcion::A); }).isEmpty());
+    QVERIFY(partida.jugadas().pendiente());
+    g_proxy->refuse(false);
+    // Back, and the lookup of its key loses the link too: said first what is not known yet.
+    g_proxy->armOn(CutProxy::Cut::BeforeRequest, "from jugada where Partida");
+    const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+    QVERIFY(g_proxy->fired());
+    qInfo("%s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QStringLiteral("Aún no se sabe si")), qPrintable(error));
+    const qsizetype engine = error.indexOf(QLatin1String("server"));
+    QVERIFY2(
+        engine < 0 || engine > error.indexOf(QStringLiteral("Aún no se sabe")), qPrintable(error));
+    QVERIFY(partida.jugadas().pendiente());
+    QCOMPARE(partida.vista(), before);
+    // The next click finds it stored, and counts it once.
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("20"));
+    const bool exact = scoreOf(test, ana) == 20;
+    ++(exact ? g_scores.survived : g_scores.lost);
+    QCOMPARE(scoreOf(test, ana), 20);
 }
 
 int main(int argc, char **argv)
