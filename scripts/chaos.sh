@@ -26,6 +26,8 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 eval "$(bash tests/support/pg-fixture.sh start)"
 
-SABELOT_CHAOS_CLICKS=$clicks SABELOT_CHAOS_SECONDS=$seconds QT_QPA_PLATFORM=offscreen \
+# Qt Test would end the run after five minutes; the programs settle within two of the clicking.
+QTEST_FUNCTION_TIMEOUT=$(((seconds + 300) * 1000)) \
+    SABELOT_CHAOS_CLICKS=$clicks SABELOT_CHAOS_SECONDS=$seconds QT_QPA_PLATFORM=offscreen \
     LC_ALL=C.UTF-8 SABELOT_TEST_BACKEND=odbc build/ci/tests/faults/tst_Chaos -maxwarnings 0 2>&1 \
     | grep -v '^WARNING:  terminating connection'

@@ -244,7 +244,7 @@ void tst_Chaos::threeProgramsOneServer()
             continue;
         nextEvent = now + random.bounded(800, 2500);
         const quint32 pick = random.bounded(100);
-        if (pick < 12) {
+        if (pick < 10) {
             if (holding) {
                 (void)holder.db().rollback();
                 holding = false;
@@ -254,9 +254,9 @@ void tst_Chaos::threeProgramsOneServer()
             QThread::msleep(random.bounded(100, 1500));
             server("start");
             g_proxy->releaseServers();
-        } else if (pick < 55) {
-            const CutProxy::Cut how = pick < 27 ? CutProxy::Cut::BeforeRequest
-                : pick < 41                     ? CutProxy::Cut::AfterReply
+        } else if (pick < 45) {
+            const CutProxy::Cut how = pick < 22 ? CutProxy::Cut::BeforeRequest
+                : pick < 34                     ? CutProxy::Cut::AfterReply
                                                 : CutProxy::Cut::MidReply;
             g_proxy->arm(how);
             ++cuts;
@@ -274,7 +274,7 @@ void tst_Chaos::threeProgramsOneServer()
                     releaseAt = now
                         + (random.bounded(3) == 0 ? bound + random.bounded(500, 2500)
                                                   : random.bounded(300, 3000));
-                    dropDuringHold = random.bounded(2) == 0;
+                    dropDuringHold = random.bounded(10) < 7;
                     dropAt = now + random.bounded(100, 1000);
                 } else {
                     (void)db.rollback();
