@@ -2,8 +2,8 @@
 // silent once connected (its processes stopped, a route that stops forwarding), and a row
 // another connection holds locked, also behind another waiter, are given one bound, then the
 // program says what did not answer and what is known of the answer. Also what the connection
-// is given: only the first line of the password file, and no text with a NUL character through
-// the PostgreSQL driver.
+// is given: keepalives and a user timeout on its socket, only the first line of the password
+// file, and no text with a NUL character through the PostgreSQL driver.
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/Espera.h"
