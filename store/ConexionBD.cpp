@@ -309,8 +309,8 @@ void ConexionBD::connectServer(QSqlDatabase &db)
     const Plazo plazo; // a connection made outside an action has a bound of its own
     const QString bound = QString::number(WaitSeconds);
     // libpq counts its connect timeout in whole seconds, two at the least: with less left of the
-    // bound the connection is not tried.
-    const qint64 left = std::chrono::duration_cast<std::chrono::seconds>(Plazo::restante()).count();
+    // bound the connection is not tried. Half a second is kept for what follows a refusal.
+    const qint64 left = (Plazo::restante() - std::chrono::milliseconds(500)).count() / 1000;
     if (left < 2)
         throw DatabaseError(QStringLiteral("El servidor de base de datos (%1) no ha contestado en "
                                            "%2 segundos: no se ha podido conectar")

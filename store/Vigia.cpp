@@ -123,6 +123,8 @@ std::unique_ptr<Guardia> &guardia()
 
 int g_depth = 0;
 bool g_armada = false;
+// What the verdict after a cut call takes: the connection is not made again in so little time.
+constexpr std::chrono::milliseconds VeredictoTras { 200 };
 
 // The sockets each QODBC connection was seen to open, with their inodes, so that a descriptor
 // the driver closed and the system gave to another file is never shut down.
@@ -175,7 +177,8 @@ Vigia::Vigia(const QSqlDriver *driver)
         return;
     if (!guardia())
         guardia() = std::make_unique<Guardia>();
-    guardia()->armar(sockets, count, Plazo::fin());
+    // A little before the bound's end, so that the verdict that follows is said within it.
+    guardia()->armar(sockets, count, Plazo::fin() - VeredictoTras);
     g_armada = true;
 }
 

@@ -17,9 +17,9 @@ namespace store {
 
 class Vigia final {
 public:
-    // Watches one call on the connection of driver until Plazo::fin(). A call made inside a
-    // watched one is watched already; a connection without a known socket (SQLite, a driver
-    // that gives none) is not.
+    // Watches one call on the connection of driver until just before Plazo::fin(). A call made
+    // inside a watched one is watched already; a connection without a known socket (SQLite, a
+    // driver that gives none) is not.
     explicit Vigia(const QSqlDriver *driver);
     ~Vigia();
     Vigia(const Vigia &) = delete;

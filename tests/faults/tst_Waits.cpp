@@ -2,13 +2,14 @@
 // silent once connected (its processes stopped, a route that stops forwarding), and a row
 // another connection holds locked, also behind another waiter, are given one bound, then the
 // program says what did not answer and what is known of the answer. Also what the connection
-// is given: only the first line of the password file, and no text with a NUL character through
-// the PostgreSQL driver.
+// is given: keepalives and a user timeout on its socket, only the first line of the password
+// file, and no text with a NUL character through the PostgreSQL driver.
 #include "game/TPartida.h"
 #include "store/Database.h"
 #include "store/Espera.h"
 #include "store/Sql.h"
 #include "store/StoreError.h"
+#include "store/Vigia.h"
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 
@@ -18,9 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 using testsupport::CutProxy;
@@ -133,6 +138,8 @@ class tst_Waits : public QObject {
 private Q_SLOTS:
     void silentServer_data();
     void silentServer();
+    void keepalivesOnTheLink_data();
+    void keepalivesOnTheLink();
     void silentOnceConnected_data();
     void silentOnceConnected();
     void silentDuringAnEdit_data();
@@ -167,6 +174,41 @@ void tst_Waits::silentServer()
     QVERIFY(!db.TJugadores.active());
     QVERIFY(!error.contains(password()));
     qInfo("silent server (%s): trials 1, survived 1, lost 0", qUtf8Printable(driver));
+}
+
+void tst_Waits::keepalivesOnTheLink_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+}
+
+void tst_Waits::keepalivesOnTheLink()
+{
+    QFETCH(QString, driver);
+    // The socket the connection opened, as the system holds it.
+    const store::Vigia::Sockets before = store::Vigia::sockets();
+    store::ConexionBD connection(program(driver, false), QStringLiteral("enlace"));
+    connection.open();
+    int fd = -1;
+    for (const auto &socket : store::Vigia::sockets()) {
+        if (std::find(before.cbegin(), before.cend(), socket) == before.cend())
+            fd = socket.first;
+    }
+    QVERIFY(fd >= 0);
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        if (::getsockopt(fd, level, name, &value, &length) != 0)
+            return -1;
+        return value;
+    };
+    const int bound = store::ConexionBD::WaitSeconds;
+    QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPIDLE), bound / 2);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPINTVL), 1);
+    QCOMPARE(option(IPPROTO_TCP, TCP_KEEPCNT), bound / 2);
+    QCOMPARE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), bound * 1000);
 }
 
 void tst_Waits::silentOnceConnected_data()
