@@ -1,6 +1,7 @@
 #include "TPartida.h"
 
 #include "store/ConexionBD.h"
+#include "store/Plazo.h"
 #include "store/StoreError.h"
 
 #include <QRandomGenerator>
@@ -191,6 +192,7 @@ void TPartida::Empezar(const QString &grupo)
 
 void TPartida::Responder(Opcion opcion)
 {
+    const store::Plazo plazo; // one bound for the click, whatever it meets
     const VistaPartida before = m_vista;
     try {
         m_vista.OA = opcion == Opcion::A;
@@ -265,9 +267,25 @@ void TPartida::ponerPregunta()
         QGrupo.moveTo(m_orden[m_pregunta]);
 }
 
+void TPartida::marcarIncierta()
+{
+    if (m_jugadas.incierta() && m_deshacerPendiente && !m_historia.isEmpty())
+        m_historia.last().deshacerIncierto = true;
+    m_deshacerPendiente = m_deshacerPendiente && m_jugadas.pendiente();
+}
+
 bool TPartida::resolverPendiente()
 {
-    if (!m_jugadas.pendiente() || !m_jugadas.resolver())
+    if (!m_jugadas.pendiente())
+        return false;
+    bool guardada = false;
+    try {
+        guardada = m_jugadas.resolver();
+    } catch (...) {
+        marcarIncierta();
+        throw;
+    }
+    if (!guardada)
         return false;
     if (m_deshacerPendiente) {
         // The undo was stored after all, though its reply was lost: it is done, once.
@@ -293,6 +311,7 @@ void TPartida::Pasar()
 {
     if (!puedePasar())
         return;
+    const store::Plazo plazo;
     const VistaPartida antes = m_vista;
     try {
         if (resolverPendiente())
@@ -314,11 +333,13 @@ void TPartida::Pasar()
 
 bool TPartida::puedeDeshacer() const
 {
-    return !m_historia.isEmpty() && (!m_historia.last().secuencia || m_jugadas.conClave());
+    return !m_historia.isEmpty() && !m_historia.last().deshacerIncierto
+        && (!m_historia.last().secuencia || m_jugadas.conClave());
 }
 
 void TPartida::Deshacer()
 {
+    const store::Plazo plazo;
     if (m_jugadas.pendiente()) {
         // A lost undo that was stored is done; a lost answer that was stored counts, and is
         // then the one taken back.
@@ -336,7 +357,8 @@ void TPartida::Deshacer()
         try {
             m_jugadas.anotar(ultima.jugadorId, -Premio, *ultima.secuencia);
         } catch (...) {
-            m_deshacerPendiente = m_jugadas.pendiente();
+            m_deshacerPendiente = true;
+            marcarIncierta();
             throw;
         }
     }

@@ -117,6 +117,8 @@ private:
         // The number the score was stored under; none when nothing was stored.
         std::optional<int> secuencia;
         qint64 jugadorId = 0;
+        // Its undo was sent and its fate is not known: it is not undone again.
+        bool deshacerIncierto = false;
     };
 
     void cambio(bool acierto, bool guardar, const VistaPartida &antes);
@@ -124,6 +126,8 @@ private:
     void ponerPregunta();
     [[nodiscard]] bool resolverPendiente();
     void deshacerUltima();
+    // After a store whose fate is not known: an undo that may be stored marks its answer.
+    void marcarIncierta();
 
     store::ConexionBD &m_connection;
     store::Jugadas m_jugadas;

@@ -448,9 +448,9 @@ public:
                 m_escritor.reset();
                 if (m_opciones.antesDeGuardar)
                     m_opciones.antesDeGuardar();
-                if (!m_db.commit()) {
+                if (!sql::commit(m_db)) {
                     const QString error = sql::errorText(m_db.lastError());
-                    m_db.rollback();
+                    sql::rollback(m_db);
                     m_transaccion = false;
                     throw DatabaseError(error);
                 }
@@ -470,7 +470,7 @@ private:
         // rows read here and the rows stored.
         if (sqliteDe(m_db))
             sql::run(m_db, QStringLiteral("begin immediate"));
-        else if (!m_db.transaction())
+        else if (!sql::transaction(m_db))
             throw DatabaseError(sql::errorText(m_db.lastError()));
         m_transaccion = true;
         if (sqlite3 *native = sqliteDe(m_db))
@@ -483,7 +483,7 @@ private:
     {
         m_escritor.reset();
         if (m_transaccion) {
-            m_db.rollback();
+            sql::rollback(m_db);
             m_transaccion = false;
         }
     }

@@ -1,25 +1,30 @@
 #include "ConexionBD.h"
 
 #include "Catalogo.h"
-#include "Espera.h"
 #include "LinkState.h"
+#include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
+#include "Vigia.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
+#include <odbcinst.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -96,6 +101,19 @@ QString nulIn(const QString &key, const QString &value, const QString &file)
 }
 
 constexpr qint64 LargestPasswordFile = 4096;
+
+// The port the ODBC data source leads to (psqlODBC's key Port, 5432 when it has none).
+int odbcPort(const QString &dataSource)
+{
+    char port[32] = {};
+    const QByteArray name = dataSource.section(QLatin1Char(';'), 0, 0).toLocal8Bit();
+    if (SQLGetPrivateProfileString(name.constData(), "Port", "5432", port, sizeof port, "odbc.ini")
+        <= 0)
+        return 5432;
+    bool ok = false;
+    const int number = QByteArray(port).trimmed().toInt(&ok);
+    return ok ? number : 5432;
+}
 
 // A database that could not be made leaves nothing behind.
 void removeNewDatabase(const QString &path)
@@ -348,30 +366,44 @@ void ConexionBD::open()
 
 void ConexionBD::connectServer(QSqlDatabase &db)
 {
+    const Plazo plazo; // a connection made outside an action has a bound of its own
+    const QString bound = QString::number(WaitSeconds);
+    // libpq counts its connect timeout in whole seconds, two at the least: with less left of the
+    // bound the connection is not tried. Half a second is kept for what follows a refusal.
+    const qint64 left = (Plazo::restante() - std::chrono::milliseconds(500)).count() / 1000;
+    if (left < 2)
+        throw DatabaseError(QStringLiteral("El servidor de base de datos (%1) no ha contestado en "
+                                           "%2 segundos: no se ha podido conectar")
+                                .arg(m_settings.describe(), bound),
+            Fallo::SinRespuesta);
+    // A link that dies while idle is noticed within the bound, and so is a request the network
+    // never acknowledges; a server that acknowledges and answers nothing is left to the watch.
+    const QStringList link = { QStringLiteral("connect_timeout=%1").arg(left),
+        QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=%1").arg(WaitSeconds / 2),
+        QStringLiteral("keepalives_interval=1"),
+        QStringLiteral("keepalives_count=%1").arg(WaitSeconds / 2),
+        QStringLiteral("tcp_user_timeout=%1").arg(WaitSeconds * 1000) };
     QString password = readPassword();
-    const QString seconds = QString::number(WaitSeconds);
-    if (m_settings.driver == QLatin1String("QODBC")) {
+    const bool odbc = m_settings.driver == QLatin1String("QODBC");
+    if (odbc) {
         if (!password.isEmpty()) {
             // Qt puts the password into the ODBC connection string as it is: braces keep a ';'
             // or a '}' in it from ending the value.
             password.replace(QLatin1Char('}'), QStringLiteral("}}"));
             password = QLatin1Char('{') + password + QLatin1Char('}');
         }
-        // A server that accepts the connection and never answers is given WaitSeconds: the
-        // driver manager's login timeout, and psqlODBC's own for its client library.
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=") + seconds);
+        // The driver manager's login timeout, and psqlODBC's options for its client library.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(left));
         db.setDatabaseName(
-            m_settings.database + QStringLiteral(";pqopt={connect_timeout=%1}").arg(seconds));
+            m_settings.database + QStringLiteral(";pqopt={%1}").arg(link.join(QLatin1Char(' '))));
     } else {
-        db.setConnectOptions(QStringLiteral("connect_timeout=") + seconds);
+        db.setConnectOptions(link.join(QLatin1Char(';')));
     }
     db.setPassword(password);
     password.fill(QLatin1Char(' '));
-    bool opened = false;
-    {
-        const Espera espera;
-        opened = db.open();
-    }
+    // The ODBC driver gives no call for its socket: it is the one that appears while it connects.
+    const Vigia::Sockets before = odbc ? Vigia::sockets() : Vigia::Sockets();
+    const bool opened = db.open();
     db.setPassword(QString()); // the password is not kept once the connection is made
     if (!opened) {
         const QString text = sql::errorText(db.lastError());
@@ -379,20 +411,100 @@ void ConexionBD::connectServer(QSqlDatabase &db)
         if (lower.contains(QLatin1String("timeout")) || lower.contains(QLatin1String("timed out")))
             throw DatabaseError(QStringLiteral("El servidor de base de datos (%1) no ha contestado "
                                                "en %2 segundos: no se ha podido conectar (%3)")
-                                    .arg(m_settings.describe(), seconds, text),
+                                    .arg(m_settings.describe(), bound, text),
                 Fallo::SinRespuesta);
         throw DatabaseError(QStringLiteral("No se puede conectar con la base de datos (%1): %2")
                                 .arg(m_settings.describe(), text));
     }
-    // A row another connection holds locked is waited for as long as SQLite waits for its file;
-    // a long statement is not cut short (imports and exports may take their time).
+    if (odbc)
+        Vigia::anotarSockets(db.driver(), before, odbcPort(m_settings.database));
+    // Every statement is given what is left of its action's bound, a row another connection
+    // holds included.
     try {
-        sql::run(db, QStringLiteral("select set_config('lock_timeout', ?, false)"),
-            { QStringLiteral("%1s").arg(WaitSeconds) });
+        Plazo::conectada(db);
     } catch (...) {
+        forget();
         db.close();
         throw;
     }
+    prepareSession(db);
+}
+
+void ConexionBD::prepareSession(QSqlDatabase &db)
+{
+    // The process that serves this connection, so that it can be ended after a lost link.
+    m_process = {};
+    m_waitsForEnd = false;
+    try {
+        QSqlQuery query = sql::run(db,
+            QStringLiteral("select pg_backend_pid(), (select cast(extract(epoch from "
+                           "backend_start) as text) from pg_stat_activity where pid = "
+                           "pg_backend_pid()), cast(current_setting('server_version_num') as "
+                           "integer)"));
+        if (sql::next(query)) {
+            m_process = { query.value(0).toLongLong(), query.value(1).toString() };
+            m_waitsForEnd = query.value(2).toInt() >= 140000;
+        }
+        query.finish();
+        // The server itself drops a statement whose client is gone (its socket closed, or
+        // silent past the keepalives) instead of carrying it out for nobody.
+        if (m_waitsForEnd)
+            sql::run(db,
+                QStringLiteral("select set_config('client_connection_check_interval', ?, false), "
+                               "set_config('tcp_keepalives_idle', ?, false), "
+                               "set_config('tcp_keepalives_interval', ?, false), "
+                               "set_config('tcp_keepalives_count', ?, false)"),
+                { QStringLiteral("1000"), QString::number(std::max(1, WaitSeconds / 2)),
+                    QStringLiteral("1"), QString::number(std::max(1, WaitSeconds / 2)) })
+                .finish();
+    } catch (const DatabaseError &error) {
+        // Stores still work; a lost reply is then one whose fate cannot be settled.
+        qWarning("Sabelot: the server process of the connection is not known: %s", error.what());
+    }
+}
+
+ConexionBD::Ending ConexionBD::endServerProcess(const ServerProcess &process)
+{
+    if (m_settings.isSqlite())
+        return Ending::Ended;
+    if (process.pid != 0 && process == m_process)
+        return Ending::Ended; // the link did not change: the statement's own reply came back
+    if (process.pid == 0 || !m_waitsForEnd || m_process.pid == 0)
+        return Ending::NotEnded; // a process that cannot be named cannot be ended
+    // The wait shares the bound of the action, leaving time for the lookup that follows.
+    const qint64 wait = std::min<qint64>(EndProcessMillis, Plazo::restante().count() / 2);
+    if (wait <= 0)
+        return Ending::Unreachable; // asked again on the next action
+    try {
+        QSqlQuery query = sql::run(database(),
+            QStringLiteral("select pg_terminate_backend(pid, cast(? as bigint)) from "
+                           "pg_stat_activity where pid = cast(? as integer) and "
+                           "cast(extract(epoch from backend_start) as text) = cast(? as text)"),
+            { wait, process.pid, process.start });
+        // No row: the process is gone already (ended by the server, or a restart).
+        const bool ended = !sql::next(query) || query.value(0).toBool();
+        query.finish();
+        if (!ended)
+            qWarning("Sabelot: the server process %lld did not end in %lld ms",
+                static_cast<long long>(process.pid), static_cast<long long>(wait));
+        return ended ? Ending::Ended : Ending::NotEnded;
+    } catch (const DatabaseError &error) {
+        qWarning("Sabelot: the server process %lld cannot be ended: %s",
+            static_cast<long long>(process.pid), error.what());
+        // The link that broke again says so; a server that refused the call will refuse it
+        // again.
+        return isBroken(database()) || error.fallo() == Fallo::SinRespuesta ? Ending::Unreachable
+                                                                            : Ending::NotEnded;
+    }
+}
+
+void ConexionBD::forget() const
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    const QSqlDriver *driver = database().driver();
+    Plazo::cerrada(driver);
+    Vigia::olvidarSockets(driver);
 }
 
 bool ConexionBD::isBroken(const QSqlDatabase &db) const
@@ -407,6 +519,7 @@ void ConexionBD::reopen()
     // The same connection object is made again, so that the name every dataset holds stays
     // valid; queries prepared on the old link are invalid from here on.
     QSqlDatabase db = database();
+    forget();
     db.close();
     connectServer(db);
     ++m_generation;
@@ -486,6 +599,12 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
         text = QStringLiteral("La base de datos %1 no ha contestado en %2 segundos: no se ha "
                               "guardado nada.");
         break;
+    case Fallo::Interbloqueo:
+        text = QStringLiteral("Otra conexión a la base de datos %1 estaba cambiando las mismas "
+                              "filas, y el servidor ha deshecho este cambio para que ninguna de "
+                              "las dos espere a la otra. No se ha guardado nada; vuelve a "
+                              "intentarlo.");
+        break;
     case Fallo::Duplicada:
     case Fallo::Otro:
         return error;
@@ -500,10 +619,24 @@ DatabaseError ConexionBD::explain(const DatabaseError &given) const
 
 DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QString &outcome) const
 {
+    if (Vigia::disparada())
+        return DatabaseError(
+            QStringLiteral("La base de datos (%1) no ha contestado en %2 segundos y Sabelot ha "
+                           "dejado de esperar: no se sabe si lo que se estaba guardando se ha "
+                           "guardado. %3 (%4)")
+                .arg(m_settings.describe(), QString::number(WaitSeconds), outcome,
+                    error.message().simplified()),
+            error.fallo());
     return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2 "
                                         "(%3)")
                              .arg(m_settings.describe(), outcome, error.message().simplified()),
         error.fallo());
+}
+
+DatabaseError ConexionBD::linkLostError(const QString &outcome) const
+{
+    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2")
+                             .arg(m_settings.describe(), outcome));
 }
 
 void ConexionBD::prestar(const QString &trabajo)
@@ -663,6 +796,7 @@ void ConexionBD::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    forget();
     if (db.isOpen())
         db.close();
 }

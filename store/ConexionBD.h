@@ -44,6 +44,14 @@ struct ConnectionSettings {
     [[nodiscard]] QString describe() const;
 };
 
+// The server process that serves a connection: its number and the moment it started (a
+// number alone may be another computer's process after a restart).
+struct ServerProcess {
+    qint64 pid = 0;
+    QString start;
+    friend bool operator==(const ServerProcess &, const ServerProcess &) = default;
+};
+
 class ConexionBD final {
 public:
     static constexpr const char *DefaultName = "asabelot";
@@ -86,9 +94,12 @@ public:
     // engine's own text after it; else the engine's text as it is.
     [[nodiscard]] DatabaseError explain(const DatabaseError &given) const;
     // The error of a store whose link to the server broke on the way: outcome says what is
-    // known of it; the engine's own text follows.
+    // known of it; the engine's own text follows. When the watch cut the link because the
+    // server did not answer within the bound, the message says so and names the bound.
     [[nodiscard]] DatabaseError linkLostError(
         const DatabaseError &error, const QString &outcome) const;
+    // The same when nothing of the engine's is to be said.
+    [[nodiscard]] DatabaseError linkLostError(const QString &outcome) const;
     // The error of a store refused because the database is read-only.
     [[nodiscard]] DatabaseError readOnlyError() const;
     // The connection is lent to one long job at a time (an import, which keeps a transaction
@@ -101,8 +112,23 @@ public:
     // Every write that is not the job's own asks here first: throws busyError while it is lent.
     void comprobarLibre() const;
     [[nodiscard]] DatabaseError busyError() const;
-    // The seconds a connection is given to be made, and a locked row or file to be released.
-    static constexpr int WaitSeconds = 5;
+    // The bound of one action of the user, in seconds: from its first statement to its verdict
+    // (a row or a file another program holds, making the connection again and looking up a
+    // lost answer's key included). SQLite's busy wait, the connect timeout and the server's
+    // statement_timeout and lock_timeout are all made from it (see Plazo).
+    static constexpr int WaitSeconds = 10;
+    // How long a server process that served the connection before is given to end.
+    static constexpr int EndProcessMillis = WaitSeconds * 1000 / 4;
+    // The server process serving the connection now; none on SQLite.
+    [[nodiscard]] const ServerProcess &serverProcess() const { return m_process; }
+    // After a lost link, once the connection is made again: ends process, which served it
+    // before, and waits up to EndProcessMillis for it to be gone, so that a statement it was
+    // still running (waiting for a row, say) can no longer commit. Ended when it is gone (ended
+    // here, or gone already) or is the one serving the connection now; NotEnded when it is
+    // still there (a stopped process) or is not known; Unreachable when the server cannot be
+    // asked now (the link broke again). Throws nothing.
+    enum class Ending { Ended, NotEnded, Unreachable };
+    [[nodiscard]] Ending endServerProcess(const ServerProcess &process);
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
@@ -113,6 +139,9 @@ private:
     void openSqlite(QSqlDatabase &db);
     void prepareSqlite(QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
+    void prepareSession(QSqlDatabase &db);
+    // What the bound and the watch keep of the connection goes before it closes.
+    void forget() const;
     [[nodiscard]] bool isBroken(const QSqlDatabase &db) const;
     void reopen();
 
@@ -123,6 +152,9 @@ private:
     bool m_readOnly = false;
     quint64 m_generation = 0;
     QString m_prestadaA;
+    ServerProcess m_process;
+    // The server can wait for a process it ends, and has client_connection_check_interval.
+    bool m_waitsForEnd = false;
 };
 
 // The connection lent to a job for as long as this lives.

@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "Plazo.h"
 #include "StoreError.h"
 
 #include <limits>
@@ -382,6 +383,7 @@ void DataSet::Post()
     if (m_beforePost)
         m_beforePost(*this);
     checkRequired();
+    const Plazo plazo; // one bound for the row's store, a lost reply's settling included
     if (m_state == DataSetState::Insert) {
         insertSourceRow(m_appending, m_buffer, m_written);
         m_appending = false;
@@ -440,7 +442,10 @@ void DataSet::Delete()
     if (!canModify())
         throw DataSetError(m_name, QStringLiteral("Cannot modify a read-only dataset"));
     const int row = m_numbered ? recNo() : -1;
-    deleteSourceRow();
+    {
+        const Plazo plazo;
+        deleteSourceRow();
+    }
     m_buffer.clear();
     m_written.clear();
     if (m_numbered)

@@ -1,5 +1,6 @@
 #include "GuardarTema.h"
 
+#include "ConexionBD.h"
 #include "Database.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -14,10 +15,44 @@ const QString &idField()
     return name;
 }
 
+// An error already said in the user's words, passed on as it is.
+class Dicho final : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A value as the driver should receive it: an empty field as a null text.
 QVariant bound(const QVariant &value)
 {
     return value.isNull() || !value.isValid() ? QVariant(QMetaType::fromType<QString>()) : value;
+}
+
+enum class Desenlace { Guardado, NoGuardado, NoSeSabe };
+
+// After the link broke on a rename's COMMIT: the server process that ran the transaction is
+// ended, then the topics table says which ID is there now.
+Desenlace desenlace(ConexionBD &connection, const ServerProcess &process, const QVariant &antes,
+    const QVariant &ahora)
+{
+    if (ahora.isNull() || connection.endServerProcess(process) != ConexionBD::Ending::Ended)
+        return Desenlace::NoSeSabe;
+    try {
+        QSqlQuery query = sql::run(connection.database(),
+            QStringLiteral("select (select count(*) from tema where ID = ?), (select count(*) "
+                           "from tema where ID = ?)"),
+            { ahora, antes });
+        if (!sql::next(query))
+            return Desenlace::NoSeSabe;
+        const bool nuevo = query.value(0).toInt() > 0;
+        const bool viejo = query.value(1).toInt() > 0;
+        if (nuevo && !viejo)
+            return Desenlace::Guardado;
+        if (!nuevo && viejo)
+            return Desenlace::NoGuardado;
+    } catch (const DatabaseError &error) {
+        qWarning("Sabelot: the topics table cannot be read after a lost link: %s", error.what());
+    }
+    return Desenlace::NoSeSabe;
 }
 
 } // namespace
@@ -47,11 +82,15 @@ void guardarTema(Database &datos)
     const quint64 generation = connection.generation();
     const auto sameConnection = [&] {
         if (connection.generation() != generation)
-            throw DatabaseError(QStringLiteral(
+            throw Dicho(QStringLiteral(
                 "Se ha perdido la conexión con la base de datos; no se ha guardado el tema"));
     };
     if (!db.transaction())
         throw connection.explain(DatabaseError(sql::errorText(db.lastError())));
+    const ServerProcess process = connection.serverProcess();
+    const QString cambio
+        = QStringLiteral("El cambio del tema %1 a %2").arg(antes.toString(), ahora.toString());
+    bool commitSent = false;
     try {
         (void)sql::write(db, QStringLiteral("update pregunta set Tema = ? where Tema = ?"),
             { bound(ahora), antes });
@@ -62,15 +101,43 @@ void guardarTema(Database &datos)
             { bound(ahora), bound(temas.value(QStringLiteral("Nombre"))),
                 bound(temas.value(QStringLiteral("Nota"))), antes });
         if (changed.isEmpty())
-            throw DatabaseError(
+            throw Dicho(
                 QStringLiteral("El tema %1 ya no está en la tabla: otro usuario lo ha borrado")
                     .arg(antes.toString()));
         sameConnection();
+        commitSent = true;
         if (!db.commit())
-            throw DatabaseError(sql::errorText(db.lastError()));
+            throw sql::errorOf(db.lastError(), db);
+    } catch (const Dicho &) {
+        db.rollback();
+        throw;
     } catch (const DatabaseError &error) {
         db.rollback();
-        throw connection.explain(error);
+        if (connection.isSqlite() || !connection.linkLost()) {
+            const DatabaseError explained = connection.explain(error);
+            if (explained.message() != error.message())
+                throw explained;
+            // What was not stored comes first, the engine's words after.
+            throw DatabaseError(QStringLiteral("%1 no se ha guardado, ni el de sus preguntas: %2")
+                                    .arg(cambio, error.message()),
+                error.fallo());
+        }
+        // The link broke. Before the COMMIT went out nothing can have been stored; after, the
+        // server is asked.
+        const Desenlace hecho
+            = commitSent ? desenlace(connection, process, antes, ahora) : Desenlace::NoGuardado;
+        if (hecho == Desenlace::NoGuardado)
+            throw connection.linkLostError(error,
+                QStringLiteral("%1 no se ha guardado, ni el de sus preguntas: el tema sigue "
+                               "como estaba. Vuelve a guardarlo.")
+                    .arg(cambio));
+        if (hecho == Desenlace::NoSeSabe)
+            throw connection.linkLostError(error,
+                QStringLiteral("No se sabe si %1 se ha guardado: mira la tabla de temas antes "
+                               "de volver a guardarlo.")
+                    .arg(cambio.left(1).toLower() + cambio.mid(1)));
+        qInfo("Sabelot: %s se ha guardado; solo se ha perdido la respuesta del servidor",
+            qUtf8Printable(cambio));
     } catch (...) {
         db.rollback();
         throw;

@@ -1,6 +1,7 @@
 #include "Jugadas.h"
 
 #include "ConexionBD.h"
+#include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
@@ -93,15 +94,84 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
 
 bool Jugadas::estaGuardada()
 {
-    QSqlQuery query = sql::run(m_connection.database(),
-        QStringLiteral("select 1 from jugada where Partida = ? and Secuencia = ?"),
-        { m_partida, m_secuencia });
-    return sql::next(query);
+    QSqlQuery query;
+    try {
+        query = sql::run(m_connection.database(),
+            QStringLiteral("select Jugador, Puntos, Deshace from jugada where Partida = ? and "
+                           "Secuencia = ?"),
+            { m_partida, m_secuencia });
+    } catch (const DatabaseError &error) {
+        // What is known comes first, the engine's words after.
+        throw m_connection.linkLostError(error,
+            QStringLiteral("Aún no se sabe si la respuesta se ha guardado: no se ha podido "
+                           "mirar en la base de datos. Sabelot lo mirará otra vez en tu próxima "
+                           "jugada, antes de guardar nada más."));
+    }
+    if (!sql::next(query))
+        return false;
+    const qint64 jugador = query.value(0).toLongLong();
+    const int puntos = query.value(1).toInt();
+    const QVariant deshace = query.value(2);
+    const bool igual = jugador == m_respuesta.jugador && puntos == m_respuesta.puntos
+        && deshace.isNull() == m_respuesta.deshace.isNull()
+        && (deshace.isNull() || deshace.toInt() == m_respuesta.deshace.toInt());
+    if (igual)
+        return true;
+    // Another answer under this game's key: nothing may be taken for this one.
+    m_pendiente = false;
+    m_incierta = false;
+    ++m_secuencia;
+    m_query.reset();
+    throw DatabaseError(
+        QStringLiteral("Fallo de Sabelot: el número %1 de esta partida ya lo tiene otra respuesta "
+                       "guardada (jugador %2, %3 puntos), no esta (jugador %4, %5 puntos). Esta "
+                       "respuesta no se ha guardado; mira las puntuaciones antes de seguir.")
+            .arg(m_secuencia - 1)
+            .arg(jugador)
+            .arg(puntos)
+            .arg(m_respuesta.jugador)
+            .arg(m_respuesta.puntos));
+}
+
+void Jugadas::retirar()
+{
+    m_pendiente = false;
+    m_incierta = true;
+    ++m_secuencia;
+    m_query.reset();
+    throw m_connection.linkLostError(
+        QStringLiteral("No se sabe si esta respuesta se ha guardado: el proceso del servidor que "
+                       "la estaba guardando no ha terminado cuando Sabelot se lo ha pedido, y aún "
+                       "podría guardarla. Sabelot no la guardará otra vez ni dará su número a "
+                       "otra respuesta; mira las puntuaciones antes de seguir."));
 }
 
 bool Jugadas::resolver()
 {
-    m_connection.reopenIfBroken(); // throws while the server is still away
+    const Plazo plazo; // the lost answer's settling shares the bound of the click
+    m_incierta = false;
+    try {
+        m_connection.reopenIfBroken();
+    } catch (const StoreError &error) {
+        // Still away: what is known of the answer comes first.
+        throw DatabaseError(QStringLiteral(
+            "Aún no se sabe si tu última respuesta se ha guardado: Sabelot lo mirará "
+            "cuando vuelva la conexión, antes de guardar nada más. %1")
+                                .arg(error.message()));
+    }
+    // The statement that may still be waiting on the server is ended before its key is looked
+    // for; one that cannot be ended may commit at any time.
+    switch (m_connection.endServerProcess(m_proceso)) {
+    case ConexionBD::Ending::Ended:
+        break;
+    case ConexionBD::Ending::NotEnded:
+        retirar();
+    case ConexionBD::Ending::Unreachable:
+        // Still pending: looked for again on the next click.
+        throw m_connection.linkLostError(
+            QStringLiteral("Aún no se sabe si tu última respuesta se ha guardado: Sabelot lo "
+                           "mirará en tu próxima jugada, antes de guardar nada más."));
+    }
     const bool guardada = estaGuardada();
     m_pendiente = false;
     if (guardada)
@@ -115,7 +185,11 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
         throw m_connection.readOnlyError();
     // Never inside another job's transaction: an import's Cancelar would undo this answer too.
     m_connection.comprobarLibre();
+    // One bound from the first statement to the verdict, the lost reply's settling included.
+    const Plazo plazo;
     const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
+    m_incierta = false;
+    m_respuesta = { jugadorId, puntos, undoes };
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a
     // link that broke meanwhile fails the statement, which is handled below.
@@ -123,12 +197,14 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
         m_connection.reopenIfBroken();
     for (int attempt = 0;; ++attempt) {
         try {
+            m_proceso = m_connection.serverProcess();
             guardar(jugadorId, puntos, undoes);
             ++m_secuencia;
             return;
         } catch (const DatabaseError &error) {
             m_query.reset();
-            // The key already there is this very answer, stored by an earlier try.
+            // The key already there is this very answer, stored by an earlier try, when the row
+            // there is this answer's.
             if (m_conClave && error.fallo() == Fallo::Duplicada && estaGuardada()) {
                 ++m_secuencia;
                 return;
@@ -158,9 +234,19 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
                 throw m_connection.linkLostError(error,
                     QStringLiteral("Cuando vuelva, Sabelot mirará si esta respuesta llegó a "
                                    "guardarse antes de guardarla otra vez."));
-            // The link came back at once: the answer is stored at most once more.
-            if (resolver())
-                return;
+            // The link came back at once: the answer is stored at most once more. With the
+            // bound spent on the way, the answer stays pending and the next action settles it.
+            try {
+                if (resolver())
+                    return;
+            } catch (const StoreError &) {
+                // Settled after all: not known, its key retired, or a fault.
+                if (m_incierta || !m_pendiente)
+                    throw;
+                throw m_connection.linkLostError(error,
+                    QStringLiteral("Sabelot mirará si esta respuesta llegó a guardarse antes de "
+                                   "guardarla otra vez."));
+            }
         }
     }
 }

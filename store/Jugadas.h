@@ -4,14 +4,14 @@
 // the way back from a server, the game asks whether its key is there instead of guessing.
 #pragma once
 
+#include "ConexionBD.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <optional>
 
 namespace store {
-
-class ConexionBD;
 
 class Jugadas final {
 public:
@@ -45,12 +45,30 @@ public:
     // An answer whose reply was lost while the server stayed away: its outcome is not known.
     [[nodiscard]] bool pendiente() const { return m_pendiente; }
     // Asks the database whether the pending answer was stored: true when it was, and the next
-    // answer gets the next number. Throws while the database cannot be reached.
+    // answer gets the next number. First the server process that ran its statement is ended,
+    // so that the statement cannot commit after the answer is looked for. Throws while the
+    // database cannot be reached; and when that process cannot be ended (a stopped server), the
+    // answer's fate is not known: its number is never used again, it is no longer pending, and
+    // the error says so.
     [[nodiscard]] bool resolver();
+    // The last answer stored or settled ended neither stored nor refused: it may be stored, or
+    // may still be, and its number is retired.
+    [[nodiscard]] bool incierta() const { return m_incierta; }
 
 private:
+    // An answer as it is stored in jugada.
+    struct Respuesta {
+        qint64 jugador = 0;
+        int puntos = 0;
+        QVariant deshace;
+    };
+
     void guardar(qint64 jugadorId, int puntos, const QVariant &deshace);
+    // Whether the answer being stored is there under its key. A different answer under the
+    // key is a fault: the key is retired and the fault thrown.
     [[nodiscard]] bool estaGuardada();
+    // The key of an answer whose fate cannot be settled is never used again.
+    [[noreturn]] void retirar();
 
     ConexionBD &m_connection;
     bool m_seGuardan = true;
@@ -58,6 +76,10 @@ private:
     qint64 m_partida = 0;
     int m_secuencia = 1;
     bool m_pendiente = false;
+    bool m_incierta = false;
+    Respuesta m_respuesta;
+    // The server process that ran the last statement of the answer being stored.
+    ServerProcess m_proceso;
     // The statement, prepared once per connection.
     std::optional<QSqlQuery> m_query;
     quint64 m_generacion = 0;

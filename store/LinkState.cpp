@@ -65,4 +65,15 @@ LinkState linkState(const QSqlDatabase &db)
     return LinkState::Unknown;
 }
 
+int postgresSocket(const QSqlDriver *driver)
+{
+    if (!driver || !driver->isOpen() || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return -1;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return -1;
+    const PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    return connection ? PQsocket(connection) : -1;
+}
+
 } // namespace store

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+class QSqlDriver;
+
 namespace store {
 
 enum class LinkState {
@@ -13,5 +15,7 @@ enum class LinkState {
 };
 
 [[nodiscard]] LinkState linkState(const QSqlDatabase &db);
+// The socket of a QPSQL connection to its server; -1 for any other, or when it has none.
+[[nodiscard]] int postgresSocket(const QSqlDriver *driver);
 
 } // namespace store

@@ -133,18 +133,18 @@ void create(QSqlDatabase &db)
     }
     if (!lines.join(QString()).trimmed().isEmpty())
         statements << lines.join(QLatin1Char('\n')).trimmed();
-    if (!db.transaction())
+    if (!sql::transaction(db))
         throw sql::errorOf(db.lastError(), db);
     try {
         for (const QString &statement : std::as_const(statements))
             sql::run(db, statement);
     } catch (...) {
-        db.rollback();
+        sql::rollback(db);
         throw;
     }
-    if (!db.commit()) {
+    if (!sql::commit(db)) {
         const DatabaseError error = sql::errorOf(db.lastError(), db);
-        db.rollback();
+        sql::rollback(db);
         throw error;
     }
 }

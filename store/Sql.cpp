@@ -1,7 +1,9 @@
 #include "Sql.h"
 
 #include "Espera.h"
+#include "Plazo.h"
 #include "StoreError.h"
+#include "Vigia.h"
 
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -69,8 +71,15 @@ Fallo falloDe(const QSqlError &error, bool sqlite)
         // PostgreSQL's SQLSTATE, where the driver passes it on.
         if (code == QLatin1String("55P03"))
             return Fallo::Bloqueo;
+        // statement_timeout: the bound ran out on the server, most often behind a row another
+        // connection holds, which the error's context names.
+        if (code == QLatin1String("57014"))
+            return error.databaseText().contains(QLatin1String("tuple")) ? Fallo::Bloqueo
+                                                                         : Fallo::SinRespuesta;
         if (code == QLatin1String("23505"))
             return Fallo::Duplicada;
+        if (code == QLatin1String("40P01"))
+            return Fallo::Interbloqueo;
         if (code == QLatin1String("53100"))
             return Fallo::DiscoLleno;
         if (code == QLatin1String("25006"))
@@ -102,8 +111,12 @@ Fallo falloDeTexto(const QString &engineText, bool sqlite)
     }
     if (says("lock timeout"))
         return Fallo::Bloqueo;
+    if (says("statement timeout"))
+        return says("tuple") ? Fallo::Bloqueo : Fallo::SinRespuesta;
     if (says("duplicate key value"))
         return Fallo::Duplicada;
+    if (says("deadlock detected"))
+        return Fallo::Interbloqueo;
     if (says("no space left on device"))
         return Fallo::DiscoLleno;
     if (says("read-only transaction"))
@@ -120,14 +133,59 @@ DatabaseError errorOf(const QSqlError &error, const QSqlDatabase &db)
 
 void prepare(QSqlQuery &query, const QString &text)
 {
-    if (!query.prepare(text))
+    // The PostgreSQL driver prepares on the server, a round trip like any other.
+    const QSqlDriver *driver = query.driver();
+    Plazo::limitar(driver);
+    bool prepared = false;
+    {
+        const Vigia vigia(driver);
+        prepared = query.prepare(text);
+    }
+    if (!prepared) {
+        Plazo::olvidar(driver);
         throw failure(query);
+    }
 }
 
 void exec(QSqlQuery &query)
 {
-    if (!query.exec())
+    const QSqlDriver *driver = query.driver();
+    Plazo::limitar(driver);
+    bool done = false;
+    {
+        const Vigia vigia(driver);
+        done = query.exec();
+    }
+    if (!done) {
+        // A failure may end the transaction that held the session's limits.
+        Plazo::olvidar(driver);
         throw failure(query);
+    }
+}
+
+bool transaction(QSqlDatabase db)
+{
+    const Vigia vigia(db.driver());
+    return db.transaction();
+}
+
+bool commit(QSqlDatabase db)
+{
+    const Vigia vigia(db.driver());
+    const bool committed = db.commit();
+    if (!committed)
+        Plazo::olvidar(db.driver());
+    return committed;
+}
+
+void rollback(QSqlDatabase db)
+{
+    {
+        const Vigia vigia(db.driver());
+        db.rollback();
+    }
+    // The limits set inside the transaction are undone with it.
+    Plazo::olvidar(db.driver());
 }
 
 bool next(QSqlQuery &query)
@@ -160,6 +218,7 @@ QList<QVariantList> write(QSqlQuery &query)
     exec(query);
     QList<QVariantList> rows;
     if (query.isSelect()) {
+        const Vigia vigia(query.driver());
         const int columns = query.record().count();
         // The step that finds no more rows is the one that commits, or fails to.
         while (next(query)) {

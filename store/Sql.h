@@ -25,12 +25,18 @@ namespace store::sql {
 // Prepares text on db, binds values in order and runs it; throws DatabaseError on failure.
 QSqlQuery run(const QSqlDatabase &db, const QString &text, const QVariantList &values = {},
     bool forwardOnly = true);
+// Each call that goes to a server is given what is left of its action's bound (see Plazo) and
+// watched (see Vigia).
 void prepare(QSqlQuery &query, const QString &text);
 void exec(QSqlQuery &query);
 // Steps query to its next row: true while there is one. Qt ends a read the same way at the last
 // row and at an engine error (a damaged page, a link gone), so the step that finds no row checks
 // the query's error and throws it. Every read of rows steps through here.
 [[nodiscard]] bool next(QSqlQuery &query);
+// QSqlDatabase's own, watched; a rollback also undoes the limits set inside the transaction.
+bool transaction(QSqlDatabase db);
+bool commit(QSqlDatabase db);
+void rollback(QSqlDatabase db);
 
 // Every statement that writes goes through here. It is stepped to its very end, since SQLite
 // commits on the step after the last row of a returning clause and reports a failed commit

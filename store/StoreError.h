@@ -36,6 +36,7 @@ enum class Fallo {
     NoEsBaseDeDatos, // the file is not a database
     Duplicada, // the key is already in the table
     SinRespuesta, // the server did not answer in time
+    Interbloqueo, // two connections waited for each other; the server undid this one
 };
 
 // The engine's own text, as the driver gave it, and what kind of failure it is.

@@ -3,6 +3,7 @@
 #include "ConexionBD.h"
 #include "Sql.h"
 #include "StoreError.h"
+#include "Vigia.h"
 
 #include <QSet>
 #include <QSqlField>
@@ -161,14 +162,6 @@ QList<QVariantList> Table::write(const QString &text, const QVariantList &values
     }
 }
 
-bool Table::rowPresent(const QVariant &key) const
-{
-    QSqlQuery query = run(QStringLiteral("select 1 from %1 where %2 = %3")
-                              .arg(m_tableName, m_keyExpression, keyParameter()),
-        { key });
-    return step(query);
-}
-
 QString Table::keySequence()
 {
     // PostgreSQL only: the sequence that numbers the key column, when it has one.
@@ -187,6 +180,43 @@ QString Table::keySequence()
     return m_sequence;
 }
 
+std::optional<QVariantList> Table::storedRow(const QVariant &key, const QStringList &written) const
+{
+    // A leading 1, so that a row with no column of its own is still found.
+    const QStringList columns = QStringList { QStringLiteral("1") } + written;
+    QSqlQuery query = run(
+        QStringLiteral("select %1 from %2 where %3 = %4")
+            .arg(columns.join(QStringLiteral(", ")), m_tableName, m_keyExpression, keyParameter()),
+        { key });
+    if (!step(query))
+        return std::nullopt;
+    QVariantList row;
+    for (int i = 1; i < columns.size(); ++i)
+        row << query.value(i);
+    return row;
+}
+
+bool Table::isRow(const std::optional<QVariantList> &row, const QVariant &key,
+    const QStringList &columns, const QVariantList &values) const
+{
+    if (!row)
+        return false;
+    for (int i = 0; i < columns.size() && i < values.size() && i < row->size(); ++i) {
+        const QVariant &wanted = values[i];
+        QVariant stored = row->at(i);
+        const bool same = stored.isNull() || wanted.isNull()
+            ? stored.isNull() == wanted.isNull()
+            : stored.convert(wanted.metaType()) && stored == wanted;
+        if (!same)
+            throw DatabaseError(
+                QStringLiteral("Fallo de Sabelot: la clave %1 de «%2» ya la tiene otra fila, con "
+                               "otro valor en %3. Esta fila no se ha guardado; mira la tabla "
+                               "antes de volver a guardarla.")
+                    .arg(key.toString(), m_tableName, columns[i]));
+    }
+    return true;
+}
+
 QVariant Table::insertOnce(
     const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound)
 {
@@ -194,8 +224,10 @@ QVariant Table::insertOnce(
     // stored once, however often the user tries again.
     QVariant key;
     const bool again = m_pendingInsert && m_pendingInsert->values == bound;
+    ServerProcess process;
     if (again) {
         key = m_pendingInsert->key;
+        process = m_pendingInsert->process;
     } else {
         QSqlQuery next = run(QStringLiteral("select nextval(cast(? as regclass))"), { sequence });
         if (!step(next))
@@ -205,6 +237,7 @@ QVariant Table::insertOnce(
         key = next.value(0).toLongLong();
     }
     const QVariantList values = bound;
+    const QStringList written = columns;
     m_pendingInsert.reset();
     columns.prepend(m_keyExpression);
     placeholders.prepend(QStringLiteral("?"));
@@ -212,22 +245,54 @@ QVariant Table::insertOnce(
     const QString text = QStringLiteral("insert into %1 (%2) values (%3)")
                              .arg(m_tableName, columns.join(QStringLiteral(", ")),
                                  placeholders.join(QStringLiteral(", ")));
-    if (again && rowPresent(key))
+    // After a lost reply: the server process that ran the statement is ended before the row is
+    // looked for, so that the statement cannot commit after it was not found.
+    const auto landed = [&](const ServerProcess &ran) {
+        const ConexionBD::Ending ending = m_connection.endServerProcess(ran);
+        if (ending == ConexionBD::Ending::Unreachable) {
+            m_pendingInsert = PendingInsert { key, values, ran };
+            throw m_connection.linkLostError(
+                QStringLiteral("Aún no se sabe si la fila se ha guardado: no se ha podido mirar "
+                               "en la base de datos. Cuando vuelvas a guardarla, Sabelot mirará "
+                               "antes si ya está."));
+        }
+        if (ending == ConexionBD::Ending::NotEnded)
+            throw m_connection.linkLostError(
+                QStringLiteral("No se sabe si la fila se ha guardado: el proceso del servidor "
+                               "que la estaba guardando no ha terminado cuando Sabelot se lo ha "
+                               "pedido, y aún podría guardarla. Mira la tabla antes de volver a "
+                               "guardarla: guardada otra vez, irá con otra clave."));
+        std::optional<QVariantList> row;
+        try {
+            row = storedRow(key, written);
+        } catch (const DatabaseError &error) {
+            m_pendingInsert = PendingInsert { key, values, ran };
+            throw m_connection.linkLostError(error,
+                QStringLiteral("Aún no se sabe si la fila se ha guardado: no se ha podido mirar "
+                               "en la base de datos. Cuando vuelvas a guardarla, Sabelot mirará "
+                               "antes si ya está."));
+        }
+        return isRow(row, key, written, values);
+    };
+    if (again && landed(process))
         return key; // the earlier try landed; only its reply was lost
     for (int attempt = 0;; ++attempt) {
+        process = m_connection.serverProcess();
         try {
             (void)write(text, bound);
             return key;
         } catch (const DatabaseError &error) {
-            // A key already there is this very row, stored by an earlier try.
-            if (error.fallo() == Fallo::Duplicada && rowPresent(key))
+            // A key already there is this very row, stored by an earlier try, when it holds
+            // this row's values.
+            if (error.fallo() == Fallo::Duplicada
+                && isRow(storedRow(key, written), key, written, values))
                 return key;
             bool reopened = false;
             try {
                 reopened = m_connection.reopenIfBroken();
             } catch (const StoreError &) {
                 // Still away: the next try looks for the row before it stores it.
-                m_pendingInsert = PendingInsert { key, values };
+                m_pendingInsert = PendingInsert { key, values, process };
                 throw m_connection.linkLostError(error,
                     QStringLiteral("No se sabe si la fila se ha guardado: cuando vuelvas a "
                                    "guardarla, Sabelot mirará antes si ya está."));
@@ -235,7 +300,7 @@ QVariant Table::insertOnce(
             // A refusal of the server itself stored nothing.
             if (!reopened)
                 throw;
-            if (rowPresent(key))
+            if (landed(process))
                 return key;
             if (attempt > 0)
                 throw;
@@ -644,11 +709,16 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
         return;
     const QVariant oldKey = m_window.current();
     bound << oldKey;
-    const QList<QVariantList> rows
-        = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
-                    .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
-                        keyParameter(), keySelect()),
+    QList<QVariantList> rows;
+    try {
+        rows = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+                         .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
+                             keyParameter(), keySelect()),
             bound);
+    } catch (const DatabaseError &error) {
+        unanswered(error, QStringLiteral("Mira la fila antes de volver a guardarla."));
+        throw;
+    }
     if (rows.isEmpty())
         throw DatabaseError(
             QStringLiteral("La fila ya no está en la tabla «%1»: otro usuario la ha borrado")
@@ -662,9 +732,24 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
 
 void Table::deleteSourceRow()
 {
-    (void)write(QStringLiteral("delete from %1 where %2 = %3")
-                    .arg(m_tableName, m_keyExpression, keyParameter()),
-        { m_window.current() });
+    try {
+        (void)write(QStringLiteral("delete from %1 where %2 = %3")
+                        .arg(m_tableName, m_keyExpression, keyParameter()),
+            { m_window.current() });
+    } catch (const DatabaseError &error) {
+        unanswered(error, QStringLiteral("Mira la tabla antes de volver a borrar la fila."));
+        throw;
+    }
+}
+
+void Table::unanswered(const DatabaseError &error, const QString &outcome) const
+{
+    // The watch cut a server that did not answer within the bound: the change may have been
+    // made; the connection is made again when it can be.
+    if (!Vigia::disparada())
+        return;
+    (void)m_connection.linkLost();
+    throw m_connection.linkLostError(error, outcome);
 }
 
 void Table::dropSourceRow()

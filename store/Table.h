@@ -6,6 +6,7 @@
 // alone) reads its key list when it opens.
 #pragma once
 
+#include "ConexionBD.h"
 #include "DataSet.h"
 #include "KeyWindow.h"
 
@@ -18,6 +19,7 @@
 namespace store {
 
 class ConexionBD;
+class DatabaseError;
 
 class Table final : public DataSet {
     Q_OBJECT
@@ -68,8 +70,17 @@ private:
     bool step(QSqlQuery &query) const;
     // Every write: refused on a read-only database, stepped to its end, errors explained.
     QList<QVariantList> write(const QString &text, const QVariantList &values) const;
-    [[nodiscard]] bool rowPresent(const QVariant &key) const;
+    // The values in columns of the row under key, when there is one.
+    [[nodiscard]] std::optional<QVariantList> storedRow(
+        const QVariant &key, const QStringList &columns) const;
+    // Whether row (as storedRow read it) is the row of values: a row of other values under
+    // its key is a fault, thrown.
+    [[nodiscard]] bool isRow(const std::optional<QVariantList> &row, const QVariant &key,
+        const QStringList &columns, const QVariantList &values) const;
     [[nodiscard]] QString keySequence();
+    // After a failed change: when the server did not answer within the bound, throws the
+    // error that says the change may or may not be stored, ending in outcome.
+    void unanswered(const DatabaseError &error, const QString &outcome) const;
     QVariant insertOnce(
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);
@@ -116,6 +127,8 @@ private:
     struct PendingInsert {
         QVariant key;
         QVariantList values;
+        // The server process that ran the statement whose reply was lost.
+        ServerProcess process;
     };
     std::optional<PendingInsert> m_pendingInsert;
 };

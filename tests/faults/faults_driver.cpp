@@ -10,12 +10,25 @@
 //                                         the other program holds the database is checked to
 //                                         have moved nothing and is given again; prints a line
 //                                         "refused N: MESSAGE" for each and "done COUNT refused R"
-// The first player of the group scores; every question's valid answer is its first option.
+//   faults_driver chaos DRIVER DATABASE PORT PASSWORDFILE GROUP CLICKS SECONDS SEED
+//                                         CLICKS clicks at random (right and wrong answers,
+//                                         undos) on QPSQL at 127.0.0.1:PORT or on the ODBC data
+//                                         source DATABASE, for SECONDS at most, whatever fails;
+//                                         then settles an answer left pending. Prints, per game,
+//                                         "game PARTIDA RETIRED" (its retired keys, "-" for
+//                                         none) and "shown PARTIDA PLAYER POINTS" (what the game
+//                                         shows as won by each player), then "clicks N errors E
+//                                         unknown U faults F longest MS" and "done"
+// The first player of the group scores; every question's valid answer is its first option
+// ("bien" in chaos).
 #include "game/TPartida.h"
 #include "store/ConexionBD.h"
 #include "store/StoreError.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cstdio>
 
@@ -101,6 +114,142 @@ int contend(const QStringList &args)
     return 0;
 }
 
+Opcion option(const VistaPartida &vista, bool right)
+{
+    const bool a = vista.MA == QLatin1String("bien");
+    const bool b = vista.MB == QLatin1String("bien");
+    if (right)
+        return a ? Opcion::A : b ? Opcion::B : Opcion::C;
+    return !a ? Opcion::A : !b ? Opcion::B : Opcion::C;
+}
+
+void report(const TPartida &partida, const QList<int> &retired)
+{
+    QStringList keys;
+    for (const int key : retired)
+        keys << QString::number(key);
+    const qint64 game = partida.jugadas().partida();
+    std::printf("game %lld %s\n", static_cast<long long>(game),
+        keys.isEmpty() ? "-" : qPrintable(keys.join(QLatin1Char(','))));
+    for (const PuestoClasificacion &puesto : partida.clasificacion())
+        std::printf("shown %lld %s %lld\n", static_cast<long long>(game),
+            qPrintable(puesto.jugador), static_cast<long long>(puesto.puntos));
+    std::fflush(stdout);
+}
+
+int chaos(const QStringList &args)
+{
+    store::ConnectionSettings settings;
+    settings.driver = args.at(0);
+    settings.database = args.at(1);
+    if (settings.driver == QLatin1String("QPSQL")) {
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = args.at(2).toInt();
+    }
+    settings.passwordFile = args.at(3);
+    const QString &group = args.at(4);
+    const int clicks = args.at(5).toInt();
+    const qint64 budget = args.at(6).toLongLong() * 1000;
+    QRandomGenerator random(args.at(7).toUInt());
+    store::ConexionBD connection(settings);
+    QElapsedTimer running;
+    running.start();
+    // The program starts while the server may be away: it tries again, as a user would.
+    for (;;) {
+        try {
+            connection.open();
+            break;
+        } catch (const store::StoreError &) {
+            if (running.elapsed() > budget)
+                throw;
+            QThread::msleep(200);
+        }
+    }
+    TPartida partida(connection);
+    QList<int> retired;
+    int errors = 0;
+    int unknown = 0;
+    int faults = 0;
+    qint64 longest = 0;
+    const auto start = [&] {
+        for (;;) {
+            try {
+                partida.Empezar(group);
+                return;
+            } catch (const store::StoreError &) {
+                if (running.elapsed() > budget + 60000)
+                    throw;
+                QThread::msleep(200);
+            }
+        }
+    };
+    start();
+    int done = 0;
+    for (; done < clicks && running.elapsed() < budget; ++done) {
+        if (!partida.quedanPreguntas() && !partida.jugadas().pendiente()) {
+            report(partida, retired);
+            retired.clear();
+            start();
+        }
+        const quint32 pick = random.bounded(100);
+        QElapsedTimer click;
+        click.start();
+        QString said = QStringLiteral("ok");
+        try {
+            if (!partida.quedanPreguntas() || pick >= 75)
+                partida.Deshacer();
+            else
+                partida.Responder(option(partida.vista(), pick < 45));
+        } catch (const store::StoreError &error) {
+            ++errors;
+            said = error.message().simplified();
+            if (error.message().contains(QStringLiteral("Fallo de Sabelot"))) {
+                ++faults;
+                std::fprintf(stderr, "fault: %s\n", error.what());
+            }
+        }
+        longest = std::max(longest, click.elapsed());
+        std::fprintf(stderr,
+            "click %d game %lld pick %u seq %d pending %d unknown %d player %s shown %s: %s\n",
+            done, static_cast<long long>(partida.jugadas().partida()), pick,
+            partida.jugadas().secuencia(), partida.jugadas().pendiente() ? 1 : 0,
+            partida.jugadas().incierta() ? 1 : 0, qPrintable(partida.vista().LJugador),
+            qPrintable(partida.vista().LPuntuacion), qPrintable(said.left(300)));
+        if (partida.jugadas().incierta()) {
+            ++unknown;
+            retired << partida.jugadas().secuencia() - 1;
+        }
+        // The clicks are spread over the time given, as a player's are.
+        const qint64 pace = budget / std::max(1, clicks);
+        const qint64 pause = pace / 2 + random.bounded(static_cast<int>(std::max<qint64>(1, pace)))
+            - click.elapsed();
+        if (pause > 0)
+            QThread::msleep(static_cast<unsigned long>(pause));
+    }
+    // An answer still pending is settled once the server is back.
+    while (partida.jugadas().pendiente() && running.elapsed() < budget + 60000) {
+        try {
+            if (partida.puedePasar())
+                partida.Pasar();
+            else
+                partida.Deshacer();
+        } catch (const store::StoreError &) {
+            QThread::msleep(200);
+        }
+        if (partida.jugadas().incierta()) {
+            ++unknown;
+            retired << partida.jugadas().secuencia() - 1;
+        }
+    }
+    report(partida, retired);
+    std::printf("clicks %d errors %d unknown %d faults %d longest %lld pending %d\n", done, errors,
+        unknown, faults, static_cast<long long>(longest), partida.jugadas().pendiente() ? 1 : 0);
+    std::printf("done\n");
+    std::fflush(stdout);
+    partida.Terminar();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,13 +263,14 @@ int main(int argc, char **argv)
             return open(args.at(1));
         if (args.size() == 6 && args.at(0) == QLatin1String("contend"))
             return contend(args.mid(1));
+        if (args.size() == 9 && args.at(0) == QLatin1String("chaos"))
+            return chaos(args.mid(1));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "faults_driver: %s\n", error.what());
         return 1;
     }
     std::fprintf(stderr,
         "usage: faults_driver play FILE GROUP | open FILE | contend DRIVER DATABASE PASSWORDFILE "
-        "GROUP "
-        "COUNT\n");
+        "GROUP COUNT | chaos DRIVER DATABASE PORT PASSWORDFILE GROUP CLICKS SECONDS SEED\n");
     return 64;
 }

@@ -6,6 +6,7 @@
 // that it cannot tell, and never stores again on its own.
 #include "game/TPartida.h"
 #include "store/Database.h"
+#include "store/GuardarTema.h"
 #include "store/Jugadas.h"
 #include "store/StoreError.h"
 #include "support/CutProxy.h"
@@ -31,6 +32,7 @@ struct Tally {
 };
 Tally g_scores;
 Tally g_rows;
+Tally g_renames;
 
 // The program's connection, through the proxy.
 store::ConnectionSettings throughProxy(const QString &driver)
@@ -91,6 +93,10 @@ private Q_SLOTS:
     void rowWithoutKnownKeyMayOrMayNotBeStored();
     void undoStoredExactlyOnce_data();
     void undoStoredExactlyOnce();
+    void renameWhoseCommitIsCut_data();
+    void renameWhoseCommitIsCut();
+    void keyLookupCut_data();
+    void keyLookupCut();
 };
 
 void tst_LostReply::cleanupTestCase()
@@ -101,6 +107,9 @@ void tst_LostReply::cleanupTestCase()
     qInfo("lost reply, new rows (proxy cut after the committed reply): trials %d, survived %d, "
           "lost %d",
         g_rows.trials, g_rows.survived, g_rows.lost);
+    qInfo("lost reply, topic renames (proxy cut before the COMMIT or after its reply; told in "
+          "Spanish what was stored): trials %d, survived %d, lost %d",
+        g_renames.trials, g_renames.survived, g_renames.lost);
 }
 
 void tst_LostReply::scoreStoredExactlyOnce_data()
@@ -378,6 +387,114 @@ void tst_LostReply::undoStoredExactlyOnce()
     else
         ++g_scores.lost;
     QCOMPARE(sum, 10);
+}
+
+void tst_LostReply::renameWhoseCommitIsCut_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<bool>("committed");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        QTest::addRow("%s, reply of the COMMIT lost", driver)
+            << QString::fromLatin1(driver) << true;
+        QTest::addRow("%s, COMMIT never reaches the server", driver)
+            << QString::fromLatin1(driver) << false;
+    }
+}
+
+void tst_LostReply::renameWhoseCommitIsCut()
+{
+    QFETCH(QString, driver);
+    QFETCH(bool, committed);
+    ++g_renames.trials;
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    test.addQuestion(QStringLiteral("P1"), QStringLiteral("bien"), QStringLiteral("bien"),
+        QStringLiteral("mal"), QStringLiteral("peor"), QStringLiteral("GEO"),
+        QStringLiteral("Grupo 2"));
+    store::Database db(throughProxy(driver));
+    db.open();
+    store::Table &temas = db.TTemas;
+    QCOMPARE(temas.asText(QStringLiteral("ID")), QStringLiteral("GEO"));
+    temas.Edit();
+    temas.setText(QStringLiteral("ID"), QStringLiteral("GEOG"));
+    g_proxy->armOn(committed ? CutProxy::Cut::AfterReply : CutProxy::Cut::BeforeRequest, "COMMIT");
+    const QString error = errorOf([&] { store::guardarTema(db); });
+    QVERIFY(g_proxy->fired());
+    qInfo("%s", qUtf8Printable(error));
+    const auto topics
+        = [&] { return test.rows(QStringLiteral("select ID from tema order by ID")); };
+    const auto questionTopics
+        = [&] { return test.rows(QStringLiteral("select Tema from pregunta")); };
+    if (committed) {
+        // The server was asked: stored, so the rename is done, with nothing to tell.
+        QCOMPARE(error, QString());
+        QCOMPARE(temas.state(), store::DataSetState::Browse);
+        QCOMPARE(temas.asText(QStringLiteral("ID")), QStringLiteral("GEOG"));
+        QCOMPARE(topics(), (QList<QVariantList> { { QStringLiteral("GEOG") } }));
+        QCOMPARE(questionTopics(), (QList<QVariantList> { { QStringLiteral("GEOG") } }));
+    } else {
+        // Said in Spanish first: nothing was stored; the engine's words only after.
+        QVERIFY2(error.contains(QStringLiteral("El cambio del tema GEO a GEOG no se ha guardado")),
+            qPrintable(error));
+        const qsizetype said = error.indexOf(QStringLiteral("Vuelve a guardarlo"));
+        QVERIFY(said > 0);
+        QVERIFY2(error.indexOf(QLatin1String("server")) < 0
+                || error.indexOf(QLatin1String("server")) > said,
+            qPrintable(error));
+        QCOMPARE(temas.state(), store::DataSetState::Edit);
+        QCOMPARE(topics(), (QList<QVariantList> { { QStringLiteral("GEO") } }));
+        store::guardarTema(db); // the user's try again
+        QCOMPARE(temas.state(), store::DataSetState::Browse);
+        QCOMPARE(topics(), (QList<QVariantList> { { QStringLiteral("GEOG") } }));
+        QCOMPARE(questionTopics(), (QList<QVariantList> { { QStringLiteral("GEOG") } }));
+    }
+    ++g_renames.survived;
+}
+
+void tst_LostReply::keyLookupCut_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("QODBC") << QStringLiteral("QODBC");
+    QTest::newRow("QPSQL") << QStringLiteral("QPSQL");
+}
+
+void tst_LostReply::keyLookupCut()
+{
+    QFETCH(QString, driver);
+    ++g_scores.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    const VistaPartida before = partida.vista();
+    // The answer's reply is lost while the server is away: it is pending.
+    g_proxy->refuse(true);
+    g_proxy->arm(CutProxy::Cut::AfterReply);
+    QVERIFY(!errorOf([&] { partida.Responder(Opcion::A); }).isEmpty());
+    QVERIFY(partida.jugadas().pendiente());
+    g_proxy->refuse(false);
+    // Back, and the lookup of its key loses the link too: said first what is not known yet.
+    g_proxy->armOn(CutProxy::Cut::BeforeRequest, "from jugada where Partida");
+    const QString error = errorOf([&] { partida.Responder(Opcion::A); });
+    QVERIFY(g_proxy->fired());
+    qInfo("%s", qUtf8Printable(error));
+    QVERIFY2(error.contains(QStringLiteral("Aún no se sabe si")), qPrintable(error));
+    const qsizetype engine = error.indexOf(QLatin1String("server"));
+    QVERIFY2(
+        engine < 0 || engine > error.indexOf(QStringLiteral("Aún no se sabe")), qPrintable(error));
+    QVERIFY(partida.jugadas().pendiente());
+    QCOMPARE(partida.vista(), before);
+    // The next click finds it stored, and counts it once.
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("20"));
+    const bool exact = scoreOf(test, ana) == 20;
+    ++(exact ? g_scores.survived : g_scores.lost);
+    QCOMPARE(scoreOf(test, ana), 20);
 }
 
 int main(int argc, char **argv)

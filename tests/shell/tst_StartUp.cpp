@@ -82,7 +82,7 @@ void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed_data()
         << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=seventy\n") << QStringLiteral("Port");
     QTest::newRow("host that does not answer")
         << QByteArray("Driver=QPSQL\nHost=127.0.0.1\nPort=%PORT%\n")
-        << QStringLiteral("no ha contestado en 5 segundos");
+        << QStringLiteral("no ha contestado en %1 segundos").arg(store::ConexionBD::WaitSeconds);
 }
 
 void tst_StartUp::connectionThatCannotBeMadeLeavesTheTablesClosed()

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -104,13 +105,20 @@ struct CutProxy::State {
     bool armed = false;
     Cut how = Cut::AfterReply;
     QByteArray marker;
+    bool onMarker = false;
     bool refusing = false;
+    bool dropping = false;
+    bool releasing = false;
+    std::condition_variable done;
+    std::vector<int> orphans;
+    bool stalled = false;
     std::atomic<bool> fired { false };
     std::atomic<bool> stop { false };
     struct Pair {
         int client = -1;
         int server = -1;
         bool cutOnReply = false;
+        bool midReply = false;
         QByteArray held;
     };
     std::vector<Pair> pairs;
@@ -128,7 +136,15 @@ struct CutProxy::State {
         char buffer[65536];
         while (!stop.load()) {
             std::vector<pollfd> polled { { listener, POLLIN, 0 }, { wake[0], POLLIN, 0 } };
+            bool stalling = false;
+            {
+                std::lock_guard lock(mutex);
+                stalling = stalled;
+            }
+            // A stalled link is not looked at: what is sent waits in the systems' buffers.
             for (const Pair &pair : pairs) {
+                if (stalling)
+                    break;
                 polled.push_back({ pair.client, POLLIN, 0 });
                 polled.push_back({ pair.server, POLLIN, 0 });
             }
@@ -137,8 +153,26 @@ struct CutProxy::State {
             if (polled[1].revents != 0) {
                 char ignored[16];
                 (void)::read(wake[0], ignored, sizeof ignored);
+                std::lock_guard lock(mutex);
+                if (dropping) {
+                    for (Pair &pair : pairs) {
+                        ::close(pair.client);
+                        orphans.push_back(pair.server);
+                        pair.client = pair.server = -1;
+                    }
+                    pairs.clear();
+                    dropping = false;
+                }
+                if (releasing) {
+                    for (const int fd : orphans)
+                        ::close(fd);
+                    orphans.clear();
+                    releasing = false;
+                }
+                done.notify_all();
+                continue;
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; !stalling && i < pairs.size(); ++i) {
                 Pair &pair = pairs[i];
                 const pollfd &fromClient = polled[2 + 2 * i];
                 const pollfd &fromServer = polled[3 + 2 * i];
@@ -154,10 +188,16 @@ struct CutProxy::State {
                                 .toPercentEncoding(" ")
                                 .constData());
                     std::lock_guard lock(mutex);
+                    bool cut = false;
                     if (armed && !marker.isEmpty()) {
-                        if (QByteArray::fromRawData(buffer, got).contains(marker))
-                            marker.clear(); // the request that runs it is cut
+                        if (QByteArray::fromRawData(buffer, got).contains(marker)) {
+                            cut = onMarker; // else the request that runs it is cut
+                            marker.clear();
+                        }
                     } else if (armed && !pair.cutOnReply && runsAStatement(buffer, got)) {
+                        cut = true;
+                    }
+                    if (cut) {
                         armed = false;
                         if (how == Cut::BeforeRequest) {
                             fired.store(true);
@@ -165,6 +205,7 @@ struct CutProxy::State {
                             continue;
                         }
                         pair.cutOnReply = true;
+                        pair.midReply = how == Cut::MidReply;
                         pair.held.clear();
                     }
                     if (!sendAll(pair.server, buffer, got))
@@ -173,6 +214,13 @@ struct CutProxy::State {
                 if (pair.server >= 0 && fromServer.revents != 0) {
                     const ssize_t got = ::recv(pair.server, buffer, sizeof buffer, 0);
                     if (got <= 0) {
+                        close(pair);
+                        continue;
+                    }
+                    if (pair.cutOnReply && pair.midReply) {
+                        // Part of the answer goes back, then the link dies.
+                        fired.store(true);
+                        (void)sendAll(pair.client, buffer, std::max<ssize_t>(1, got / 2));
                         close(pair);
                         continue;
                     }
@@ -204,11 +252,13 @@ struct CutProxy::State {
                     ::close(client);
                     continue;
                 }
-                pairs.push_back({ client, server, false, {} });
+                pairs.push_back({ client, server, false, false, {} });
             }
         }
         for (Pair &pair : pairs)
             close(pair);
+        for (const int fd : orphans)
+            ::close(fd);
     }
 
     void poke() { (void)::write(wake[1], "x", 1); }
@@ -242,10 +292,37 @@ void CutProxy::arm(Cut how, const QByteArray &marker)
     m_state->armed = true;
     m_state->how = how;
     m_state->marker = marker;
+    m_state->onMarker = false;
     m_state->fired.store(false);
 }
 
+void CutProxy::armOn(Cut how, const QByteArray &text)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->armed = true;
+    m_state->how = how;
+    m_state->marker = text;
+    m_state->onMarker = true;
+    m_state->fired.store(false);
+}
+
+void CutProxy::disarm()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->armed = false;
+    m_state->marker.clear();
+}
+
 bool CutProxy::fired() const { return m_state->fired.load(); }
+
+void CutProxy::stall(bool stalled)
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stalled = stalled;
+    }
+    m_state->poke();
+}
 
 void CutProxy::refuse(bool refusing)
 {
@@ -254,6 +331,22 @@ void CutProxy::refuse(bool refusing)
         m_state->refusing = refusing;
     }
     m_state->poke();
+}
+
+void CutProxy::dropClients()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->dropping = true;
+    m_state->poke();
+    m_state->done.wait(lock, [this] { return !m_state->dropping; });
+}
+
+void CutProxy::releaseServers()
+{
+    std::unique_lock lock(m_state->mutex);
+    m_state->releasing = true;
+    m_state->poke();
+    m_state->done.wait(lock, [this] { return !m_state->releasing; });
 }
 
 SilentServer::SilentServer() { m_fd = listenOnLoopback(m_port); }

@@ -2,7 +2,11 @@
 // it forwards everything both ways until it is armed, then cuts the link either before the
 // next request reaches the server, or once the server has answered it in full (its
 // ReadyForQuery has come back, so the statement is committed) without passing on a byte of the
-// answer. It can also refuse new connections for a while, as a server that is away does.
+// answer, or in the middle of the answer (once part of it has been passed on). It can also
+// refuse new connections for a while, as a server that is away does; stop forwarding, as a
+// route that drops every packet while the system still takes them; and drop every client's
+// link at once while the server's side stays open, as a network that fails where the server
+// cannot see it.
 #pragma once
 
 #include <QByteArray>
@@ -14,7 +18,7 @@ namespace testsupport {
 
 class CutProxy final {
 public:
-    enum class Cut { BeforeRequest, AfterReply };
+    enum class Cut { BeforeRequest, AfterReply, MidReply };
 
     // Listens on 127.0.0.1 at a free port and forwards to 127.0.0.1:serverPort.
     explicit CutProxy(quint16 serverPort);
@@ -27,10 +31,23 @@ public:
     // the first such request after the one that carries the marker (a statement's text goes to
     // the server when it is prepared, before the request that runs it).
     void arm(Cut how, const QByteArray &marker = {});
+    // The next request that carries text (a COMMIT, say) is cut as how says.
+    void armOn(Cut how, const QByteArray &text);
+    // An armed cut that has not happened is dropped.
+    void disarm();
     // Whether the armed cut has happened.
     [[nodiscard]] bool fired() const;
     // While refusing, a new connection is closed as soon as it is made.
     void refuse(bool refusing);
+    // Closes the client's side of every link now; the server's sides are kept open, and
+    // nothing more is read from them or sent to them, until releaseServers() or the end.
+    // Returns when it is done.
+    void dropClients();
+    // Closes the server's sides that dropClients() kept open.
+    void releaseServers();
+    // While stalled, no byte goes either way on any link, old or new: a new connection is
+    // made (the system completes it) and then hears nothing. What was held goes on after.
+    void stall(bool stalled);
 
 private:
     struct State;

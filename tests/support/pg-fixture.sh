@@ -14,7 +14,9 @@
 #   SABELOT_TEST_PG_DATADIR, SABELOT_TEST_PG_BINDIR
 #   SABELOT_TEST_PG_SERVER           a command taking stop | kill | start | restart | status, to
 #                                    take the server away in the middle of a test and bring it
-#                                    back on the same port
+#                                    back on the same port; pause | resume stop every process of
+#                                    the server with SIGSTOP and let them go on with SIGCONT: a
+#                                    server that keeps its links open and answers nothing
 #   SABELOT_TEST_PG_FIXTURE_DIR      the temporary folder, which stop removes
 #   SABELOT_TEST_PG_MARK             the token of the comment on database sabelot that marks it
 #                                    as this run's own (tests/support/OwnServer.h)
@@ -163,14 +165,36 @@ write_server_command() {
         echo '# Stops and starts the throw-away test server; it comes back on the same port.'
         echo 'set -e'
         printf 'ctl() { %s %q -D %q "$@"; }\n' "$(printf '%q ' "$@")" "$bindir/pg_ctl" "$data"
+        printf 'data=%q\n' "$data"
+        cat <<'EOF'
+# The postmaster and its children (every backend, the checkpointer...), by the postmaster's pid.
+processes() {
+    pm=$(head -n 1 "$data/postmaster.pid")
+    echo "$pm"
+    for stat in /proc/[0-9]*/stat; do
+        line=$(cat "$stat" 2>/dev/null) || continue
+        # the fields after the command's name, which is in parentheses: state, parent...
+        set -- ${line##*) }
+        if [ "$2" = "$pm" ]; then
+            pid=${stat#/proc/}
+            echo "${pid%/stat}"
+        fi
+    done
+}
+signal() {
+    for pid in $(processes); do kill "-$1" "$pid" 2>/dev/null || true; done
+}
+EOF
         cat <<EOF
 case "\${1:-}" in
+pause) signal STOP ;;
+resume) signal CONT ;;
 start) ctl -l $(printf %q "$log") -w -t 60 -s start ;;
 stop) ctl -m fast -w -t 60 -s stop ;;
 kill) ctl -m immediate -w -t 60 -s stop ;;
 restart) ctl -l $(printf %q "$log") -m fast -w -t 60 -s restart ;;
 status) ctl status ;;
-*) echo "usage: \$0 start|stop|kill|restart|status" >&2; exit 2 ;;
+*) echo "usage: \$0 start|stop|kill|restart|status|pause|resume" >&2; exit 2 ;;
 esac
 EOF
     } >"$file"
