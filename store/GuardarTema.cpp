@@ -2,6 +2,7 @@
 
 #include "ConexionBD.h"
 #include "Database.h"
+#include "Plazo.h"
 #include "Sql.h"
 #include "StoreError.h"
 
@@ -78,6 +79,9 @@ void guardarTema(Database &datos)
     if (connection.isReadOnly())
         throw connection.readOnlyError();
     connection.comprobarLibre();
+    // One bound from the first statement to the verdict, asking the server after a lost reply
+    // included; every call of the transaction is watched.
+    const Plazo plazo;
     QSqlDatabase db = connection.database();
     const quint64 generation = connection.generation();
     const auto sameConnection = [&] {
@@ -85,7 +89,7 @@ void guardarTema(Database &datos)
             throw Dicho(QStringLiteral(
                 "Se ha perdido la conexión con la base de datos; no se ha guardado el tema"));
     };
-    if (!db.transaction())
+    if (!sql::transaction(db))
         throw connection.explain(DatabaseError(sql::errorText(db.lastError())));
     const ServerProcess process = connection.serverProcess();
     const QString cambio
@@ -106,13 +110,13 @@ void guardarTema(Database &datos)
                     .arg(antes.toString()));
         sameConnection();
         commitSent = true;
-        if (!db.commit())
+        if (!sql::commit(db))
             throw sql::errorOf(db.lastError(), db);
     } catch (const Dicho &) {
-        db.rollback();
+        sql::rollback(db);
         throw;
     } catch (const DatabaseError &error) {
-        db.rollback();
+        sql::rollback(db);
         if (connection.isSqlite() || !connection.linkLost()) {
             const DatabaseError explained = connection.explain(error);
             if (explained.message() != error.message())
@@ -139,7 +143,7 @@ void guardarTema(Database &datos)
         qInfo("Sabelot: %s se ha guardado; solo se ha perdido la respuesta del servidor",
             qUtf8Printable(cambio));
     } catch (...) {
-        db.rollback();
+        sql::rollback(db);
         throw;
     }
     // Stored: the topics table leaves the edit and reads its rows as they now are, the
