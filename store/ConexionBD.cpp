@@ -24,7 +24,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <odbcinst.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -105,14 +104,8 @@ constexpr qint64 LargestPasswordFile = 4096;
 // The port the ODBC data source leads to (psqlODBC's key Port, 5432 when it has none).
 int odbcPort(const QString &dataSource)
 {
-    char port[32] = {};
-    const QByteArray name = dataSource.section(QLatin1Char(';'), 0, 0).toLocal8Bit();
-    if (SQLGetPrivateProfileString(name.constData(), "Port", "5432", port, sizeof port, "odbc.ini")
-        <= 0)
-        return 5432;
-    bool ok = false;
-    const int number = QByteArray(port).trimmed().toInt(&ok);
-    return ok ? number : 5432;
+    const int port = odbcDataSourcePort(dataSource.section(QLatin1Char(';'), 0, 0));
+    return port > 0 ? port : 5432;
 }
 
 // A database that could not be made leaves nothing behind.

@@ -17,5 +17,7 @@ enum class LinkState {
 [[nodiscard]] LinkState linkState(const QSqlDatabase &db);
 // The socket of a QPSQL connection to its server; -1 for any other, or when it has none.
 [[nodiscard]] int postgresSocket(const QSqlDriver *driver);
+// The port the ODBC data source dataSource leads to (its key Port); 0 when it names none.
+[[nodiscard]] int odbcDataSourcePort(const QString &dataSource);
 
 } // namespace store

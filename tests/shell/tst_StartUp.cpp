@@ -30,6 +30,7 @@ private Q_SLOTS:
     void waitsShowTheWaitCursor();
     void startUpBuildsWindowsInOrder();
     void closingMainWindowEndsTheProgram();
+    void sqliteStartLoadsNoServerLibrary();
     void versionAndHelpEndAtOnce_data();
     void versionAndHelpEndAtOnce();
     void commandsNeedNoDisplay_data();
@@ -191,6 +192,36 @@ void tst_StartUp::closingMainWindowEndsTheProgram()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+void tst_StartUp::sqliteStartLoadsNoServerLibrary()
+{
+    // A game on the embedded default needs neither PostgreSQL's client library nor the ODBC
+    // driver manager (nor what they bring: TLS, Kerberos, LDAP…): the dynamic loader, asked to
+    // say every library it opens, never names them.
+    testsupport::TestDatabase db;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SABELOT_QUIT_AFTER_START"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    process.setProcessEnvironment(env);
+    process.start(
+        QStringLiteral(SABELOT_PROGRAM), { QStringLiteral("--database"), db.settings().database });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QStringList opened;
+    for (const QByteArray &line : process.readAllStandardError().split('\n')) {
+        if (const qsizetype at = line.indexOf("file="); at >= 0)
+            opened << QString::fromLocal8Bit(line.mid(at + 5).split(' ').first());
+    }
+    QVERIFY2(opened.filter(QStringLiteral("libQt6Sql")).size() > 0,
+        "the dynamic loader said nothing of the libraries it opened");
+    QVERIFY2(opened.filter(QStringLiteral("sqlite")).size() > 0, qPrintable(opened.join(' ')));
+    for (const char *server : { "libpq.so", "libodbc.so", "libodbcinst.so", "sabelot_engine" })
+        QVERIFY2(opened.filter(QLatin1String(server)).isEmpty(),
+            qPrintable(
+                QStringLiteral("%1 opened: %2").arg(QLatin1String(server), opened.join(' '))));
 }
 
 void tst_StartUp::versionAndHelpEndAtOnce_data()
