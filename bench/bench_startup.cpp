@@ -3,7 +3,9 @@
 // (the main window shown, its first events handled) and to its "painted" line (its first paint
 // done). Sabelot starts on a database of 100,000 and of 1,000,000 questions (the benchmarks'
 // question files, see bench_store). It needs a display: run it under xvfb-run.
-//   bench_startup [--rounds=N] [--data=DIR]
+//   bench_startup [--rounds=N] [--data=DIR] [--peer=PROGRAM]
+// --peer adds another build of the program at 100,000 questions (an earlier one, say), timed in
+// the same rounds.
 #include "BenchData.h"
 
 #include <QCoreApplication>
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
     bench::dataOption() = bench::takeOption(argc, argv, "data");
     const QString roundsText = bench::takeOption(argc, argv, "rounds");
     const int rounds = roundsText.isEmpty() ? 15 : roundsText.toInt();
+    const QString peer = bench::takeOption(argc, argv, "peer");
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run -a\n");
@@ -86,6 +89,9 @@ int main(int argc, char **argv)
         cases.push_back(
             { QStringLiteral("Sabelot, %1 questions").arg(rows), QStringLiteral(SABELOT_PROGRAM),
                 { QStringLiteral("-d"), bench::questionsFile(rows) }, {}, {} });
+    if (!peer.isEmpty())
+        cases.push_back({ QStringLiteral("%1, 100000 questions").arg(peer), peer,
+            { QStringLiteral("-d"), bench::questionsFile(100000) }, {}, {} });
     std::printf("platform %s; %d rounds, the cases in turn\n",
         qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"))), rounds);
     for (Case &c : cases) // once each before timing: the files in the page cache
