@@ -223,9 +223,7 @@ void importarArchivos(
             QMessageBox::Ok, QMessageBox::Ok, parent, QStringLiteral("ImportarRechazado"));
         return;
     }
-    if (!datos.connection.isOpen())
-        throw store::DatabaseError(
-            QStringLiteral("No hay conexión con la base de datos: no se puede importar"));
+    datos.connection.ensureOpen(QStringLiteral("no se puede importar"));
     QSqlDatabase db = datos.connection.database();
     // The files stay open from the check to the store: what is stored is what was checked.
     std::unique_ptr<store::catalogo::ArchivosAbiertos> archivos;

@@ -794,7 +794,7 @@ void ConexionBD::close()
         db.close();
 }
 
-bool ConexionBD::isOpen() const
+bool ConexionBD::isOpen()
 {
     if (!QSqlDatabase::contains(m_name))
         return false;
@@ -802,12 +802,20 @@ bool ConexionBD::isOpen() const
     if (!m_wanted || !isBroken(db))
         return db.isOpen();
     try {
-        const_cast<ConexionBD *>(this)->reopen();
+        reopen();
     } catch (const StoreError &error) {
         qWarning("Sabelot: %s", error.what());
         return false;
     }
     return true;
+}
+
+void ConexionBD::ensureOpen(const QString &consequence)
+{
+    if (isOpen())
+        return;
+    const QString text = QStringLiteral("No hay conexión con la base de datos");
+    throw DatabaseError(consequence.isEmpty() ? text : text + QStringLiteral(": ") + consequence);
 }
 
 QSqlDatabase ConexionBD::database() const { return QSqlDatabase::database(m_name, false); }

@@ -74,7 +74,10 @@ public:
     // Whether the connection can be used. A connection found broken (the server went away) is
     // re-opened here, once per call, so that the next operation after the server comes back
     // succeeds without restarting the program.
-    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] bool isOpen();
+    // The same, for a caller that cannot go on without the connection: throws DatabaseError
+    // «No hay conexión con la base de datos», followed by what therefore does not happen.
+    void ensureOpen(const QString &consequence = {});
     // After a failed statement: when the connection turns out to be broken it is re-opened and
     // true is returned; false when the connection is alive (the failure was the statement's
     // own). Throws DatabaseError when it is broken and cannot be re-opened yet.

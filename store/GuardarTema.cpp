@@ -74,8 +74,7 @@ void guardarTema(Database &datos)
     // Both statements run on this one connection, inside one transaction. A connection made
     // again meanwhile would run the second without the first, so that is refused too.
     ConexionBD &connection = datos.connection;
-    if (!connection.isOpen())
-        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    connection.ensureOpen();
     if (connection.isReadOnly())
         throw connection.readOnlyError();
     connection.comprobarLibre();

@@ -27,8 +27,7 @@ void Query::setParameter(const QString &name, const QVariant &value)
 
 void Query::openSource()
 {
-    if (!m_connection.isOpen())
-        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    m_connection.ensureOpen();
     try {
         read();
     } catch (const DatabaseError &) {

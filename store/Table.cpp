@@ -56,8 +56,7 @@ Table::~Table() = default;
 
 QSqlDatabase Table::database() const
 {
-    if (!m_connection.isOpen())
-        throw DatabaseError(QStringLiteral("No hay conexión con la base de datos"));
+    m_connection.ensureOpen();
     return m_connection.database();
 }
 
@@ -676,7 +675,7 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
                     .arg(m_tableName));
         key = rows.first().value(0);
     }
-    key = m_integerKeys ? QVariant(key.toLongLong()) : QVariant(key.toString());
+    key = keyOf(key);
     m_window.inserted(key, atEnd);
     if (m_count >= 0)
         ++m_count;
@@ -723,8 +722,7 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
         throw DatabaseError(
             QStringLiteral("La fila ya no está en la tabla «%1»: otro usuario la ha borrado")
                 .arg(m_tableName));
-    const QVariant key = m_integerKeys ? QVariant(rows.first().value(0).toLongLong())
-                                       : QVariant(rows.first().value(0).toString());
+    const QVariant key = keyOf(rows.first().value(0));
     forget(oldKey);
     m_window.rekeyed(oldKey, key);
     readStoredRow(key);
