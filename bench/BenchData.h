@@ -4,8 +4,8 @@
 
 #include "BenchMemory.h"
 #include "BenchStorage.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // another benchmark loaded stay as they are.
 #pragma once
 
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
 #include "tests/support/OwnServer.h"
 
 #include <QFile>

@@ -16,12 +16,12 @@
 #include "BenchStorage.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "game/UnidadJugar.h"
-#include "store/ConexionBD.h"
-#include "store/Database.h"
-#include "store/Espera.h"
-#include "store/Jugadas.h"
-#include "store/Sql.h"
-#include "widgets/DbNavigator.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Espera.h"
+#include "store/connection/Sql.h"
+#include "store/operations/Database.h"
+#include "store/operations/Jugadas.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QApplication>
 #include <QMenu>

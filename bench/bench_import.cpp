@@ -7,8 +7,8 @@
 //   build/dev/bench/bench_import                      100,000 and 1,000,000 questions
 //   build/dev/bench/bench_import --benchmark_filter=1000000
 #include "BenchData.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
 
 #include <QCoreApplication>
 #include <QDir>

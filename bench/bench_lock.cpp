@@ -12,8 +12,8 @@
 #include "BenchGame.h"
 #include "BenchStorage.h"
 #include "game/TPartida.h"
-#include "store/ConexionBD.h"
-#include "store/SqliteNativo.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/SqliteNativo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "BenchGame.h"
 #include "BenchStorage.h"
 #include "game/TPartida.h"
-#include "store/ConexionBD.h"
-#include "store/Sql.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Sql.h"
 
 #include <QCoreApplication>
 

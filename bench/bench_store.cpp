@@ -14,9 +14,9 @@
 // SABELOT_BENCH_DATA, or a folder in the user's cache; the first run makes them.
 #include "BenchData.h"
 #include "BenchGame.h"
-#include "store/Database.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/operations/Database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

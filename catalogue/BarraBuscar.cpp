@@ -1,7 +1,7 @@
 #include "BarraBuscar.h"
 
-#include "store/BuscarPregunta.h"
-#include "store/Database.h"
+#include "store/operations/BuscarPregunta.h"
+#include "store/operations/Database.h"
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "UnidadNuevoTema.h"
 
 #include "ChildHelpers.h"
-#include "store/Database.h"
-#include "store/GuardarTema.h"
+#include "store/operations/Database.h"
+#include "store/operations/GuardarTema.h"
 #include "ui_UnidadNuevoTema.h"
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
-#include "widgets/DbEdit.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/data/DbEdit.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

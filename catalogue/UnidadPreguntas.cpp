@@ -2,16 +2,16 @@
 
 #include "BarraBuscar.h"
 #include "ChildHelpers.h"
-#include "store/Database.h"
-#include "store/Pregunta.h"
-#include "store/Schema.h"
-#include "store/StoreError.h"
+#include "store/connection/Schema.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
+#include "store/operations/Pregunta.h"
 #include "ui_UnidadPreguntas.h"
-#include "widgets/DbComboBox.h"
-#include "widgets/DbLookupComboBox.h"
-#include "widgets/DbMemo.h"
-#include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/data/DbComboBox.h"
+#include "widgets/data/DbLookupComboBox.h"
+#include "widgets/data/DbMemo.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QAction>
 #include <QMenu>

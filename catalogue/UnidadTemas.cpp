@@ -2,12 +2,12 @@
 
 #include "ChildHelpers.h"
 #include "UnidadNuevoTema.h"
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "ui_UnidadTemas.h"
 #include "widgets/Colours.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QMenu>
 

@@ -2,8 +2,8 @@
 // it begins "No" or "Sí" letter by letter, capitals or not but accents counting ("No" first),
 // and then gives that value; anything else is refused with the field's message.
 #include "FuzzSupport.h"
-#include "store/Field.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/dataset/Field.h"
 
 #include <cstddef>
 #include <cstdint>

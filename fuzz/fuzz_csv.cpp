@@ -2,10 +2,10 @@
 // and then imported into an in-memory database: either it is stored or refused with its
 // problems; never a crash, never a half import, and the check agrees with the import.
 #include "FuzzSupport.h"
-#include "store/Catalogo.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/files/Catalogo.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 // A settings file with any content: the connection settings are read or refused with a
 // SettingsError; never a crash.
 #include "FuzzSupport.h"
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/StoreError.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,8 +1,8 @@
 #include "TPartida.h"
 
-#include "store/ConexionBD.h"
-#include "store/Plazo.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Plazo.h"
+#include "store/connection/StoreError.h"
 
 #include <QRandomGenerator>
 

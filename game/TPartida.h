@@ -2,8 +2,8 @@
 // answer scores 10 points, stored at once, and keeps the turn; a wrong one passes the question.
 #pragma once
 
-#include "store/Jugadas.h"
-#include "store/Query.h"
+#include "store/dataset/Query.h"
+#include "store/operations/Jugadas.h"
 
 #include <QList>
 #include <QString>

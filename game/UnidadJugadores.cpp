@@ -3,15 +3,15 @@
 #include "UnidadJugadores.h"
 
 #include "game/UnidadJugar.h"
-#include "store/Database.h"
-#include "store/Schema.h"
+#include "store/connection/Schema.h"
+#include "store/operations/Database.h"
 #include "ui_UnidadJugadores.h"
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbNavigator.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QCheckBox>
 #include <QFont>

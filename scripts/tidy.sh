@@ -2,7 +2,7 @@
 # Runs clang-tidy with the checks of .clang-tidy on every C++ source of the tree that the ci
 # build compiles (the generated ones aside); any finding fails it. Not part of the test command:
 # on two cores it takes minutes.
-#   scripts/tidy.sh [PATH REGEX...]      e.g. scripts/tidy.sh store/ widgets/DbGrid
+#   scripts/tidy.sh [PATH REGEX...]      e.g. scripts/tidy.sh store/ widgets/data/DbGrid
 # Each regex is matched from the top folder of the tree.
 # SABELOT_JOBS sets the number of parallel jobs.
 set -euo pipefail

@@ -1,8 +1,8 @@
 #include "CommandLine.h"
 
 #include "SabelotVersion.h"
-#include "store/Ordenes.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/files/Ordenes.h"
 #include "widgets/ErrorBox.h"
 
 #include <QCommandLineParser>

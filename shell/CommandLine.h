@@ -2,7 +2,7 @@
 // program (offering files for import), import, export, or print the help or the version.
 #pragma once
 
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 
 #include <QString>
 #include <QStringList>

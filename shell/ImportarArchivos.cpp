@@ -1,7 +1,7 @@
 #include "ImportarArchivos.h"
 
-#include "store/Database.h"
-#include "store/Textos.h"
+#include "store/operations/Database.h"
+#include "store/operations/Textos.h"
 #include "ui_ImportarArchivos.h"
 #include "widgets/ErrorBox.h"
 

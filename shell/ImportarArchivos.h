@@ -3,7 +3,7 @@
 // what would go in, and only after the user confirms is everything stored, in one transaction.
 #pragma once
 
-#include "store/Catalogo.h"
+#include "store/files/Catalogo.h"
 
 #include <QDialog>
 #include <QStringList>

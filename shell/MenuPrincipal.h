@@ -4,7 +4,7 @@
 
 #include "UnidadPuntuaciones.h"
 #include "game/UnidadJugadores.h"
-#include "store/Database.h"
+#include "store/operations/Database.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 #include "MenuPrincipal.h"
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/WaitCursor.h"
 

@@ -1,11 +1,11 @@
 #include "UnidadPuntuaciones.h"
 
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "ui_UnidadPuntuaciones.h"
 #include "widgets/Centre.h"
 #include "widgets/Colours.h"
-#include "widgets/DbGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/data/DbGrid.h"
 
 #include <QHeaderView>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "ErrorBox.h"
 
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/StoreError.h"
 
 #include <QApplication>
 

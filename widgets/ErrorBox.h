@@ -3,7 +3,7 @@
 // carries on. And every other box it shows, questions included, through the one showBox().
 #pragma once
 
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
 
 #include <QMessageBox>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "WaitCursor.h"
 
-#include "store/Espera.h"
+#include "store/connection/Espera.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // and a popup menu, into which the catalogue windows are put as the main window puts them.
 #pragma once
 
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 

@@ -1,7 +1,7 @@
 // The questions window's find line over the starter catalogue: Ctrl+F, typing, Enter, Escape.
 #include "CatalogueFixture.h"
 #include "catalogue/UnidadPreguntas.h"
-#include "store/Catalogo.h"
+#include "store/files/Catalogo.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 #include "catalogue/UnidadNuevoTema.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
-#include "widgets/DbEdit.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbLookupComboBox.h"
-#include "widgets/DbMemo.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbEdit.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbLookupComboBox.h"
+#include "widgets/data/DbMemo.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // The questions window, driven by keys and clicks on a real database.
 #include "CatalogueFixture.h"
 #include "catalogue/UnidadPreguntas.h"
-#include "widgets/DbComboBox.h"
-#include "widgets/DbLookupComboBox.h"
-#include "widgets/DbMemo.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbComboBox.h"
+#include "widgets/data/DbLookupComboBox.h"
+#include "widgets/data/DbMemo.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

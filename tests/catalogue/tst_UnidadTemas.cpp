@@ -3,9 +3,9 @@
 #include "catalogue/UnidadNuevoTema.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
-#include "widgets/DbEdit.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbLookupComboBox.h"
+#include "widgets/data/DbEdit.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbLookupComboBox.h"
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>

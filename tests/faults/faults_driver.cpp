@@ -22,8 +22,8 @@
 // The first player of the group scores; every question's valid answer is its first option
 // ("bien" in chaos).
 #include "game/TPartida.h"
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/StoreError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // Hostile and unusual values through the datasets, on both engines: texts that look like SQL,
 // NUL characters and bytes that are not UTF-8 in the database, a memo of 1 MiB; and two
 // programs scoring one player at once.
-#include "store/Database.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 // player's score is the sum of its stored answers; nothing is left pending.
 //   SABELOT_CHAOS_CLICKS   clicks per program (default 150)
 //   SABELOT_CHAOS_SECONDS  the most the clicking may last (default 75)
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 

@@ -4,10 +4,10 @@
 // leaves the earlier one whole. Runs through disk-faults.sh, which makes the small disk a tmpfs
 // where the machine lets it mount one, or a folder limited by a preloaded library elsewhere.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/Ordenes.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/files/Ordenes.h"
+#include "store/operations/Database.h"
 #include "support/SmallDisk.h"
 #include "support/TestDatabase.h"
 

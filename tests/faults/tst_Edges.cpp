@@ -1,9 +1,9 @@
 // Reads and writes at the edges, each tried on a real fault: a damaged page in a real SQLite
 // file, the export pointed at its own database, a first command that fails.
 #include "game/TPartida.h"
-#include "store/ConexionBD.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
 #include "support/DamagedPage.h"
 #include "support/TestDatabase.h"
 

@@ -5,10 +5,10 @@
 // A key found holding another answer is a fault said as one, never credited. On QPSQL and QODBC,
 // for a score and for a new row.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/GuardarTema.h"
-#include "store/Jugadas.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
+#include "store/operations/GuardarTema.h"
+#include "store/operations/Jugadas.h"
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 

@@ -1,9 +1,9 @@
 // The embedded SQLite file under faults: a game killed at any moment, a file another program
 // holds locked, a file nobody may write, and settings that cannot work.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/Ordenes.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/files/Ordenes.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 // is stored once; without the table of stored answers the program says
 // that it cannot tell, and never stores again on its own.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/GuardarTema.h"
-#include "store/Jugadas.h"
-#include "store/StoreError.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
+#include "store/operations/GuardarTema.h"
+#include "store/operations/Jugadas.h"
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 

@@ -3,10 +3,10 @@
 // back the next one succeeds without restarting the program, and a score is stored exactly
 // once.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/LinkState.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/LinkState.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QProcess>

@@ -5,11 +5,11 @@
 // is given: keepalives and a user timeout on its socket, only the first line of the password
 // file, and no text with a NUL character through the PostgreSQL driver.
 #include "game/TPartida.h"
-#include "store/Database.h"
-#include "store/Espera.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
-#include "store/Vigia.h"
+#include "store/connection/Espera.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/connection/Vigia.h"
+#include "store/operations/Database.h"
 #include "support/CutProxy.h"
 #include "support/TestDatabase.h"
 

@@ -1,8 +1,8 @@
 // The game logic on a real database: turns, judging, scores stored at once, and the rules for
 // the end of a group, an empty group and a game without players.
 #include "game/TPartida.h"
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/StoreError.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

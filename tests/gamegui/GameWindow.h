@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/UnidadJugar.h"
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 

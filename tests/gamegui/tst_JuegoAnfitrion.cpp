@@ -3,7 +3,7 @@
 // after each step, the standings, a shuffled game, and the window grown for a room.
 #include "GameWindow.h"
 #include "game/UnidadJugar.h"
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 

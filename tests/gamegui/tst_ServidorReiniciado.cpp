@@ -4,11 +4,11 @@
 #include "GameWindow.h"
 #include "game/UnidadJugadores.h"
 #include "game/UnidadJugar.h"
-#include "store/ConexionBD.h"
-#include "store/Database.h"
+#include "store/connection/ConexionBD.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QApplication>
 #include <QProcess>

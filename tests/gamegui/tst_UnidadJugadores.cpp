@@ -2,12 +2,12 @@
 // warning, the state kept between showings, and the games it opens.
 #include "game/UnidadJugadores.h"
 #include "game/UnidadJugar.h"
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbGridModel.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbGridModel.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // read-only question boxes, errors shown without losing the display, two games side by side.
 #include "GameWindow.h"
 #include "game/UnidadJugar.h"
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 

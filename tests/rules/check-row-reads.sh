@@ -8,7 +8,7 @@ root=${1:-$(dirname "$0")/../..}
 cd "$root"
 # KeyWindow::next walks keys already read, not a query.
 found=$(grep -rnE '[A-Za-z_][A-Za-z0-9_]*(\.|->)next\(\)' store game catalogue shell widgets \
-    --include='*.cpp' --include='*.h' | grep -v '^store/Sql\.cpp:' | grep -v 'm_window\.next()' || true)
+    --include='*.cpp' --include='*.h' | grep -v '^store/connection/Sql\.cpp:' | grep -v 'm_window\.next()' || true)
 if [ -n "$found" ]; then
     echo "$found"
     echo "step over rows with store::sql::next(query), which reports a read that ended early"

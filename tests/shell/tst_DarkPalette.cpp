@@ -6,7 +6,7 @@
 #include "shell/UnidadPuntuaciones.h"
 #include "support/Gui.h"
 #include "widgets/Colours.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

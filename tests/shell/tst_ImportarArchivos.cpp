@@ -3,8 +3,8 @@
 #include "ShellFixture.h"
 #include "game/UnidadJugar.h"
 #include "shell/StartUp.h"
-#include "store/Database.h"
-#include "store/Sql.h"
+#include "store/connection/Sql.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
 
 #include <QAbstractItemView>

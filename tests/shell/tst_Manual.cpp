@@ -5,7 +5,7 @@
 #include "shell/Application.h"
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
-#include "store/ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 #include "support/Gui.h"
 
 #include <QAbstractButton>

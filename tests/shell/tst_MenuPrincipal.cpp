@@ -2,12 +2,12 @@
 #include "ShellFixture.h"
 #include "shell/Application.h"
 #include "shell/UnidadPuntuaciones.h"
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbGridModel.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbGridModel.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

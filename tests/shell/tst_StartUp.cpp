@@ -5,7 +5,7 @@
 #include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "shell/UnidadPuntuaciones.h"
-#include "store/Espera.h"
+#include "store/connection/Espera.h"
 #include "support/CutProxy.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"

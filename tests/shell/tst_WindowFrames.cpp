@@ -4,7 +4,7 @@
 #include "game/UnidadJugadores.h"
 #include "game/UnidadJugar.h"
 #include "shell/UnidadPuntuaciones.h"
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 #include "widgets/Centre.h"
 

@@ -1,11 +1,11 @@
 // The catalogue files: the starter set, the checks made before anything is imported, and a
 // round trip through export and import.
-#include "store/BuscarPregunta.h"
-#include "store/Catalogo.h"
-#include "store/ConexionBD.h"
-#include "store/Ordenes.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/files/Catalogo.h"
+#include "store/files/Ordenes.h"
+#include "store/operations/BuscarPregunta.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>

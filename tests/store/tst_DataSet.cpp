@@ -1,9 +1,9 @@
 // The dataset layer on a real database: states, cursor moves, storing, the field rules, the
 // lookup of topic names, and how the connection copes with bad settings.
-#include "store/Database.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // handle of Qt's driver: an open SQLite file is alive and a closed one broken, and a driver
 // whose handle is not the one the program knows is never taken as alive. The server's side
 // (alive, then broken when it goes away, alive again once re-opened) is in tst_ServerAway.
-#include "store/ConexionBD.h"
-#include "store/LinkState.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/LinkState.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlDriver>

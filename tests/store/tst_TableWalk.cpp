@@ -2,8 +2,8 @@
 // step against the rows as the dataset must show them (in key order, rows stored here kept where
 // they were inserted until a refresh), and the last row of a big table reached without reading
 // the rest.
-#include "store/Database.h"
-#include "store/Sql.h"
+#include "store/connection/Sql.h"
+#include "store/operations/Database.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>

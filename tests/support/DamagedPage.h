@@ -2,9 +2,9 @@
 // overwriting it in place.
 #pragma once
 
-#include "store/ConexionBD.h"
-#include "store/Sql.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 
 #include "OwnServer.h"
-#include "store/Schema.h"
-#include "store/Sql.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -2,8 +2,8 @@
 // data source "sabelot" with its three tables made anew, chosen by SABELOT_TEST_BACKEND.
 #pragma once
 
-#include "store/ConexionBD.h"
-#include "store/StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/StoreError.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>

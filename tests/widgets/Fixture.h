@@ -2,7 +2,7 @@
 // the controls under test into.
 #pragma once
 
-#include "store/Database.h"
+#include "store/operations/Database.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 

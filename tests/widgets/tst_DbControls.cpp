@@ -2,13 +2,13 @@
 // that starts editing and through one that does not, when the text is written, and how the
 // group and topic lists show and choose their values.
 #include "Fixture.h"
-#include "store/Schema.h"
-#include "widgets/DbComboBox.h"
-#include "widgets/DbEdit.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbLookupComboBox.h"
-#include "widgets/DbMemo.h"
-#include "widgets/DbNavigator.h"
+#include "store/connection/Schema.h"
+#include "widgets/data/DbComboBox.h"
+#include "widgets/data/DbEdit.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbLookupComboBox.h"
+#include "widgets/data/DbMemo.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // The data grid on real tables: its row is the dataset's cursor both ways, what keys do in a
 // read-only and in an editable grid, and that a big table is read only as far as it is shown.
 #include "Fixture.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbGridModel.h"
+#include "widgets/data/DbGrid.h"
+#include "widgets/data/DbGridModel.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // The record navigator on a real table: which buttons a dataset's state allows, what each
 // click does, and the question asked before a row is deleted.
 #include "Fixture.h"
-#include "widgets/DbEdit.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/data/DbEdit.h"
+#include "widgets/data/DbNavigator.h"
 
 #include <QToolButton>
 

@@ -1,10 +1,10 @@
 #include "DbLookupComboBox.h"
 
-#include "ErrorBox.h"
 #include "FieldBinding.h"
 #include "LinkFollower.h"
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
+#include "widgets/ErrorBox.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>

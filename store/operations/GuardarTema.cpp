@@ -1,10 +1,10 @@
 #include "GuardarTema.h"
 
-#include "ConexionBD.h"
 #include "Database.h"
-#include "Plazo.h"
-#include "Sql.h"
-#include "StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Plazo.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
 
 namespace store {
 

@@ -4,8 +4,8 @@
 // the end of the link followed now is heard once, after every connection made for it is gone.
 #pragma once
 
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -4,7 +4,7 @@
 // the way back from a server, the game asks whether its key is there instead of guessing.
 #pragma once
 
-#include "ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "DbComboBox.h"
 
 #include "FieldBinding.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataSet.h"
 
 #include <QFocusEvent>
 

@@ -1,7 +1,7 @@
 #include "LinkState.h"
 
 #include "SqliteNativo.h"
-#include "engines/EngineModule.h"
+#include "store/engines/EngineModule.h"
 
 #include <QCoreApplication>
 #include <QDir>

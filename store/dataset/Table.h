@@ -6,9 +6,9 @@
 // alone) reads its key list when it opens.
 #pragma once
 
-#include "ConexionBD.h"
 #include "DataSet.h"
 #include "KeyWindow.h"
+#include "store/connection/ConexionBD.h"
 
 #include <QCache>
 #include <QSqlDatabase>

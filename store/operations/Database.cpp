@@ -1,6 +1,6 @@
 #include "Database.h"
 
-#include "Schema.h"
+#include "store/connection/Schema.h"
 
 namespace store {
 

@@ -4,7 +4,7 @@
 // what was stored, and the rest is still checked so that every bad row is reported.
 #pragma once
 
-#include "StoreError.h"
+#include "store/connection/StoreError.h"
 
 #include <QByteArray>
 #include <QList>

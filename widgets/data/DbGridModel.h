@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DbGrid.h"
-#include "store/DataLink.h"
+#include "store/dataset/DataLink.h"
 
 #include <QAbstractTableModel>
 

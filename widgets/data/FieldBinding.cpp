@@ -1,8 +1,8 @@
 #include "FieldBinding.h"
 
-#include "ErrorBox.h"
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
+#include "widgets/ErrorBox.h"
 
 #include <QFocusEvent>
 #include <QScopedValueRollback>

@@ -1,9 +1,9 @@
 #include "BuscarPregunta.h"
 
-#include "Sql.h"
-#include "SqliteNativo.h"
-#include "StoreError.h"
-#include "Utf8.h"
+#include "store/connection/Sql.h"
+#include "store/connection/SqliteNativo.h"
+#include "store/connection/StoreError.h"
+#include "store/files/Utf8.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,9 +1,9 @@
 #include "Table.h"
 
-#include "ConexionBD.h"
-#include "Sql.h"
-#include "StoreError.h"
-#include "Vigia.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/connection/Vigia.h"
 
 #include <QSet>
 #include <QSqlField>

@@ -1,11 +1,11 @@
 #include "DbNavigator.h"
 
-#include "Colours.h"
-#include "ConfirmDelete.h"
-#include "ErrorBox.h"
 #include "LinkFollower.h"
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
+#include "widgets/Colours.h"
+#include "widgets/ConfirmDelete.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // The catalogue commands of the command line: "import FILE.csv..." and "export FILE.csv".
 #pragma once
 
-#include "ConexionBD.h"
+#include "store/connection/ConexionBD.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The three tables, their field definitions, and the closed list of question groups.
 #pragma once
 
-#include "Field.h"
+#include "store/dataset/Field.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,9 +1,9 @@
 #include "DbGridModel.h"
 
-#include "ErrorBox.h"
 #include "LinkFollower.h"
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
+#include "widgets/ErrorBox.h"
 
 #include <exception>
 

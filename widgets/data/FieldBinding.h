@@ -6,8 +6,8 @@
 #pragma once
 
 #include "LinkFollower.h"
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
 
 #include <QObject>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "Catalogo.h"
 
-#include "Field.h"
 #include "LectorCsv.h"
-#include "Pregunta.h"
-#include "Schema.h"
-#include "Sql.h"
-#include "SqliteNativo.h"
-#include "Textos.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/connection/SqliteNativo.h"
+#include "store/dataset/Field.h"
+#include "store/operations/Pregunta.h"
+#include "store/operations/Textos.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

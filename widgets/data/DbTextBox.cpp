@@ -1,7 +1,7 @@
 #include "DbTextBox.h"
 
-#include "store/DataLink.h"
-#include "store/DataSet.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/DataSet.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

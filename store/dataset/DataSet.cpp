@@ -1,7 +1,7 @@
 #include "DataSet.h"
 
-#include "Plazo.h"
-#include "StoreError.h"
+#include "store/connection/Plazo.h"
+#include "store/connection/StoreError.h"
 
 #include <limits>
 

@@ -2,9 +2,9 @@
 // and shared by every window of the program.
 #pragma once
 
-#include "ConexionBD.h"
-#include "DataLink.h"
-#include "Table.h"
+#include "store/connection/ConexionBD.h"
+#include "store/dataset/DataLink.h"
+#include "store/dataset/Table.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Field.h"
 
-#include "StoreError.h"
+#include "store/connection/StoreError.h"
 
 namespace store {
 

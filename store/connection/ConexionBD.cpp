@@ -1,12 +1,12 @@
 #include "ConexionBD.h"
 
-#include "Catalogo.h"
 #include "LinkState.h"
 #include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "StoreError.h"
 #include "Vigia.h"
+#include "store/files/Catalogo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Ordenes.h"
 
 #include "Catalogo.h"
-#include "StoreError.h"
+#include "store/connection/StoreError.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "Query.h"
 
-#include "ConexionBD.h"
-#include "Sql.h"
-#include "StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
 
 #include <QSqlRecord>
 

@@ -1,10 +1,10 @@
 #include "Jugadas.h"
 
-#include "ConexionBD.h"
-#include "Plazo.h"
-#include "Schema.h"
-#include "Sql.h"
-#include "StoreError.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/Plazo.h"
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
 
 #include <QRandomGenerator>
 
