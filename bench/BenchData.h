@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: the folder of their question files and the files themselves, and
 // the few options of their own.
 #pragma once

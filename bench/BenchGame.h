@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game the benchmarks can answer right for ever: one player and questions of a group of the
 // benchmarks' own whose right answer is always option A. A benchmark works only in a SQLite file
 // it made and marked, or in the throw-away database of the test server's run

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory a process reports of itself, for the benchmarks' memory figures.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks' folders and what storage they are on: a folder in memory (tmpfs) hides the
 // cost of a commit, so every benchmark that writes says which it ran on.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smallest Qt main window, to time Sabelot's start-up against: it starts, shows a maximised
 // main window with a menu bar, and quits as soon as the window has been shown. With
 // SABELOT_BENCH_REPORT set it then prints its resident and peak sizes, "after=… peak=…" (KiB),

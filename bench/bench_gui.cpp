@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows at work: the questions window going to its last and first question on a small and
 // a huge table; and from a click on an option button of the game window to the redrawn window,
 // one stored score included, beside the whole score statement alone (the answer's row in

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing questions from CSV as a whole process: `sabelot --database DB import FILE` beside
 // the sqlite3 shell's `.import` of the same file into the same schema, round after round in the
 // same run, each a fresh process measured from start to exit (wall time and peak resident

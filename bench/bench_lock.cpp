@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long one program keeps SQLite's write lock from another: a game answering right in a
 // process of its own on a file on disk (WAL, synchronous=FULL, as the program opens it), while
 // this process tries for the write lock over and over ("begin immediate" with no busy wait, at

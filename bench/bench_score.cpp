@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A right answer (Responder, which stores the score and the answer's key in one statement)
 // beside a bare prepared UPDATE of the score on the same connection, and the undo of a right
 // answer (Deshacer, one compensating row) beside the right answer: on an SQLite file in a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as a whole process, beside the smallest Qt main window (bare_window): each round
 // starts every case once, in turn, and times from the start of the process to its "shown" line
 // (the main window shown, its first events handled) and to its "painted" line (its first paint

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store beside QSqlTableModel on the questions table (a right answer beside the bare score
 // statement is bench_score's).
 //

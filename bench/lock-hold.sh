@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench_lock on two loaded cores: pinned to cores 0 and 1 beside two busy loops and a writer
 # that keeps the disk busy (200 MiB at a time, flushed), as on a slow machine with other work.
 #   bench/lock-hold.sh [BUILD_DIR] [bench_lock OPTIONS]      (default build/ci)

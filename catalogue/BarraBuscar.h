@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The find line of the questions window: Ctrl+F opens it below the boxes; typing moves to the
 // next question whose text, valid answer or options hold what is typed (without regard to case
 // or accents), Enter to the one after, Escape closes it. Hidden until it is asked for.

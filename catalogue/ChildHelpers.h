@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the catalogue windows share: buttons that carry an action's hint without showing it, and
 // the focus and right-click rules of a child window of the frame.
 #pragma once

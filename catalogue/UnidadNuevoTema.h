@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The topic dialog: edits the topics table's current row, new or existing, and ends by storing
 // the row or by discarding the changes.
 #pragma once

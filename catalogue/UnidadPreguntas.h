@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions window: a child of the main frame showing one question at a time, where
 // questions are added and changed (never deleted).
 #pragma once

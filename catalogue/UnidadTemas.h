@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The topics window: a child of the main frame listing the topics, from which a topic is added
 // or changed through the topic dialog.
 #pragma once

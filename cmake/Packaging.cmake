@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in a build folder (scripts/package.sh does it) makes
 # sabelot_<version>-1_amd64.deb, installed under /usr. The libraries the program links come from
 # dpkg-shlibdeps; what it loads by name at run time is listed here: the SQL drivers, psqlODBC

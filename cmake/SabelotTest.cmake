@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sabelot_add_test(name SOURCES ... LIBS ... LABELS ... [BOTH_BACKENDS])
 # One executable per test class. BOTH_BACKENDS registers it twice: on a fresh SQLite file
 # (name.sqlite) and on the PostgreSQL server behind the ODBC data source "sabelot"

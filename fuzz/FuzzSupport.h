@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target needs: a Qt application object, made once, for the SQL drivers.
 #pragma once
 

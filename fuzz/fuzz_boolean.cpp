@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text of a Sí/No field, as typed: an empty text is no value; a text is taken exactly when
 // it begins "No" or "Sí" letter by letter, capitals or not but accents counting ("No" first),
 // and then gives that value; anything else is refused with the field's message.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A catalogue file as the import reads it (any encoding, any of the three separators), checked
 // and then imported into an in-memory database: either it is stored or refused with its
 // problems; never a crash, never a half import, and the check agrees with the import.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file with any content: the connection settings are read or refused with a
 // SettingsError; never a crash.
 #include "FuzzSupport.h"

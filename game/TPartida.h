@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of one game: the active players take turns on the questions of one group; a right
 // answer scores 10 points, stored at once, and keeps the turn; a wrong one passes the question.
 #pragma once

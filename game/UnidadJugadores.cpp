@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-game wizard. Its page and group selection outlive each showing, so the next new game
 // starts where the last one left off.
 #include "UnidadJugadores.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-game wizard: the players are edited and switched on or off on the first page, the
 // question group is chosen on the second, and the third starts a game in a window of its own.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game window: it owns one TPartida, forwards each mark of an option button to it and draws
 // the display record it returns. The four text boxes can be read and copied, never changed.
 #include "UnidadJugar.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window in which one game is played: it shows whose turn it is, the question and the three
 // options, forwards the player's mark to its TPartida and draws what the game returns.
 #pragma once

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the desktop entry and the AppStream metainfo with the freedesktop validators.
 #
 # Included from the tests' CMakeLists.txt, this file adds the tests `desktop-file-validate` and

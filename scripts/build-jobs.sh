@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by play.sh and test.sh.
 # One compile job per core, as far as memory allows (a Qt translation unit takes about 1.5 GB).
 build_jobs() {

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The chaos test, longer: three programs on one throw-away server through a cutting proxy while
 # the server is killed and started again, links are cut and rows are held; at the end what each
 # program shows is compared with what is stored, per game and per player.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages named in the given lists (one a line, # starts a comment) that are
 # not installed yet. --no-install-recommends leaves out what the packages only recommend.
 #   scripts/install-deps.sh [--no-install-recommends] LIST...

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the README's figures as a newcomer meets them: a fresh, minimal Debian 12 root made
 # with debootstrap (git and nothing else), a clone of this tree's committed HEAD under /root in
 # it, then the play command and the test command there, pinned to two cores (taskset -c 0,1,

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Sabelot: build/play/sabelot_<version>-1_amd64.deb, which
 #   sudo apt install ./build/play/sabelot_*.deb
 # installs with its menu entry, icon and guide (and `sudo apt remove sabelot` removes again).

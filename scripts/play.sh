@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Sabelot and starts it on the embedded database: the first command of README.md.
 #   scripts/play.sh [PROGRAM OPTIONS]
 # Without a display (no DISPLAY, no WAYLAND_DISPLAY), SABELOT_XVFB=1 runs it in a virtual X

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Sabelot and runs its window tests with SABELOT_SCREENSHOTS_DIR set, so that every test
 # that pictures a window writes it to docs/screenshots/<name>.png.
 #   scripts/screenshots.sh              configure and build with the "dev" preset (build/dev)

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prepares a PostgreSQL server that several computers share for Sabelot: the login role, the
 # database and its tables, and the ODBC data source "sabelot" through which the program connects.
 # Run it once on the server (as root, or as the server's OS account), then with --client-only

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Sabelot with warnings as errors and runs every test: the second command of README.md.
 #   scripts/test.sh [CTEST OPTIONS]      e.g. -L pg, -R TPartida, -j4
 # The PostgreSQL tests run on a throw-away server that this script starts and always removes.

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs clang-tidy with the checks of .clang-tidy on every C++ source of the tree that the ci
 # build compiles (the generated ones aside); any finding fails it. Not part of the test command:
 # on two cores it takes minutes.

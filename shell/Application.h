@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the program's names and Spanish texts, and the last net for errors
 // that escape an event handler.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: the guide in Spanish, bundled with the program, which F1 shows from any of
 // its windows.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, read once before any window exists into what main acts on: start the
 // program (offering files for import), import, export, or print the help or the version.
 #pragma once

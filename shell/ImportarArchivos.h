@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of CSV files from the desktop (files dropped on the main window, or named with
 // --importar): they are checked first, with a progress dialog for long files, a summary says
 // what would go in, and only after the user confirms is everything stored, in one transaction.

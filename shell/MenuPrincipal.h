@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the frame that holds the catalogue windows, offers the five commands, and
 // owns the database connection with the three tables every other window uses.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up sequence, kept apart from main() so that it can be run in a test.
 #pragma once
 

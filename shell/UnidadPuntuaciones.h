@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scores window: every player with the accumulated score, read-only, on the players
 // table's shared cursor.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point: the command line is read first, and what needs no window (help,
 // version, import, export) runs without a display; then the title, the main window (which
 // opens the store), the new-game wizard and the scores window, and the event loop until the

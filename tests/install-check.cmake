@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the project into a fresh prefix and checks that the program, its desktop entry, its
 # icon and its AppStream metainfo land where desktops look for them.
 set(prefix ${BUILD_DIR}/install-check)

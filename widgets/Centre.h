@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window placed in the middle of its screen, as the program's dialogs and game windows are
 // the first time they show.
 #pragma once

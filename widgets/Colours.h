@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours that stay readable under any desktop theme: a fixed background gets fixed text, and
 // the tooltip colour follows the theme's tooltip pair.
 #pragma once

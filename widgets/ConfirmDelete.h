@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question asked before a row is deleted, by the grid (Ctrl+Delete) and the navigator.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's boxes. Its one error handler: every event handler's body runs through
 // guarded(), which shows what went wrong in a box captioned with the application title, and
 // carries on. And every other box it shows, questions included, through the one showBox().

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts the windows were designed with, and what stands in for them where they are missing:
 // Liberation Sans has Arial's metrics, DejaVu Sans is the last resort.
 #pragma once

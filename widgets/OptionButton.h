@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An option button that a click does not mark by itself: the window that owns it marks it from
 // what the click led to, so that a click whose answer clears the mark again at once leaves the
 // button as it was and nothing has to be painted twice.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window drawn at its designed layout, larger as it grows: every control keeps its designed
 // place times the scale (the smaller of the width's and the height's growth, never below 1),
 // the fonts kept here and the marks of the radio buttons kept here grow with it, and the room

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program waits on the database only in calls that may take a while (connecting, storing,
 // a row another connection holds): while one runs, the windows show that it is waiting. The
 // store knows no window; the shell says how it is shown.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine's own client library says of a connection's link to its server, read on the
 // native handle under Qt's driver, without a round trip.
 #pragma once

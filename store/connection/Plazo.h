@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound of one action of the user: from its first statement to what the window says of
 // it, everything the store does on its way (waiting on a row another connection holds, making
 // the connection again, looking up a lost answer's key) shares ConexionBD::WaitSeconds.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thin wrappers over QSqlQuery that turn every failure into a DatabaseError with the engine's
 // own text. Values always travel as bound parameters.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite connection under Qt's driver, for what Qt has no call for (values bound straight
 // from bytes, a function of our own in a query).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exceptions of the store: every failed Qt SQL call and every refused dataset operation
 // becomes one of these, and the windows' error handler shows its text.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watch over a server that keeps the link open and answers nothing (its process stopped, a
 // route that drops every packet while the peer's system still acknowledges): when a call has
 // waited out the bound of its action, the connection's socket is shut down, so that the call

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link between a dataset and the controls bound to it; it decides whether typing into a
 // control while the dataset is browsing starts an edit (auto-edit) or is refused.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dataset: rows read from the database behind one cursor shared by every control bound to it,
 // with the four states, the Modified flag, BOF/EOF and the operations every window relies on.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Row keys in order, held compactly: integers (SQLite's rowid, a serial key) or texts (a text
 // key, PostgreSQL's ctid). A key travels as a QVariant holding a qlonglong or a QString.
 #pragma once

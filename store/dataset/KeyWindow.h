@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order in which a table's rows are walked, held a window at a time around the cursor: the
 // rows in key order, read a page at a time next to the rows at hand, and the rows stored here
 // since the rows were last read, which stay where they were inserted (before the row that was

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read-only dataset over an SQL statement with named parameters (":PGrupo"), always bound,
 // never pasted into the text. Its rows are read when it opens.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dataset over a whole table. It walks the rows by their keys, a page at a time next to the
 // rows at hand (on SQLite's rowid or the table's one-column primary key, whose index the engine
 // already has), and holds only the rows it has lately looked at: a table of a million rows

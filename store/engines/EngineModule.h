@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a server engine's module gives the store: the few things its client library says of a
 // connection that Qt has no call for, read on the native handle of Qt's driver. Each engine's
 // module links that engine's library and is loaded only when a connection to the engine opens,

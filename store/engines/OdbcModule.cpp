@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ODBC engine's module: the driver manager's word on a connection of Qt's QODBC driver, and
 // the port a data source leads to (psqlODBC's key Port), for the watch to find its socket.
 #include "EngineModule.h"

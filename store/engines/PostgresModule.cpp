@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PostgreSQL engine's module: libpq's own word on a connection of Qt's QPSQL driver.
 #include "EngineModule.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Import and export of the catalogue (topics and questions, and players for the starter set) as
 // CSV files as spreadsheets write them. The import reads each file once, a piece at a time:
 // every row is checked, and stored as it comes inside one transaction; the first bad row undoes

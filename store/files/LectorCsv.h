@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A CSV file read a piece at a time, as spreadsheets write it: the encoding (UTF-8 with or
 // without a byte-order mark, UTF-16 with one, or else Windows-1252) and the separator (comma,
 // semicolon or tab, by what the header line names) are found first; then every row is handed

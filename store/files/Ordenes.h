@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue commands of the command line: "import FILE.csv..." and "export FILE.csv".
 #pragma once
 

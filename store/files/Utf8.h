@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 read and written a character at a time, for the places that work on a file's or the
 // engine's bytes without making a QString of them (the CSV reader, the find line's folding).
 #pragma once

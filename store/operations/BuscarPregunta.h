@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding a question by a piece of its text, valid answer or options, without regard to case or
 // accents, in the order the questions table keeps its rows (SQLite's rowid, PostgreSQL's Clave).
 // The database does the reading: one pass over the table per search, with the text bound.

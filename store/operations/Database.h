@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection and the three table datasets with their data links, owned by the main window
 // and shared by every window of the program.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storing the topic being edited; a new ID is carried to the topic's questions.
 #pragma once
 

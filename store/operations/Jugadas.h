@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scores of one game, stored answer by answer. Each stored answer adds its points to the
 // player's score as stored at that moment and leaves a row in jugada under the game's own key
 // (the game's identity and the answer's number), both in one statement: after a reply lost on

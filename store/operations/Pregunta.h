@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What makes a question playable, wherever a question comes from (the questions window, an
 // imported file): a game takes an answer as right only when its text is exactly the valid
 // answer's, so a question can be got right only when one of its options is written so.

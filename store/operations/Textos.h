@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pieces of the program's own texts: a count with its noun in the right number.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real SQLite database with the program's tables open, and a frame with a child-window area
 // and a popup menu, into which the catalogue windows are put as the main window puts them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions window's find line over the starter catalogue: Ctrl+F, typing, Enter, Escape.
 #include "CatalogueFixture.h"
 #include "catalogue/UnidadPreguntas.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A topic given a new ID in the topic dialog takes its questions along, in one transaction on
 // both engines; a new ID the database refuses changes nothing.
 #include "CatalogueFixture.h"

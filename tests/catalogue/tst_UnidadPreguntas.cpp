@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions window, driven by keys and clicks on a real database.
 #include "CatalogueFixture.h"
 #include "catalogue/UnidadPreguntas.h"

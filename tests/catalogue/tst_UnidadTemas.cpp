@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The topics window and the topic dialog, driven by keys and clicks on a real database.
 #include "CatalogueFixture.h"
 #include "catalogue/UnidadNuevoTema.h"

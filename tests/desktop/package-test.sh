@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a player installs it: built by CPack from this build folder, checked by
 # lintian, installed with apt, started from /usr/bin under a real X server with an empty home,
 # and removed again, also when a step fails.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whether a desktop can tie the program's window to its menu entry: under a real X server (Xvfb),
 # the class in the main window's WM_CLASS must be the entry's StartupWMClass.
 #   window-class-xvfb.sh PROGRAM DESKTOP_ENTRY

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The rule for SQL text: it is made of string literals, and a %N in it is filled only with one
 # of the identifier expressions of sql-identifiers.txt (names the program chose); values always
 # travel as bound parameters. Also refused: a quoted placeholder ('%1', '?'-style pasting) and

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs tst_DiskFaults on a real full disk made by the first method this machine allows, and says
 # which one:
 #   1. a tmpfs in a user and mount namespace of the test's own (unshare -rm);

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game played in a process of its own, for the tests that kill it or run two at once:
 //   faults_driver play FILE GROUP         right answers on GROUP of the SQLite FILE, one line
 //                                         "stored N" after each answer is stored, until killed

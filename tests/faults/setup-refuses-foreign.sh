@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/setup-shared-server.sh on the throw-away server: a fresh database that holds another
 # program's table "jugador" is refused and left as it was; our own database, set up once
 # already, is accepted again.

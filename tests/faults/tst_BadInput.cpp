@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile and unusual values through the datasets, on both engines: texts that look like SQL,
 // NUL characters and bytes that are not UTF-8 in the database, a memo of 1 MiB; and two
 // programs scoring one player at once.

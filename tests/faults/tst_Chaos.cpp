@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Three programs on one server, through a proxy that cuts their links, scoring the same three
 // players with right and wrong answers and undos, while the server is killed and started
 // again, links are cut (before a request, after the committed reply, in the middle of a reply,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite file on a real small disk: full (a tmpfs with a few kilobytes left, so that writes
 // fail with ENOSPC at the commit), and mounted read-only. Every failure is shown, the display
 // and the file agree after each step, the file stays sound, and a backup that cannot be written

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads and writes at the edges, each tried on a real fault: a damaged page in a real SQLite
 // file, the export pointed at its own database, a first command that fails.
 #include "game/TPartida.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A link lost while a statement waits on the server for a row another computer holds: the
 // server does not notice, and the old statement would commit when the row is released. The
 // program ends the server process that ran it before it looks for the answer's key; one it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded SQLite file under faults: a game killed at any moment, a file another program
 // holds locked, a file nobody may write, and settings that cannot work.
 #include "game/TPartida.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PostgreSQL replies lost for real: a proxy between the program and the server cuts the link
 // either before the score statement reaches the server or once the server has committed it and
 // answered, and another connection writes the same player meanwhile. Every time the stored sum

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PostgreSQL through ODBC while the server goes away and comes back: an answer or an edit
 // that cannot be stored shows the database's error and changes nothing; once the server is
 // back the next one succeeds without restarting the program, and a score is stored exactly

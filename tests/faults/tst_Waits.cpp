@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every wait has a bound: a server that accepts the connection and never answers, one that goes
 // silent once connected (its processes stopped, a route that stops forwarding), and a row
 // another connection holds locked, also behind another waiter, are given one bound, then the

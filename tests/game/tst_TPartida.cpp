@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game logic on a real database: turns, judging, scores stored at once, and the rules for
 // the end of a group, an empty group and a game without players.
 #include "game/TPartida.h"

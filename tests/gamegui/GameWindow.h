@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For tests that play in the game window: three players on two questions, the controls by
 // name, what they show, and clicks on the option buttons.
 #pragma once

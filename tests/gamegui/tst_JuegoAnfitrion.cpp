@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's commands in the game window, by keys, clicks and its context menu, on both
 // engines: passing a question, taking answers back to the start with the stored scores checked
 // after each step, the standings, a shuffled game, and the window grown for a room.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows used just after the PostgreSQL server restarted, through ODBC and through the
 // PostgreSQL driver: the connection is made again on the way, and a game starts or a table is
 // read at once, with no error and no second try.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-game wizard on a real database, driven by clicks and keys: its pages, the group
 // warning, the state kept between showings, and the games it opens.
 #include "game/UnidadJugadores.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game window on a real database, driven by clicks and keys: a whole game of three players,
 // read-only question boxes, errors shown without losing the display, two games side by side.
 #include "GameWindow.h"

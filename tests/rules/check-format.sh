@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every C++ source of the tree is formatted as .clang-format says: clang-format --dry-run
 # -Werror on each. A file that is not fails the check with the command that fixes it.
 #   check-format.sh SOURCE_ROOT [CLANG_FORMAT]

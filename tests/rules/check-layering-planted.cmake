@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layering check itself, checked: a source of the store that takes in a data-aware control
 # is planted among the build's compile commands, and the check must name it.
 #

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The store and the game logic see no window: no source of theirs is compiled with Qt Widgets
 # (which linking Qt6::Widgets would bring), and none includes, directly or through another
 # header, a header of Qt Widgets or of widgets/, catalogue/, shell/ or the game's windows.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Qt ends a read of rows the same way at the last row and at an engine error, so every step over
 # a query's rows goes through store::sql::next, which checks the query's error when it ends. A
 # bare QSqlQuery::next() in the program's sources is refused here.

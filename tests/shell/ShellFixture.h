@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a fresh test database, built as the program builds it at start-up.
 #pragma once
 

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed-program check of a new user's first start: a real X server (Xvfb), no settings,
 # no database. The program must start, make its database with the starter catalogue, and end
 # with status 0 when its main window closes.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the window-frame test under a virtual X server with a window manager (openbox), since
 # only a window manager puts frames round windows. The test starts once openbox manages the
 # screen (it announces itself on the root window).

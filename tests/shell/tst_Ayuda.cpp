@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guide on F1, pressed where a user presses it: the main window, a child window, a game
 // window, and the modal wizard and scores window; and the line an empty main window shows.
 #include "ShellFixture.h"

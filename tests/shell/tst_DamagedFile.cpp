@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on an SQLite file with a damaged page: the error is shown through the central
 // handler, never a table that looks whole with rows missing.
 #include "game/UnidadJugar.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window under a dark theme: texts on the backgrounds the windows fix themselves (aqua,
 // olive) and on the tooltip colour, and the navigator's pictures, must stay readable. The
 // windows are pictured as <name>-oscuro.png for a person to look at.

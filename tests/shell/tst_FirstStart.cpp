@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new user's first start: no settings and no database yet. The program makes its SQLite file
 // with the starter catalogue, and a game can be played at once through the new-game wizard.
 #include "game/UnidadJugar.h"

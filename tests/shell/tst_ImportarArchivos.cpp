@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV files dropped on the main window, or named with --importar: the check with its progress
 // dialog, the summary box, the import once confirmed, and what cancelling leaves behind.
 #include "ShellFixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows as a new user first sees them, on the starter catalogue the program makes at its
 // first start: the pictures of the README and of the guide (written when
 // SABELOT_SCREENSHOTS_DIR is set), and a check that what they show is that catalogue.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user drives it: toolbar clicks, menu entries, keys, the boxes.
 #include "ShellFixture.h"
 #include "shell/Application.h"

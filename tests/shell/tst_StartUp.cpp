@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up sequence, the application object's services, and the program itself
 // run as a user runs it.
 #include "SabelotVersion.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' sizes under a real X server with a window manager, which puts its frame round
 // them only once they are shown: the scores window's outer size, the others' client areas.
 #include "catalogue/UnidadNuevoTema.h"

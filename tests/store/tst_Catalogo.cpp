@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue files: the starter set, the checks made before anything is imported, and a
 // round trip through export and import.
 #include "store/connection/ConexionBD.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dataset layer on a real database: states, cursor moves, storing, the field rules, the
 // lookup of topic names, and how the connection copes with bad settings.
 #include "store/connection/Schema.h"

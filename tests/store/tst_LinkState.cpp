@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of a connection's link as the engine's own library says it, read on the native
 // handle of Qt's driver: an open SQLite file is alive and a closed one broken, and a driver
 // whose handle is not the one the program knows is never taken as alive. The server's side

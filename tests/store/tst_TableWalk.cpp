@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table walked by its keys on a real database: long walks of every operation, checked step by
 // step against the rows as the dataset must show them (in key order, rows stored here kept where
 // they were inserted until a refresh), and the last row of a big table reached without reading

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A TCP proxy between the program and the PostgreSQL test server that loses a reply for real:
 // it forwards everything both ways until it is armed, then cuts the link either before the
 // next request reaches the server, or once the server has answered it in full (its

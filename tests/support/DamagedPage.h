@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small database of ours in a real SQLite file, and a page of it damaged for real by
 // overwriting it in place.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full disk for tests where nothing can be mounted (no user namespaces, no root): loaded with
 // LD_PRELOAD, this library makes one folder behave as a disk with a given number of bytes left.
 //   - SQLite: a VFS of its own, registered as the default one when the library loads, over the

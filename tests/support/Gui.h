@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for tests of windows: answering the modal boxes a click opens (their exec() blocks,
 // so the answer is armed before the click), and saving pictures of windows for the manual.
 #pragma once

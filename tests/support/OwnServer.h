@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests and benchmarks touch a PostgreSQL database only when it is the throw-away one that
 // tests/support/pg-fixture.sh made for this run: the fixture writes a comment of its own on the
 // database, with a random token that only its run knows (SABELOT_TEST_PG_MARK). A data source

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real, small disk for one test, made by one of two methods that tests/faults/disk-faults.sh
 // chooses and names in SABELOT_TEST_DISK:
 //   tmpfs    a tmpfs mounted on a fresh folder, which the test can fill to a few kilobytes of

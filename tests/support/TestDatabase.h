@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh database for one test: a new SQLite file, or the PostgreSQL server behind the ODBC
 // data source "sabelot" with its three tables made anew, chosen by SABELOT_TEST_BACKEND.
 #pragma once

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 Norvalex
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The throw-away PostgreSQL server of one test run.
 #
 #   eval "$(tests/support/pg-fixture.sh start)"   starts it and sets the variables below

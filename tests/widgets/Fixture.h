@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real SQLite database with the program's datasets opened on it, and a shown window to put
 // the controls under test into.
 #pragma once

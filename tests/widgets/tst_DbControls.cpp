@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bound text boxes and drop-down lists on real tables: what typing does through a link
 // that starts editing and through one that does not, when the text is written, and how the
 // group and topic lists show and choose their values.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data grid on real tables: its row is the dataset's cursor both ways, what keys do in a
 // read-only and in an editable grid, and that a big table is read only as far as it is shown.
 #include "Fixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record navigator on a real table: which buttons a dataset's state allows, what each
 // click does, and the question asked before a row is deleted.
 #include "Fixture.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop-down list without typing, bound to a text field: the item whose text matches the
 // stored value (without regard to case) is shown, blank when none does; a choice is written as
 // the item's exact text when the focus leaves the list or the row is stored.

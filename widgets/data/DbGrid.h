@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A grid over a dataset: one row per record, asked for only as far as it is on screen. The
 // grid's current row is the dataset's cursor, both ways.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item model behind a DbGrid: one row per record of the dataset, asked for only as far as a
 // view shows it, and a column per grid column (plus the narrow indicator column when shown).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop-down list bound to a lookup field (a question's topic): it lists the result field of
 // every row of the looked-up dataset in its order and moves that dataset's cursor; choosing an
 // entry writes that row's key into the key field at once. Typed letters choose the first entry

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record navigator: a row of buttons that move through a dataset and change its state,
 // enabled and disabled as the dataset allows.
 #pragma once

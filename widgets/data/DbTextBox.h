@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text box bound to a field, on one line (DbEdit, over QLineEdit) or on several (DbMemo, over
 // QPlainTextEdit): it shows the current row's value, and writes what is typed into the row when
 // the focus leaves it or the dataset stores the row. Both follow the same rules; only their

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A control's life on one field of a dataset: it shows the current row's value whenever the
 // cursor moves, the state changes or the field is written elsewhere; a change of the control
 // starts an edit through the link's auto-edit, or is refused and the stored value shows again;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a data-aware control follows: one data link, its dataset and whatever else the control
 // reads beside them (a looked-up dataset). Every connection is made through the follower, so
 // that following another link forgets everything made for the first, its end among them, and
