@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConexionBD.h"
 
 #include "LinkState.h"
@@ -525,6 +527,17 @@ bool ConexionBD::reopenIfBroken()
         return false;
     reopen();
     return true;
+}
+
+bool ConexionBD::madeAgainForRead()
+{
+    if (isSqlite())
+        return false;
+    try {
+        return reopenIfBroken();
+    } catch (const StoreError &) {
+        return false;
+    }
 }
 
 bool ConexionBD::linkLost()

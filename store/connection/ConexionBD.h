@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one database connection and the settings it is made from.
 #pragma once
 
@@ -82,6 +84,11 @@ public:
     // true is returned; false when the connection is alive (the failure was the statement's
     // own). Throws DatabaseError when it is broken and cannot be re-opened yet.
     bool reopenIfBroken();
+    // After a read failed: true when its link had broken unseen (a server restarted while the
+    // program was idle looks alive until the first statement fails on it) and the connection
+    // is now made again, so the read may run once more; false on SQLite, for a failure of the
+    // read's own, and while the server is still away (the read's own error then stands).
+    [[nodiscard]] bool madeAgainForRead();
     // After a failed statement: whether the link to the server broke, so that the statement
     // may have been carried out without its reply coming back. The connection is re-opened
     // when it can be; nothing is thrown.

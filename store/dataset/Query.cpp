@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Query.h"
 
 #include "store/connection/ConexionBD.h"
@@ -31,15 +33,8 @@ void Query::openSource()
     try {
         read();
     } catch (const DatabaseError &) {
-        // A link the server dropped while the program was idle (a restart) looks alive until
-        // it is used: the first statement on it fails. A query only reads, so once the
-        // connection is made again it runs once more; a server still away keeps its error.
-        bool reopened = false;
-        try {
-            reopened = !m_connection.isSqlite() && m_connection.reopenIfBroken();
-        } catch (const StoreError &) {
-        }
-        if (!reopened)
+        // A query only reads: it may run once more on a connection made again.
+        if (!m_connection.madeAgainForRead())
             throw;
         read();
     }

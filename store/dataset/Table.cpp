@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Table.h"
 
 #include "store/connection/ConexionBD.h"
@@ -121,16 +123,9 @@ QSqlQuery Table::run(const QString &text, const QVariantList &values) const
         try {
             return sql::run(database(), text, values);
         } catch (const DatabaseError &) {
-            // A link the server dropped while the program was idle (a restart) looks alive
-            // until it is used: the first statement on it fails. What comes through here reads
-            // (or draws a key, where a second draw only leaves a gap), so once the connection
-            // is made again it runs once more; a server still away keeps its own error.
-            bool reopened = false;
-            try {
-                reopened = !m_connection.isSqlite() && m_connection.reopenIfBroken();
-            } catch (const StoreError &) {
-            }
-            if (!reopened)
+            // What comes through here reads (or draws a key, where a second draw only leaves a
+            // gap): it may run once more on a connection made again.
+            if (!m_connection.madeAgainForRead())
                 throw;
             return sql::run(database(), text, values);
         }
