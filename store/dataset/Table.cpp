@@ -64,6 +64,17 @@ QSqlDatabase Table::database() const
 
 void Table::chooseKey()
 {
+    // The server's catalogue is asked once per connection: a table's key does not change while
+    // the program is connected (a connection made again asks again).
+    const quint64 generation = m_connection.generation();
+    if (m_keyChosenFor == generation)
+        return;
+    chooseKeyOnServer();
+    m_keyChosenFor = generation;
+}
+
+void Table::chooseKeyOnServer()
+{
     QSqlDatabase db = database();
     QString actualName;
     const QStringList tables = db.tables(QSql::Tables);

@@ -87,6 +87,7 @@ private:
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);
     void chooseKey();
+    void chooseKeyOnServer();
     [[nodiscard]] QVariant keyOf(const QVariant &raw) const;
     [[nodiscard]] QVariantList valuesOf(const QSqlQuery &query) const;
     // A page of rows next to bound, in walking order; their values go to the cache.
@@ -112,6 +113,8 @@ private:
     bool m_readOnly = false;
     // The row identity: SQLite's rowid, or a key column, or PostgreSQL's ctid.
     QString m_keyExpression;
+    // The connection (its generation) the key was chosen on.
+    std::optional<quint64> m_keyChosenFor;
     bool m_keyIsTid = false;
     bool m_integerKeys = true;
     // Whether the engine has an index on the key, so that the rows are walked by key ranges.
