@@ -92,17 +92,6 @@ bool makeOwnFolders(const QString &path)
     return QFileInfo(absolute).isDir();
 }
 
-QString nulIn(const QString &key, const QString &value, const QString &file)
-{
-    if (!value.contains(QChar(0)))
-        return {};
-    return QStringLiteral("El ajuste %1 del grupo [Database] de %2 contiene el carácter nulo "
-                          "(U+0000), que ningún nombre de archivo ni de servidor puede llevar")
-        .arg(key, QDir::toNativeSeparators(file));
-}
-
-constexpr qint64 LargestPasswordFile = 4096;
-
 // The port the ODBC data source leads to (psqlODBC's key Port, 5432 when it has none).
 int odbcPort(const QString &dataSource)
 {
@@ -119,120 +108,6 @@ void removeNewDatabase(const QString &path)
 
 } // namespace
 
-ConnectionSettings ConnectionSettings::load(QSettings &settings)
-{
-    ConnectionSettings result;
-    settings.beginGroup(QStringLiteral("Database"));
-    result.driver = settings.value(QStringLiteral("Driver"), result.driver).toString().trimmed();
-    result.database = settings.value(QStringLiteral("Database")).toString();
-    result.user = settings.value(QStringLiteral("User"), result.user).toString();
-    result.host = settings.value(QStringLiteral("Host")).toString();
-    const QVariant port = settings.value(QStringLiteral("Port"));
-    if (port.isValid() && !port.toString().isEmpty()) {
-        bool ok = false;
-        result.port = port.toString().toInt(&ok);
-        if (!ok || result.port <= 0 || result.port > 65535) {
-            result.port = 0;
-            result.problema
-                = QStringLiteral(
-                    "El ajuste Port del grupo [Database] de %1 no es un número de puerto válido "
-                    "(«%2»): no se puede conectar con la base de datos")
-                      .arg(QDir::toNativeSeparators(settings.fileName()), port.toString());
-        }
-    }
-    result.passwordFile = settings.value(QStringLiteral("PasswordFile")).toString();
-    settings.endGroup();
-    for (const auto &[key, value] : { std::pair { QStringLiteral("Database"), result.database },
-             std::pair { QStringLiteral("PasswordFile"), result.passwordFile },
-             std::pair { QStringLiteral("Host"), result.host },
-             std::pair { QStringLiteral("User"), result.user } }) {
-        if (result.problema.isEmpty())
-            result.problema = nulIn(key, value, settings.fileName());
-    }
-    if (settings.status() == QSettings::AccessError)
-        throw SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1")
-                                .arg(QDir::toNativeSeparators(settings.fileName())));
-    if (settings.status() == QSettings::FormatError)
-        throw SettingsError(QStringLiteral("El archivo de ajustes %1 está mal formado")
-                                .arg(QDir::toNativeSeparators(settings.fileName())));
-    if (result.database.isEmpty()) {
-        if (result.driver == QLatin1String("QSQLITE"))
-            result.database = defaultSqliteFile();
-        else if (result.driver == QLatin1String("QODBC") || result.driver == QLatin1String("QPSQL"))
-            result.database = QStringLiteral("sabelot");
-    }
-    return result;
-}
-
-void ConnectionSettings::checkFile(const QString &path)
-{
-    constexpr qint64 LargestValue = 64 * 1024;
-    constexpr qint64 LargestFile = 1024 * 1024;
-    const QString shown = QDir::toNativeSeparators(path);
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return;
-    if (!S_ISREG(info.st_mode))
-        throw SettingsError(QStringLiteral("El archivo de ajustes %1 no es un archivo normal (es "
-                                           "una tubería, un dispositivo o una carpeta)")
-                                .arg(shown));
-    if (info.st_size > LargestFile)
-        throw SettingsError(QStringLiteral("El archivo de ajustes %1 ocupa %2 bytes: ningún "
-                                           "ajuste pasa de 64 KiB (¿es el archivo correcto?)")
-                                .arg(shown)
-                                .arg(info.st_size));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("No se puede leer el archivo de ajustes %1: %2")
-                                .arg(shown, file.errorString()));
-    const QByteArray content = file.read(LargestFile + 1);
-    if (content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF") || content.contains('\0'))
-        throw SettingsError(QStringLiteral("El archivo de ajustes %1 está en UTF-16: guárdalo "
-                                           "en UTF-8 (la codificación de texto normal) y vuelve "
-                                           "a empezar")
-                                .arg(shown));
-    qsizetype start = 0;
-    int line = 1;
-    while (start < content.size()) {
-        qsizetype end = content.indexOf('\n', start);
-        if (end < 0)
-            end = content.size();
-        if (end - start > LargestValue)
-            throw SettingsError(QStringLiteral("El archivo de ajustes %1 tiene en la línea %2 un "
-                                               "valor de más de 64 KiB: ningún ajuste es tan "
-                                               "largo (¿es el archivo correcto?)")
-                                    .arg(shown)
-                                    .arg(line));
-        start = end + 1;
-        ++line;
-    }
-}
-
-QString ConnectionSettings::defaultSettingsFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/')
-        + QCoreApplication::applicationName() + QStringLiteral(".conf");
-}
-
-QString ConnectionSettings::defaultSqliteFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        + QStringLiteral("/sabelot.db");
-}
-
-QString ConnectionSettings::describe() const
-{
-    if (isSqlite())
-        return QStringLiteral("SQLite %1").arg(QDir::toNativeSeparators(database));
-    if (driver == QLatin1String("QODBC"))
-        return QStringLiteral("origen de datos ODBC %1, usuario %2").arg(database, user);
-    return QStringLiteral("PostgreSQL %1 en %2:%3, usuario %4")
-        .arg(database, host.isEmpty() ? QStringLiteral("localhost") : host)
-        .arg(port > 0 ? port : 5432)
-        .arg(user);
-}
-
 ConexionBD::ConexionBD(ConnectionSettings settings, QString connectionName)
     : m_settings(std::move(settings))
     , m_name(std::move(connectionName))
@@ -246,75 +121,7 @@ ConexionBD::~ConexionBD()
         QSqlDatabase::removeDatabase(m_name);
 }
 
-QString ConexionBD::readPassword() const
-{
-    const QByteArray fromEnvironment = qgetenv("SABELOT_PASSWORD");
-    if (!fromEnvironment.isEmpty())
-        return QString::fromUtf8(fromEnvironment);
-    QString path = m_settings.passwordFile;
-    const bool configured = !path.isEmpty();
-    if (!configured)
-        path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-            + QStringLiteral("/password");
-    if (path.startsWith(QLatin1String("~/")))
-        path = QDir::homePath() + path.mid(1);
-    struct stat info { };
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &info) != 0) {
-        if (configured)
-            throw SettingsError(QStringLiteral("No se encuentra el archivo de contraseña %1 "
-                                               "(ajuste PasswordFile del grupo [Database])")
-                                    .arg(QDir::toNativeSeparators(path)));
-        return {};
-    }
-    // A pipe or a device would make the program wait, or read without end.
-    if (!S_ISREG(info.st_mode))
-        throw SettingsError(QStringLiteral("El archivo de contraseña %1 no es un archivo normal "
-                                           "(es una tubería, un dispositivo o una carpeta)")
-                                .arg(QDir::toNativeSeparators(path)));
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        // chmod is suggested only for a file of the user's own: never for a file of the system
-        // that someone named by mistake. Through a link it is the file linked to that counts.
-        const QString target = QFileInfo(path).canonicalFilePath();
-        const QString folder = QFileInfo(target).absolutePath() + QLatin1Char('/');
-        const bool own = info.st_uid == ::geteuid()
-            && (folder.startsWith(QDir::homePath() + QLatin1Char('/'))
-                || folder.startsWith(QDir::tempPath() + QLatin1Char('/')));
-        const QString shown = QDir::toNativeSeparators(path);
-        const QString named = target == QFileInfo(path).absoluteFilePath()
-            ? shown
-            : QStringLiteral("%1 (enlace a %2)").arg(shown, QDir::toNativeSeparators(target));
-        // Quoted as a shell quotes it, whatever the name holds.
-        QString quoted = QDir::toNativeSeparators(target);
-        quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        throw SettingsError(own
-                ? QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
-                                 "déjalo solo para ti con: chmod 600 '%2'")
-                      .arg(named, quoted)
-                : QStringLiteral("El archivo de contraseña %1 pueden leerlo otros usuarios; "
-                                 "guarda la contraseña en un archivo tuyo que solo puedas leer "
-                                 "tú y nómbralo en el ajuste PasswordFile")
-                      .arg(named));
-    }
-    if (info.st_size > LargestPasswordFile)
-        throw SettingsError(QStringLiteral("El archivo de contraseña %1 ocupa %2 bytes: una "
-                                           "contraseña no llega a %3; ¿es el archivo correcto?")
-                                .arg(QDir::toNativeSeparators(path))
-                                .arg(info.st_size)
-                                .arg(LargestPasswordFile));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("No se puede leer el archivo de contraseña %1: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
-    // The first line is the password, as the set-up script reads it.
-    QByteArray content = file.read(LargestPasswordFile + 1);
-    const qsizetype end = content.indexOf('\n');
-    if (end >= 0)
-        content.truncate(end);
-    if (content.endsWith('\r'))
-        content.chop(1);
-    return QString::fromUtf8(content);
-}
+QString ConexionBD::readPassword() const { return m_settings.readPassword(); }
 
 void ConexionBD::checkEngine(const ConnectionSettings &settings)
 {
@@ -550,101 +357,6 @@ bool ConexionBD::linkLost()
     }
 }
 
-DatabaseError ConexionBD::explain(const DatabaseError &given) const
-{
-    // An error raised where no engine code was at hand is known by its text.
-    DatabaseError error = given.fallo() == Fallo::Otro
-        ? DatabaseError(given.message(), sql::falloDeTexto(given.message(), isSqlite()))
-        : given;
-    Fallo fallo = error.fallo();
-    // SQLite says "disk I/O error" when it cannot grow its -shm file on a full disk.
-    if (fallo == Fallo::ErrorDeDisco && isSqlite()) {
-        struct statvfs info { };
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_settings.database).absolutePath());
-        if (::statvfs(folder.constData(), &info) == 0
-            && static_cast<qint64>(info.f_bavail) * static_cast<qint64>(info.f_frsize)
-                < qint64 { 256 } * 1024)
-            fallo = Fallo::DiscoLleno;
-    }
-    const QString &engine = error.message();
-    const QString where = m_settings.isSqlite() ? QDir::toNativeSeparators(m_settings.database)
-                                                : m_settings.describe();
-    QString text;
-    switch (fallo) {
-    case Fallo::DiscoLleno:
-        text = QStringLiteral("No queda espacio en el disco de la base de datos %1: no se ha "
-                              "guardado nada. Libera espacio y vuelve a intentarlo.");
-        break;
-    case Fallo::SoloLectura:
-        text = QStringLiteral("La base de datos %1 es de solo lectura: se puede jugar, pero no se "
-                              "puede guardar ningún cambio.");
-        break;
-    case Fallo::Ocupada:
-        text = QStringLiteral("La base de datos %1 está ocupada: otro programa la está modificando "
-                              "y no la ha soltado en %2 segundos. No se ha guardado nada; vuelve "
-                              "a intentarlo dentro de un momento.");
-        break;
-    case Fallo::Bloqueo:
-        text = QStringLiteral("Otra conexión a la base de datos %1 tiene esta fila bloqueada y no "
-                              "la ha soltado en %2 segundos. No se ha guardado nada; vuelve a "
-                              "intentarlo dentro de un momento.");
-        break;
-    case Fallo::ErrorDeDisco:
-        text = QStringLiteral("No se ha podido leer o escribir el disco de la base de datos %1: "
-                              "no se ha guardado nada.");
-        break;
-    case Fallo::Danada:
-        text = QStringLiteral("El archivo de base de datos %1 está dañado: una parte no se puede "
-                              "leer, y no se ha guardado nada. «pragma integrity_check» (en "
-                              "sqlite3) dice qué está dañado; recupera una copia de seguridad.");
-        break;
-    case Fallo::NoEsBaseDeDatos:
-        text = QStringLiteral("El archivo %1 no es una base de datos: no se ha guardado nada.");
-        break;
-    case Fallo::SinRespuesta:
-        text = QStringLiteral("La base de datos %1 no ha contestado en %2 segundos: no se ha "
-                              "guardado nada.");
-        break;
-    case Fallo::Interbloqueo:
-        text = QStringLiteral("Otra conexión a la base de datos %1 estaba cambiando las mismas "
-                              "filas, y el servidor ha deshecho este cambio para que ninguna de "
-                              "las dos espere a la otra. No se ha guardado nada; vuelve a "
-                              "intentarlo.");
-        break;
-    case Fallo::Duplicada:
-    case Fallo::Otro:
-        return error;
-    }
-    // Only the waits name their seconds; an argument with no place would be warned about.
-    text = text.contains(QLatin1String("%2")) ? text.arg(where, QString::number(WaitSeconds))
-                                              : text.arg(where);
-    if (!engine.isEmpty() && !text.contains(engine))
-        text += QStringLiteral(" (%1)").arg(engine);
-    return DatabaseError(text, fallo);
-}
-
-DatabaseError ConexionBD::linkLostError(const DatabaseError &error, const QString &outcome) const
-{
-    if (Vigia::disparada())
-        return DatabaseError(
-            QStringLiteral("La base de datos (%1) no ha contestado en %2 segundos y Sabelot ha "
-                           "dejado de esperar: no se sabe si lo que se estaba guardando se ha "
-                           "guardado. %3 (%4)")
-                .arg(m_settings.describe(), QString::number(WaitSeconds), outcome,
-                    error.message().simplified()),
-            error.fallo());
-    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2 "
-                                        "(%3)")
-                             .arg(m_settings.describe(), outcome, error.message().simplified()),
-        error.fallo());
-}
-
-DatabaseError ConexionBD::linkLostError(const QString &outcome) const
-{
-    return DatabaseError(QStringLiteral("Se ha perdido la conexión con la base de datos (%1). %2")
-                             .arg(m_settings.describe(), outcome));
-}
-
 void ConexionBD::prestar(const QString &trabajo)
 {
     comprobarLibre();
@@ -657,19 +369,6 @@ void ConexionBD::comprobarLibre() const
 {
     if (prestada())
         throw busyError();
-}
-
-DatabaseError ConexionBD::busyError() const
-{
-    return DatabaseError(QStringLiteral("La base de datos está ocupada con %1: vuelve a "
-                                        "intentarlo al terminar. No se ha guardado nada.")
-                             .arg(m_prestadaA));
-}
-
-DatabaseError ConexionBD::readOnlyError() const
-{
-    return explain(
-        DatabaseError(QStringLiteral("attempt to write a readonly database"), Fallo::SoloLectura));
 }
 
 void ConexionBD::openSqlite(QSqlDatabase &db)
