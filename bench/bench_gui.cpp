@@ -62,23 +62,42 @@ Setup &setup()
     return s;
 }
 
+// A shown game window on the benchmarks' group, whose option A is always right; renew() puts a
+// new game in its place once the group's questions run out.
+class Game final {
+public:
+    explicit Game(store::ConexionBD &connection)
+        : m_connection(connection)
+    {
+        renew();
+    }
+    [[nodiscard]] bool done() const { return !m_window->partida()->quedanPreguntas(); }
+    void renew()
+    {
+        m_window = std::make_unique<TFormJugar>(m_connection, bench::GameGroup);
+        m_window->show();
+        QApplication::processEvents();
+        m_option = m_window->findChild<QRadioButton *>(QStringLiteral("OA"));
+    }
+    [[nodiscard]] QRadioButton *rightOption() const { return m_option; }
+
+private:
+    store::ConexionBD &m_connection;
+    std::unique_ptr<TFormJugar> m_window;
+    QRadioButton *m_option = nullptr;
+};
+
 void clickToRedraw(benchmark::State &state)
 {
     Setup &s = setup();
-    auto window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
-    window->show();
-    QApplication::processEvents();
-    auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+    Game game(*s.connection);
     for (auto _ : state) {
-        if (!window->partida()->quedanPreguntas()) {
+        if (game.done()) {
             state.PauseTiming();
-            window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
-            window->show();
-            QApplication::processEvents();
-            option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+            game.renew();
             state.ResumeTiming();
         }
-        option->click();
+        game.rightOption()->click();
         if (state.range(0) == 0)
             QApplication::processEvents(); // paints what the answer changed
         else {
@@ -146,20 +165,13 @@ void clickSplit(int clicks)
     std::vector<double> commit;
     without.reserve(static_cast<std::size_t>(clicks));
     commit.reserve(static_cast<std::size_t>(clicks));
-    auto window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
-    window->show();
-    QApplication::processEvents();
-    auto *option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
+    Game game(*s.connection);
     for (int i = 0; i < clicks; ++i) {
-        if (!window->partida()->quedanPreguntas()) {
-            window = std::make_unique<TFormJugar>(*s.connection, bench::GameGroup);
-            window->show();
-            QApplication::processEvents();
-            option = window->findChild<QRadioButton *>(QStringLiteral("OA"));
-        }
+        if (game.done())
+            game.renew();
         g_waited = {};
         const auto began = std::chrono::steady_clock::now();
-        option->click();
+        game.rightOption()->click();
         QApplication::processEvents();
         const std::chrono::duration<double, std::milli> whole
             = std::chrono::steady_clock::now() - began;
