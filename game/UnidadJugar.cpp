@@ -29,6 +29,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +80,8 @@ void showWholeTextAsTip(QLabel *label)
     label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
+QString box(const QPlainTextEdit *caja) { return caja->toPlainText(); }
+
 void setText(QPlainTextEdit *box, const QString &text)
 {
     // Setting the same text again would lose the selection and the scroll position.
@@ -93,6 +97,44 @@ void setText(QPlainTextEdit *box, const QString &text)
         box->setTextCursor(QTextCursor(box->document()));
     if (QScrollBar *bar = box->verticalScrollBar(); bar->value() != 0)
         bar->setValue(0);
+}
+
+void colocar(QWidget *widget, const QRect &place)
+{
+    if (widget->geometry() != place)
+        widget->setGeometry(place);
+}
+
+// How a plain text box of the given viewport width lays out its text: the height of one line and
+// the lines the whole text takes.
+struct Renglones {
+    qreal alto = 1;
+    int lineas = 1;
+};
+
+Renglones renglones(const QPlainTextEdit *box, int anchoVista)
+{
+    const qreal margin = box->document()->documentMargin();
+    const qreal width = std::max<qreal>(1, anchoVista - 2 * margin);
+    QTextOption option;
+    option.setWrapMode(box->wordWrapMode());
+    Renglones result;
+    int lineas = 0;
+    const QStringList paragraphs = box->toPlainText().split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QTextLayout layout(paragraph, box->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            result.alto = std::max(result.alto, line.height());
+            ++lineas;
+        }
+        layout.endLayout();
+    }
+    result.lineas = std::max(1, lineas);
+    return result;
 }
 
 } // namespace
@@ -272,8 +314,137 @@ void TFormJugar::changeEvent(QEvent *event)
 void TFormJugar::disponer()
 {
     m_diseno->place(size(), m_anchoNatural);
+    repartir();
     m_lugarVeredicto = m_diseno->placed(m_ui->LVeredicto);
     colocarVeredicto();
+}
+
+// A message too long for its line wraps, and its panel takes the room from the boxes below.
+// Larger than designed, the boxes share their room by what their texts need: each box shows
+// whole lines, a box whose text is longer than its room ends where a line ends, and a box whose
+// text fits keeps at least its place in the design. What is left over goes to the question.
+void TFormJugar::repartir()
+{
+    QLabel *mensaje = m_ui->LMensaje;
+    const QRect lugarMensaje = m_diseno->placed(mensaje);
+    if (mensaje->wordWrap())
+        mensaje->setWordWrap(false);
+    int extra = 0;
+    if (mensaje->sizeHint().width() > lugarMensaje.width()) {
+        mensaje->setWordWrap(true);
+        extra = std::max(0, mensaje->heightForWidth(lugarMensaje.width()) - lugarMensaje.height());
+    }
+    colocar(mensaje, lugarMensaje.adjusted(0, 0, 0, extra));
+    colocar(m_ui->Panel2, m_diseno->placed(m_ui->Panel2).adjusted(0, 0, 0, extra));
+
+    QWidget *const panels[] = { m_ui->Panel3, m_ui->Panel4, m_ui->Panel5, m_ui->Panel6 };
+    QPlainTextEdit *const cajas[] = { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC };
+    QWidget *const marcas[] = { nullptr, m_ui->OA, m_ui->OB, m_ui->OC };
+    QRect lugares[4];
+    for (int i = 0; i < 4; ++i)
+        lugares[i] = m_diseno->placed(panels[i]);
+    const QRect tabla = m_diseno->placed(m_ui->Clasificacion);
+    colocar(m_ui->Clasificacion, tabla.adjusted(0, extra, 0, 0));
+
+    const bool crecida = m_diseno->scale() > 1.0 || height() > DesignedHeight;
+    if (extra == 0 && !crecida) {
+        for (int i = 0; i < 4; ++i) {
+            colocar(panels[i], lugares[i]);
+            if (marcas[i])
+                colocar(marcas[i], m_diseno->placed(marcas[i]));
+        }
+        return;
+    }
+
+    const int top = lugares[0].top() + extra;
+    const int bottom = lugares[3].bottom();
+    int gaps[3];
+    for (int i = 0; i < 3; ++i)
+        gaps[i] = std::max(0, lugares[i + 1].top() - lugares[i].bottom() - 1);
+    const int room = bottom + 1 - top - gaps[0] - gaps[1] - gaps[2];
+
+    Renglones need[4];
+    int overhead[4];
+    int lineas[4];
+    int base[4];
+    for (int i = 0; i < 4; ++i) {
+        const int frame = static_cast<QFrame *>(panels[i])->frameWidth();
+        const int ancho
+            = lugares[i].width() - 2 * frame - cajas[i]->verticalScrollBar()->sizeHint().width();
+        need[i] = renglones(cajas[i], ancho);
+        // The first line starts below the document's margin; the line after the last shown
+        // starts right at the box's lower edge, so none shows in part.
+        overhead[i]
+            = 2 * frame + static_cast<int>(std::ceil(cajas[i]->document()->documentMargin()));
+        base[i] = static_cast<int>(
+            std::lround(m_diseno->designed(panels[i]).height() * m_diseno->scale()));
+        lineas[i] = 1;
+    }
+    // A text shown whole keeps the document's lower margin too (and the pixel the box keeps
+    // below it), so that the box does not scroll.
+    const auto alto = [&](int i, int k) {
+        const int margin = k >= need[i].lineas
+            ? static_cast<int>(std::ceil(cajas[i]->document()->documentMargin())) + 1
+            : 0;
+        return overhead[i] + margin + static_cast<int>(std::lround(k * need[i].alto));
+    };
+    const auto usado = [&] {
+        int sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += alto(i, lineas[i]);
+        return sum;
+    };
+    // A line at a time to the box whose text is least shown, the question first among equals.
+    for (;;) {
+        const int free = room - usado();
+        int best = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (lineas[i] >= need[i].lineas || alto(i, lineas[i] + 1) - alto(i, lineas[i]) > free)
+                continue;
+            if (best < 0 || lineas[i] * need[best].lineas < lineas[best] * need[i].lineas)
+                best = i;
+        }
+        if (best < 0)
+            break;
+        ++lineas[best];
+    }
+    int heights[4];
+    for (int i = 0; i < 4; ++i)
+        heights[i] = alto(i, lineas[i]);
+    int rest = room - usado();
+    // Boxes whose text is shown whole take back their designed height when all of them can.
+    int toBase = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (lineas[i] >= need[i].lineas)
+            toBase += std::max(0, base[i] - heights[i]);
+    }
+    if (toBase <= rest) {
+        for (int i = 0; i < 4; ++i) {
+            if (lineas[i] >= need[i].lineas)
+                heights[i] = std::max(heights[i], base[i]);
+        }
+        rest -= toBase;
+    }
+    rest = std::max(0, rest);
+    if (lineas[0] >= need[0].lineas) {
+        heights[0] += rest;
+        rest = 0;
+    }
+    int y = top;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            const int share = rest / (4 - i);
+            rest -= share;
+            y += gaps[i - 1] + share;
+        }
+        const QRect place(lugares[i].x(), y, lugares[i].width(), heights[i]);
+        colocar(panels[i], place);
+        if (marcas[i]) {
+            const QRect mark = m_diseno->placed(marcas[i]);
+            colocar(marcas[i], mark.translated(0, y - lugares[i].y()));
+        }
+        y += heights[i];
+    }
 }
 
 // The verdict keeps its designed place while it fits there; a longer one (the right answer of a
@@ -499,8 +670,11 @@ void TFormJugar::draw()
     m_drawing = true;
     VistaPartida vista;
     bool namesChanged = false;
+    bool boxesChanged = false;
     if (m_partida) {
         vista = m_partida->vista();
+        boxesChanged = box(m_ui->TxtPregunta) != vista.TxtPregunta || box(m_ui->MA) != vista.MA
+            || box(m_ui->MB) != vista.MB || box(m_ui->MC) != vista.MC;
         namesChanged = m_ui->LMensaje->text() != vista.LMensaje
             || m_ui->LJugador->text() != vista.LJugador
             || m_ui->LVeredicto->text() != vista.Veredicto;
@@ -550,6 +724,8 @@ void TFormJugar::draw()
 
     if (namesChanged)
         ensanchar();
+    else if (boxesChanged)
+        repartir();
     // Once the last question is done the standings show by themselves.
     const bool terminada = m_partida && m_partida->terminada();
     if (terminada && !m_terminada)
@@ -561,16 +737,21 @@ void TFormJugar::draw()
 // room.
 void TFormJugar::ensanchar()
 {
+    // The message is measured on one line; it wraps again only if the window cannot grow.
+    if (m_ui->LMensaje->wordWrap())
+        m_ui->LMensaje->setWordWrap(false);
     colocarVeredicto();
     int needed = width();
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador, m_ui->LVeredicto })
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
-    if (const QScreen *where = screen(); where && needed > width() && !isFullScreen()) {
-        const int wider = std::min(needed, where->availableGeometry().width());
+    const QScreen *where = screen();
+    const int wider = where ? std::min(needed, where->availableGeometry().width()) : width();
+    if (wider > width() && !isFullScreen()) {
         m_anchoNatural += (wider - width()) / m_diseno->scale();
         resize(wider, height());
     }
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
         showWholeTextAsTip(label);
+    repartir();
     colocarVeredicto();
 }

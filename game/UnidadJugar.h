@@ -74,6 +74,7 @@ private:
     void ActPantallaCompletaExecute();
     void draw();
     void disponer();
+    void repartir();
     void colocarVeredicto();
     void ensanchar();
     void actualizarOrdenes();
