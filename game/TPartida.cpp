@@ -304,6 +304,13 @@ bool TPartida::resolverPendiente()
     return true;
 }
 
+QString TPartida::respuestaValida() const
+{
+    if (!QGrupo.active() || !quedanPreguntas())
+        return {};
+    return QGrupo.asText(QStringLiteral("RespuestaValida"));
+}
+
 bool TPartida::puedePasar() const
 {
     return QJugadores.active() && QJugadores.recordCount() > 0 && quedanPreguntas();

@@ -95,6 +95,8 @@ public:
     [[nodiscard]] const store::Jugadas &jugadas() const { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
+    // The right answer of the question on the table; empty when none is.
+    [[nodiscard]] QString respuestaValida() const;
 
     store::Query QJugadores;
     store::Query QGrupo;

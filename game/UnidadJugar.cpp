@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -39,6 +41,75 @@ namespace {
 
 constexpr int DesignedWidth = 538;
 constexpr int DesignedHeight = 298;
+
+const QString &claveVerRespuesta()
+{
+    static const QString key = QStringLiteral("Juego/VerRespuesta");
+    return key;
+}
+
+const QString &clavePantallaPublico()
+{
+    static const QString key = QStringLiteral("Juego/PantallaPublico");
+    return key;
+}
+
+// A screen as it is remembered: its place among the screens, its name and where it stands (two
+// screens of one X server may share a name and a place).
+QString claveDePantalla(const QScreen *screen)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QRect where = screen->geometry();
+    return QStringLiteral("%1|%2|%3,%4")
+        .arg(screens.indexOf(const_cast<QScreen *>(screen)))
+        .arg(screen->name())
+        .arg(where.x())
+        .arg(where.y());
+}
+
+// The screen for the room: the one last chosen while it is there and is not the host's, or else
+// the first that is not the host's; none when there is only one.
+QScreen *pantallaPublico(const QScreen *anfitrion)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        return nullptr;
+    const QString remembered = QSettings().value(clavePantallaPublico()).toString();
+    for (QScreen *screen : screens) {
+        if (screen != anfitrion && claveDePantalla(screen) == remembered)
+            return screen;
+    }
+    for (QScreen *screen : screens) {
+        if (screen != anfitrion)
+            return screen;
+    }
+    return nullptr;
+}
+
+bool esEntrada(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void setText(QLabel *label, const QString &text)
 {
@@ -148,6 +219,45 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
     , m_grupo(std::move(grupo))
     , m_diseno(std::make_unique<widgets::ScaledDesign>(QSize(DesignedWidth, DesignedHeight)))
 {
+    preparar();
+    QAction *separador = new QAction(this);
+    separador->setSeparator(true);
+    addAction(separador);
+    addAction(m_ui->ActVerRespuesta);
+    addAction(m_ui->ActPublico);
+    m_ui->ActVerRespuesta->setChecked(QSettings().value(claveVerRespuesta(), false).toBool());
+    connectSignals();
+}
+
+TFormJugar::TFormJugar(TFormJugar &anfitrion)
+    : QWidget(nullptr, Qt::Window)
+    , m_ui(std::make_unique<Ui::TFormJugar>())
+    , m_esPublico(true)
+    , m_anfitrion(&anfitrion)
+    , m_connection(anfitrion.m_connection)
+    , m_grupo(anfitrion.m_grupo)
+    , m_diseno(std::make_unique<widgets::ScaledDesign>(QSize(DesignedWidth, DesignedHeight)))
+{
+    preparar();
+    setObjectName(QStringLiteral("FormPublico"));
+    setWindowTitle(QStringLiteral("Pantalla para el público"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Nothing here answers a key, a click or a menu: the host plays from the game's own window.
+    for (QAction *action : actions())
+        removeAction(action);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    installEventFilter(this);
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        widget->setFocusPolicy(Qt::NoFocus);
+        widget->setContextMenuPolicy(Qt::NoContextMenu);
+        widget->installEventFilter(this);
+    }
+    // Left open after its game's window has closed, it goes when the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
+}
+
+void TFormJugar::preparar()
+{
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     applyLook();
@@ -193,8 +303,6 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
     actualizarOrdenes();
-
-    connectSignals();
 }
 
 TFormJugar::~TFormJugar() = default;
@@ -267,6 +375,8 @@ void TFormJugar::connectSignals()
         m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
+    connect(m_ui->ActPublico, &QAction::triggered, this, [this] { ActPublicoExecute(); });
+    connect(m_ui->ActVerRespuesta, &QAction::triggered, this, [this] { ActVerRespuestaExecute(); });
     for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
             [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
@@ -284,14 +394,89 @@ void TFormJugar::showEvent(QShowEvent *event)
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    widgets::centreOnScreen(*this);
-    FormShow();
+    if (!isFullScreen())
+        widgets::centreOnScreen(*this);
+    if (m_esPublico)
+        draw();
+    else
+        FormShow();
 }
 
 void TFormJugar::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    if (m_esPublico) {
+        // Where the host last put it is where it opens next time.
+        if (const QScreen *where = screen())
+            QSettings().setValue(clavePantallaPublico(), claveDePantalla(where));
+    } else {
+        FormClose();
+    }
     event->accept();
+}
+
+const TPartida *TFormJugar::juego() const
+{
+    if (m_esPublico)
+        return m_anfitrion ? m_anfitrion->m_partida.get() : nullptr;
+    return m_partida.get();
+}
+
+void TFormJugar::ActPublicoExecute()
+{
+    if (m_publico) {
+        m_publico->close();
+        return;
+    }
+    auto *publico = new TFormJugar(*this);
+    m_publico = publico;
+    connect(publico, &QObject::destroyed, this, [this] {
+        m_publico = nullptr; // a widget says it goes before its pointers know
+        m_ui->ActPublico->setChecked(false);
+        mostrarRespuesta();
+    });
+    if (QScreen *where = pantallaPublico(screen())) {
+        publico->setScreen(where);
+        publico->setGeometry(where->geometry());
+        publico->showFullScreen();
+        QSettings().setValue(clavePantallaPublico(), claveDePantalla(where));
+    } else {
+        // One screen: a window the host can take to a projector.
+        publico->show();
+    }
+    // The host keeps the keyboard: the room's window takes none.
+    activateWindow();
+    m_ui->ActPublico->setChecked(true);
+    if (m_ui->Clasificacion->isVisible())
+        publico->mostrarClasificacion();
+    mostrarRespuesta();
+}
+
+void TFormJugar::ActVerRespuestaExecute()
+{
+    QSettings().setValue(claveVerRespuesta(), m_ui->ActVerRespuesta->isChecked());
+    mostrarRespuesta();
+}
+
+void TFormJugar::mostrarRespuesta()
+{
+    if (m_esPublico)
+        return;
+    QString title = QStringLiteral("Juego...");
+    if (m_publico && m_ui->ActVerRespuesta->isChecked() && m_partida) {
+        const QString valida = m_partida->respuestaValida();
+        const VistaPartida &vista = m_partida->vista();
+        QStringList letras;
+        const std::pair<QString, const QString *> opciones[] = { { QStringLiteral("A"), &vista.MA },
+            { QStringLiteral("B"), &vista.MB }, { QStringLiteral("C"), &vista.MC } };
+        for (const auto &[letra, texto] : opciones) {
+            if (m_partida->quedanPreguntas() && *texto == valida)
+                letras << letra;
+        }
+        if (!letras.isEmpty())
+            title += QStringLiteral(" (correcta: %1)").arg(letras.join(QStringLiteral(", ")));
+    }
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 void TFormJugar::resizeEvent(QResizeEvent *event)
@@ -564,6 +749,8 @@ void TFormJugar::ActPantallaCompletaExecute()
 
 void TFormJugar::actualizarOrdenes()
 {
+    if (m_esPublico)
+        return;
     // Shown, and answering F5, only while a start that failed can be tried again.
     m_ui->ActReintentar->setVisible(!m_partida && m_inicioFallido);
     m_ui->ActPasar->setEnabled(m_partida && m_partida->puedePasar());
@@ -581,10 +768,11 @@ void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
 
 void TFormJugar::mostrarClasificacion()
 {
-    if (!m_partida)
+    const TPartida *partida = juego();
+    if (!partida)
         return;
     QTableWidget *tabla = m_ui->Clasificacion;
-    const QList<PuestoClasificacion> puestos = m_partida->clasificacion();
+    const QList<PuestoClasificacion> puestos = partida->clasificacion();
     tabla->setRowCount(static_cast<int>(puestos.size()));
     int row = 0;
     for (const PuestoClasificacion &puesto : puestos) {
@@ -598,6 +786,13 @@ void TFormJugar::mostrarClasificacion()
             tabla->setItem(row, column, item);
         }
         ++row;
+    }
+    if (m_publico)
+        m_publico->mostrarClasificacion();
+    if (m_esPublico) {
+        tabla->show();
+        tabla->raise();
+        return;
     }
     if (!tabla->isVisible()) {
         m_focoAntes = QApplication::focusWidget();
@@ -614,6 +809,8 @@ void TFormJugar::mostrarClasificacion()
 
 void TFormJugar::ocultarClasificacion()
 {
+    if (m_publico)
+        m_publico->ocultarClasificacion();
     QTableWidget *tabla = m_ui->Clasificacion;
     if (tabla->isHidden())
         return;
@@ -626,6 +823,8 @@ void TFormJugar::ocultarClasificacion()
 bool TFormJugar::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (m_esPublico)
+        return esEntrada(type);
     const auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this)
         return false;
@@ -667,12 +866,16 @@ bool TFormJugar::eventFilter(QObject *watched, QEvent *event)
 
 void TFormJugar::draw()
 {
+    const TPartida *partida = juego();
+    // A room's window whose game has closed keeps what it last showed.
+    if (m_esPublico && !partida)
+        return;
     m_drawing = true;
     VistaPartida vista;
     bool namesChanged = false;
     bool boxesChanged = false;
-    if (m_partida) {
-        vista = m_partida->vista();
+    if (partida) {
+        vista = partida->vista();
         boxesChanged = box(m_ui->TxtPregunta) != vista.TxtPregunta || box(m_ui->MA) != vista.MA
             || box(m_ui->MB) != vista.MB || box(m_ui->MC) != vista.MC;
         namesChanged = m_ui->LMensaje->text() != vista.LMensaje
@@ -715,7 +918,9 @@ void TFormJugar::draw()
             m_opciones->setExclusive(true);
         }
         // Tab reaches an option only while it is marked.
-        const Qt::FocusPolicy policy = marked ? Qt::StrongFocus : Qt::ClickFocus;
+        const Qt::FocusPolicy policy = m_esPublico ? Qt::NoFocus
+            : marked                               ? Qt::StrongFocus
+                                                   : Qt::ClickFocus;
         if (button->focusPolicy() != policy)
             button->setFocusPolicy(policy);
     }
@@ -727,10 +932,13 @@ void TFormJugar::draw()
     else if (boxesChanged)
         repartir();
     // Once the last question is done the standings show by themselves.
-    const bool terminada = m_partida && m_partida->terminada();
-    if (terminada && !m_terminada)
+    const bool terminada = partida && partida->terminada();
+    if (terminada && !m_terminada && !m_esPublico)
         mostrarClasificacion();
     m_terminada = terminada;
+    if (m_publico)
+        m_publico->draw();
+    mostrarRespuesta();
 }
 
 // The window widens, up to the screen's width, when a name, a message or a verdict needs the

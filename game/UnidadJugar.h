@@ -49,6 +49,10 @@ public:
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
     // How much larger than designed every font, panel and box is drawn (1 at the designed size).
     [[nodiscard]] double escala() const;
+    // The room's window of this game while it is open (F8); nullptr otherwise.
+    [[nodiscard]] TFormJugar *publico() const { return m_publico; }
+    // A room's window draws the game of the window that opened it and takes no input.
+    [[nodiscard]] bool esPublico() const { return m_esPublico; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -58,6 +62,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The room's window of anfitrion's game.
+    explicit TFormJugar(TFormJugar &anfitrion);
+    void preparar();
+    [[nodiscard]] const TPartida *juego() const;
+    void ActPublicoExecute();
+    void ActVerRespuestaExecute();
+    // The host's own window names the right answer in its title when asked to, and only while
+    // the room looks at a window of its own.
+    void mostrarRespuesta();
     void applyLook();
     void rotulosOpacos();
     void connectSignals();
@@ -83,6 +96,9 @@ private:
     void menuDeCaja(QPlainTextEdit *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
+    bool m_esPublico = false;
+    QPointer<TFormJugar> m_anfitrion;
+    QPointer<TFormJugar> m_publico;
     store::ConexionBD &m_connection;
     QString m_grupo;
     std::unique_ptr<TPartida> m_partida;

@@ -270,7 +270,8 @@ void tst_JuegoAnfitrion::contextMenusOfferTheCommands()
     activate(window);
     QCOMPARE(contextMenu(child<QWidget>(window, "Panel1"), QString()),
         (QStringList { "Pasar: mostrar la respuesta", "Deshacer la última respuesta (off)",
-            "Clasificación", "Pantalla completa" }));
+            "Clasificación", "Pantalla completa", "Ver aquí la respuesta correcta",
+            "Pantalla para el público" }));
     // Chosen from the question box's own menu, which keeps its copy command.
     auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     const QStringList entries

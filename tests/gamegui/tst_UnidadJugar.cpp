@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void longTextsAreShownWhole();
     void textsFitWhenTheWindowGrows_data();
     void textsFitWhenTheWindowGrows();
+    void roomWindowOnTheOnlyScreen();
     void controlsStandWhereDesigned_data();
     void controlsStandWhereDesigned();
     void screenshot();
@@ -496,6 +498,31 @@ void tst_UnidadJugar::textsFitWhenTheWindowGrows()
     if (size == QSize(1920, 1080))
         testsupport::grabToPng(&window, QStringLiteral("game-full-screen-long-texts"));
     window.close();
+}
+
+// With one screen F8 opens the room's window as an ordinary one, for the host to take to a
+// projector; it shows what the game shows.
+void tst_UnidadJugar::roomWindowOnTheOnlyScreen()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F8);
+    TFormJugar *room = window->publico();
+    QVERIFY(room);
+    QVERIFY(QTest::qWaitForWindowExposed(room));
+    QVERIFY(!room->isFullScreen());
+    QCOMPARE(room->size(), QSize(538, 298));
+    QCOMPARE(room->screen(), window->screen());
+    QCOMPARE(room->windowTitle(), QStringLiteral("Pantalla para el público"));
+    clickOption(window, QLatin1Char('B'));
+    for (const char *name : { "LJugador", "LMensaje", "LVeredicto" })
+        QCOMPARE(label(room, name), label(window, name));
+    QCOMPARE(box(room, "TxtPregunta"), box(window, "TxtPregunta"));
+    room->close();
+    QTRY_VERIFY(!window->publico());
 }
 
 void tst_UnidadJugar::controlsStandWhereDesigned_data()
