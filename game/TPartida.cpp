@@ -131,6 +131,12 @@ const QString &TPartida::textoRespuestaEra()
     return text;
 }
 
+const QString &TPartida::textoTiempoAgotado()
+{
+    static const QString text = QStringLiteral("Se acabó el tiempo.");
+    return text;
+}
+
 void TPartida::barajar(bool activo, std::optional<quint64> semilla)
 {
     m_barajar = activo;
@@ -221,6 +227,29 @@ void TPartida::Responder(Opcion opcion)
             }
         }
         cambio(acierto, true, before);
+    } catch (...) {
+        m_vista = before;
+        throw;
+    }
+}
+
+void TPartida::agotarTiempo()
+{
+    const store::Plazo plazo;
+    const VistaPartida before = m_vista;
+    try {
+        m_vista.OA = false;
+        m_vista.OB = false;
+        m_vista.OC = false;
+        if (QJugadores.recordCount() == 0 || !quedanPreguntas()) {
+            mostrar();
+            return;
+        }
+        if (resolverPendiente())
+            return;
+        m_vista.Veredicto = textoTiempoAgotado();
+        m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
+        cambio(false, true, before);
     } catch (...) {
         m_vista = before;
         throw;

@@ -33,6 +33,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -290,6 +291,7 @@ void TFormJugar::preparar()
     m_diseno->anchor(m_ui->LVeredicto, ScaledDesign::MovesRight);
     m_diseno->anchor(m_ui->Panel2, ScaledDesign::GrowsRight);
     m_diseno->anchor(m_ui->LMensaje, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->LTiempo, ScaledDesign::MovesRight);
     m_diseno->anchor(m_ui->Panel3, ScaledDesign::GrowsRight | ScaledDesign::GrowsDown);
     for (QWidget *panel : { m_ui->Panel4, m_ui->Panel5, m_ui->Panel6 })
         m_diseno->anchor(panel, ScaledDesign::GrowsRight | ScaledDesign::MovesDown);
@@ -302,6 +304,9 @@ void TFormJugar::preparar()
         caja->setContextMenuPolicy(Qt::CustomContextMenu);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
+    m_cronometro = new QTimer(this);
+    m_cronometro->setObjectName(QStringLiteral("Cronometro"));
+    m_cronometro->setInterval(200);
     actualizarOrdenes();
 }
 
@@ -323,6 +328,8 @@ void TFormJugar::applyLook()
     }
     m_ui->LVeredicto->setFont(font(arial, 19, true));
     m_ui->LMensaje->setFont(font(arial, 19, false));
+    m_ui->LTiempo->setFont(font(arial, 19, true));
+    widgets::useReadableText(m_ui->LTiempo, QPalette::WindowText, QColor(0x00, 0x00, 0xa0));
     widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
@@ -357,9 +364,9 @@ void TFormJugar::applyLook()
 void TFormJugar::rotulosOpacos()
 {
     const bool liso = palette().brush(QPalette::Window).style() == Qt::SolidPattern;
-    for (QLabel *label :
-        { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion, m_ui->LPuntuacion,
-            m_ui->LabelAcertadas, m_ui->LAcertadas, m_ui->LVeredicto, m_ui->LMensaje })
+    for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
+             m_ui->LPuntuacion, m_ui->LabelAcertadas, m_ui->LAcertadas, m_ui->LVeredicto,
+             m_ui->LMensaje, m_ui->LTiempo })
         label->setAutoFillBackground(liso);
 }
 
@@ -376,6 +383,10 @@ void TFormJugar::connectSignals()
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
     connect(m_ui->ActPublico, &QAction::triggered, this, [this] { ActPublicoExecute(); });
+    connect(m_cronometro, &QTimer::timeout, this, [this] { CronometroTimer(); });
+    connect(m_ui->ActPausa, &QAction::triggered, this, [this] { ActPausaExecute(); });
+    connect(m_ui->ActMasTiempo, &QAction::triggered, this, [this] { sumarTiempo(Reloj::Paso); });
+    connect(m_ui->ActMenosTiempo, &QAction::triggered, this, [this] { sumarTiempo(-Reloj::Paso); });
     connect(m_ui->ActVerRespuesta, &QAction::triggered, this, [this] { ActVerRespuestaExecute(); });
     for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
@@ -386,6 +397,99 @@ void TFormJugar::barajar(bool activo, std::optional<quint64> semilla)
 {
     m_barajar = activo;
     m_semilla = semilla;
+}
+
+void TFormJugar::tiempo(int segundos, Reloj::Fuente ahora)
+{
+    m_reloj.reset();
+    if (segundos > 0) {
+        m_reloj = std::make_unique<Reloj>(std::move(ahora));
+        m_reloj->fijar(segundos);
+    }
+    actualizarOrdenes();
+}
+
+const Reloj *TFormJugar::reloj() const
+{
+    if (m_esPublico)
+        return m_anfitrion ? m_anfitrion->m_reloj.get() : nullptr;
+    return m_reloj.get();
+}
+
+bool TFormJugar::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        m_bloqueada = event->type() == QEvent::WindowBlocked;
+        retenerReloj();
+    }
+    return QWidget::event(event);
+}
+
+void TFormJugar::retenerReloj()
+{
+    if (!m_reloj)
+        return;
+    m_reloj->retener(
+        m_bloqueada || !m_ui->Clasificacion->isHidden() || !m_partida || !m_partida->puedePasar());
+    mostrarTiempo();
+}
+
+void TFormJugar::nuevoTurno(const VistaPartida &antes)
+{
+    if (m_reloj && m_partida && m_partida->vista() != antes)
+        m_reloj->reiniciar();
+    retenerReloj();
+}
+
+void TFormJugar::CronometroTimer()
+{
+    if (!m_reloj || !m_partida)
+        return;
+    if (!m_reloj->agotado()) {
+        mostrarTiempo();
+        return;
+    }
+    // The time is whole again before the answer is judged: a box that the judging shows does
+    // not find the clock run out once more.
+    m_reloj->reiniciar();
+    widgets::guarded([&] { m_partida->agotarTiempo(); });
+    retenerReloj();
+    draw();
+}
+
+void TFormJugar::mostrarTiempo()
+{
+    const Reloj *clock = reloj();
+    const bool shown = clock && clock->activo();
+    QLabel *label = m_ui->LTiempo;
+    if (shown) {
+        const QString text = clock->enPausa()
+            ? QStringLiteral("En pausa: %1 s").arg(clock->segundos())
+            : QStringLiteral("Quedan %1 s").arg(clock->segundos());
+        setText(label, text);
+    }
+    if (label->isHidden() == shown) {
+        label->setVisible(shown);
+        repartir();
+    }
+    if (m_publico)
+        m_publico->mostrarTiempo();
+}
+
+void TFormJugar::ActPausaExecute()
+{
+    if (!m_reloj)
+        return;
+    m_reloj->pausar(!m_reloj->enPausa());
+    mostrarTiempo();
+}
+
+void TFormJugar::sumarTiempo(int segundos)
+{
+    if (!m_reloj)
+        return;
+    m_reloj->sumar(segundos);
+    mostrarTiempo();
 }
 
 void TFormJugar::showEvent(QShowEvent *event)
@@ -511,7 +615,12 @@ void TFormJugar::disponer()
 void TFormJugar::repartir()
 {
     QLabel *mensaje = m_ui->LMensaje;
-    const QRect lugarMensaje = m_diseno->placed(mensaje);
+    QRect lugarMensaje = m_diseno->placed(mensaje);
+    // The time left stands at the message's right end while a clock is set.
+    if (!m_ui->LTiempo->isHidden()) {
+        const int gap = static_cast<int>(std::lround(8 * m_diseno->scale()));
+        lugarMensaje.setRight(m_diseno->placed(m_ui->LTiempo).left() - gap);
+    }
     if (mensaje->wordWrap())
         mensaje->setWordWrap(false);
     int extra = 0;
@@ -662,6 +771,11 @@ void TFormJugar::empezar()
         m_partida = std::move(partida);
     });
     m_inicioFallido = !m_partida;
+    if (m_partida && m_reloj) {
+        m_reloj->reiniciar();
+        m_cronometro->start();
+    }
+    retenerReloj();
     draw();
     if (m_inicioFallido) {
         // The error has been shown; the message line says how to try once more.
@@ -689,7 +803,8 @@ void TFormJugar::OCClick(Opcion opcion)
         return;
     // The click does not mark the button: the drawing after the answer clears every mark, so the
     // mark is put up only while an error that stopped the answer is being shown.
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] {
             try {
                 m_partida->Responder(opcion);
@@ -698,6 +813,8 @@ void TFormJugar::OCClick(Opcion opcion)
                 throw;
             }
         });
+        nuevoTurno(antes);
+    }
     draw();
 }
 
@@ -711,6 +828,7 @@ void TFormJugar::marcar(Opcion opcion)
 
 void TFormJugar::FormClose()
 {
+    m_cronometro->stop();
     ocultarClasificacion();
     if (m_partida)
         widgets::guarded([&] { m_partida->Terminar(); });
@@ -718,15 +836,21 @@ void TFormJugar::FormClose()
 
 void TFormJugar::ActPasarExecute()
 {
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] { m_partida->Pasar(); });
+        nuevoTurno(antes);
+    }
     draw();
 }
 
 void TFormJugar::ActDeshacerExecute()
 {
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] { m_partida->Deshacer(); });
+        nuevoTurno(antes);
+    }
     ocultarClasificacion();
     draw();
 }
@@ -756,6 +880,9 @@ void TFormJugar::actualizarOrdenes()
     m_ui->ActPasar->setEnabled(m_partida && m_partida->puedePasar());
     m_ui->ActDeshacer->setEnabled(m_partida && m_partida->puedeDeshacer());
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
+    // The clock's keys are there only while a clock is set.
+    for (QAction *action : { m_ui->ActPausa, m_ui->ActMasTiempo, m_ui->ActMenosTiempo })
+        action->setVisible(m_reloj != nullptr);
 }
 
 void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
@@ -805,6 +932,7 @@ void TFormJugar::mostrarClasificacion()
     if (tabla->rowCount() > 0)
         tabla->setCurrentCell(0, 1);
     tabla->setFocus(Qt::OtherFocusReason);
+    retenerReloj();
 }
 
 void TFormJugar::ocultarClasificacion()
@@ -816,6 +944,7 @@ void TFormJugar::ocultarClasificacion()
         return;
     const bool teniaFoco = tabla->hasFocus();
     tabla->hide();
+    retenerReloj();
     if (teniaFoco && m_focoAntes && m_focoAntes->isVisible())
         m_focoAntes->setFocus(Qt::OtherFocusReason);
 }
@@ -936,6 +1065,7 @@ void TFormJugar::draw()
     if (terminada && !m_terminada && !m_esPublico)
         mostrarClasificacion();
     m_terminada = terminada;
+    mostrarTiempo();
     if (m_publico)
         m_publico->draw();
     mostrarRespuesta();
