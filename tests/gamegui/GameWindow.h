@@ -115,8 +115,12 @@ inline QStringList cutLines(QPlainTextEdit *box)
         document->documentLayout()->blockBoundingRect(block); // lays the block out
         const QTextLayout *layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i, ++number) {
+            // A position inside the line: its first one may be read as the end of the line
+            // before.
+            const QTextLine line = layout->lineAt(i);
             QTextCursor cursor(document);
-            cursor.setPosition(block.position() + layout->lineAt(i).textStart());
+            cursor.setPosition(
+                block.position() + line.textStart() + (line.textLength() > 0 ? 1 : 0));
             const int top = box->cursorRect(cursor).top();
             const int bottom = top + ink; // one past the line's last row
             const bool whole = top >= 0 && bottom <= shownHeight;
