@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSize>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -90,11 +91,13 @@ ServerSetup *serverSetup()
 }
 
 // A shown game window on the benchmarks' group, whose option A is always right; renew() puts a
-// new game in its place once the group's questions run out.
+// new game in its place once the group's questions run out. Given a size, the window has it (a
+// projector's screen: the boxes share their room by what their texts need on every answer).
 class Game final {
 public:
-    explicit Game(store::ConexionBD &connection)
+    explicit Game(store::ConexionBD &connection, QSize size = {})
         : m_connection(connection)
+        , m_size(size)
     {
         renew();
     }
@@ -103,6 +106,8 @@ public:
     {
         m_window = std::make_unique<TFormJugar>(m_connection, bench::GameGroup);
         m_window->show();
+        if (m_size.isValid())
+            m_window->resize(m_size);
         QApplication::processEvents();
         m_option = m_window->findChild<QRadioButton *>(QStringLiteral("OA"));
     }
@@ -110,14 +115,16 @@ public:
 
 private:
     store::ConexionBD &m_connection;
+    QSize m_size;
     std::unique_ptr<TFormJugar> m_window;
     QRadioButton *m_option = nullptr;
 };
 
+// Arg 0: a click and the painting it causes; 1: the click alone; 2: as 0, at 1920 x 1080.
 void clickToRedraw(benchmark::State &state)
 {
     Setup &s = setup();
-    Game game(*s.connection);
+    Game game(*s.connection, state.range(0) == 2 ? QSize(1920, 1080) : QSize());
     for (auto _ : state) {
         if (game.done()) {
             state.PauseTiming();
@@ -125,7 +132,7 @@ void clickToRedraw(benchmark::State &state)
             state.ResumeTiming();
         }
         game.rightOption()->click();
-        if (state.range(0) == 0)
+        if (state.range(0) != 1)
             QApplication::processEvents(); // paints what the answer changed
         else {
             state.PauseTiming();
@@ -268,6 +275,7 @@ BENCHMARK(questionsLastFirst)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillise
 BENCHMARK(clickToRedraw)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -131,6 +131,12 @@ const QString &TPartida::textoRespuestaEra()
     return text;
 }
 
+const QString &TPartida::textoTiempoAgotado()
+{
+    static const QString text = QStringLiteral("Se acabó el tiempo.");
+    return text;
+}
+
 void TPartida::barajar(bool activo, std::optional<quint64> semilla)
 {
     m_barajar = activo;
@@ -227,6 +233,29 @@ void TPartida::Responder(Opcion opcion)
     }
 }
 
+void TPartida::agotarTiempo()
+{
+    const store::Plazo plazo;
+    const VistaPartida before = m_vista;
+    try {
+        m_vista.OA = false;
+        m_vista.OB = false;
+        m_vista.OC = false;
+        if (QJugadores.recordCount() == 0 || !quedanPreguntas()) {
+            mostrar();
+            return;
+        }
+        if (resolverPendiente())
+            return;
+        m_vista.Veredicto = textoTiempoAgotado();
+        m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
+        cambio(false, true, before);
+    } catch (...) {
+        m_vista = before;
+        throw;
+    }
+}
+
 void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
 {
     const int jugadores = QJugadores.recordCount();
@@ -302,6 +331,13 @@ bool TPartida::resolverPendiente()
     m_vista.tipoVeredicto = TipoVeredicto::Correcta;
     cambio(true, false, antes);
     return true;
+}
+
+QString TPartida::respuestaValida() const
+{
+    if (!QGrupo.active() || !quedanPreguntas())
+        return {};
+    return QGrupo.asText(QStringLiteral("RespuestaValida"));
 }
 
 bool TPartida::puedePasar() const

@@ -70,6 +70,9 @@ public:
     void Empezar(const QString &grupo);
     void Responder(Opcion opcion);
     void Terminar();
+    // The time for the answer has run out: a wrong answer with no option marked, the turn
+    // passing as after any wrong answer.
+    void agotarTiempo();
 
     // The host gives up the question on the table: the verdict line says its right answer,
     // nothing is stored, and the next question goes to the next player. Nothing happens once
@@ -95,6 +98,8 @@ public:
     [[nodiscard]] const store::Jugadas &jugadas() const { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
+    // The right answer of the question on the table; empty when none is.
+    [[nodiscard]] QString respuestaValida() const;
 
     store::Query QJugadores;
     store::Query QGrupo;
@@ -108,6 +113,7 @@ public:
     static const QString &textoSoloLectura();
     static const QString &textoSinClave();
     static const QString &textoRespuestaEra();
+    static const QString &textoTiempoAgotado();
 
 private:
     // Something this game did that can be taken back.

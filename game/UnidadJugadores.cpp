@@ -4,6 +4,7 @@
 // starts where the last one left off.
 #include "UnidadJugadores.h"
 
+#include "game/Reloj.h"
 #include "game/UnidadJugar.h"
 #include "store/connection/Schema.h"
 #include "store/operations/Database.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <utility>
@@ -37,6 +39,13 @@ namespace {
 const QString &claveBarajar()
 {
     static const QString key = QStringLiteral("Juego/Barajar");
+    return key;
+}
+
+// The time per answer, 0 for none, kept the same way.
+const QString &claveTiempo()
+{
+    static const QString key = QStringLiteral("Juego/TiempoPorRespuesta");
     return key;
 }
 
@@ -91,6 +100,13 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
     }
 
     m_ui->CBarajar->setChecked(QSettings().value(claveBarajar(), false).toBool());
+    for (QWidget *tiempo :
+        { static_cast<QWidget *>(m_ui->LabelTiempo), static_cast<QWidget *>(m_ui->CTiempo) }) {
+        tiempo->setFont(widgets::designedFont(QStringLiteral("Arial"), 16));
+        widgets::useToolTipColours(
+            tiempo, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
+    }
+    m_ui->CTiempo->setValue(QSettings().value(claveTiempo(), 0).toInt());
 
     // Enter must never start a game by accident: no button of the wizard is a default one.
     connectSignals();
@@ -104,6 +120,14 @@ void TFormJugadores::connectSignals()
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(m_ui->CBarajar, &QCheckBox::toggled, this,
         [](bool barajar) { QSettings().setValue(claveBarajar(), barajar); });
+    connect(m_ui->CTiempo, &QSpinBox::valueChanged, this, [this](int segundos) {
+        // Less than the least time is taken as the least; none is "Sin límite".
+        if (segundos > 0 && segundos < Reloj::Minimo) {
+            m_ui->CTiempo->setValue(Reloj::Minimo);
+            return;
+        }
+        QSettings().setValue(claveTiempo(), segundos);
+    });
 }
 
 QString TFormJugadores::grupoSeleccionado() const
@@ -189,6 +213,7 @@ void TFormJugadores::empezarPartida()
     accept();
     auto *juego = new TFormJugar(m_datos.connection, grupoSeleccionado());
     juego->barajar(m_ui->CBarajar->isChecked());
+    juego->tiempo(m_ui->CTiempo->value());
     m_juegos.removeAll(nullptr);
     m_juegos << juego;
     juego->show();

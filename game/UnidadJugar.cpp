@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,10 +26,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +42,75 @@ namespace {
 
 constexpr int DesignedWidth = 538;
 constexpr int DesignedHeight = 298;
+
+const QString &claveVerRespuesta()
+{
+    static const QString key = QStringLiteral("Juego/VerRespuesta");
+    return key;
+}
+
+const QString &clavePantallaPublico()
+{
+    static const QString key = QStringLiteral("Juego/PantallaPublico");
+    return key;
+}
+
+// A screen as it is remembered: its place among the screens, its name and where it stands (two
+// screens of one X server may share a name and a place).
+QString claveDePantalla(const QScreen *screen)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QRect where = screen->geometry();
+    return QStringLiteral("%1|%2|%3,%4")
+        .arg(screens.indexOf(const_cast<QScreen *>(screen)))
+        .arg(screen->name())
+        .arg(where.x())
+        .arg(where.y());
+}
+
+// The screen for the room: the one last chosen while it is there and is not the host's, or else
+// the first that is not the host's; none when there is only one.
+QScreen *pantallaPublico(const QScreen *anfitrion)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        return nullptr;
+    const QString remembered = QSettings().value(clavePantallaPublico()).toString();
+    for (QScreen *screen : screens) {
+        if (screen != anfitrion && claveDePantalla(screen) == remembered)
+            return screen;
+    }
+    for (QScreen *screen : screens) {
+        if (screen != anfitrion)
+            return screen;
+    }
+    return nullptr;
+}
+
+bool esEntrada(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void setText(QLabel *label, const QString &text)
 {
@@ -78,6 +152,8 @@ void showWholeTextAsTip(QLabel *label)
     label->setToolTip(label->sizeHint().width() > label->width() ? label->text() : QString());
 }
 
+QString box(const QPlainTextEdit *caja) { return caja->toPlainText(); }
+
 void setText(QPlainTextEdit *box, const QString &text)
 {
     // Setting the same text again would lose the selection and the scroll position.
@@ -95,6 +171,44 @@ void setText(QPlainTextEdit *box, const QString &text)
         bar->setValue(0);
 }
 
+void colocar(QWidget *widget, const QRect &place)
+{
+    if (widget->geometry() != place)
+        widget->setGeometry(place);
+}
+
+// How a plain text box of the given viewport width lays out its text: the height of one line and
+// the lines the whole text takes.
+struct Renglones {
+    qreal alto = 1;
+    int lineas = 1;
+};
+
+Renglones renglones(const QPlainTextEdit *box, int anchoVista)
+{
+    const qreal margin = box->document()->documentMargin();
+    const qreal width = std::max<qreal>(1, anchoVista - 2 * margin);
+    QTextOption option;
+    option.setWrapMode(box->wordWrapMode());
+    Renglones result;
+    int lineas = 0;
+    const QStringList paragraphs = box->toPlainText().split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QTextLayout layout(paragraph, box->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            result.alto = std::max(result.alto, line.height());
+            ++lineas;
+        }
+        layout.endLayout();
+    }
+    result.lineas = std::max(1, lineas);
+    return result;
+}
+
 } // namespace
 
 TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *parent)
@@ -105,6 +219,45 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
     , m_connection(connection)
     , m_grupo(std::move(grupo))
     , m_diseno(std::make_unique<widgets::ScaledDesign>(QSize(DesignedWidth, DesignedHeight)))
+{
+    preparar();
+    QAction *separador = new QAction(this);
+    separador->setSeparator(true);
+    addAction(separador);
+    addAction(m_ui->ActVerRespuesta);
+    addAction(m_ui->ActPublico);
+    m_ui->ActVerRespuesta->setChecked(QSettings().value(claveVerRespuesta(), false).toBool());
+    connectSignals();
+}
+
+TFormJugar::TFormJugar(TFormJugar &anfitrion)
+    : QWidget(nullptr, Qt::Window)
+    , m_ui(std::make_unique<Ui::TFormJugar>())
+    , m_esPublico(true)
+    , m_anfitrion(&anfitrion)
+    , m_connection(anfitrion.m_connection)
+    , m_grupo(anfitrion.m_grupo)
+    , m_diseno(std::make_unique<widgets::ScaledDesign>(QSize(DesignedWidth, DesignedHeight)))
+{
+    preparar();
+    setObjectName(QStringLiteral("FormPublico"));
+    setWindowTitle(QStringLiteral("Pantalla para el público"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Nothing here answers a key, a click or a menu: the host plays from the game's own window.
+    for (QAction *action : actions())
+        removeAction(action);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    installEventFilter(this);
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        widget->setFocusPolicy(Qt::NoFocus);
+        widget->setContextMenuPolicy(Qt::NoContextMenu);
+        widget->installEventFilter(this);
+    }
+    // Left open after its game's window has closed, it goes when the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delete this; });
+}
+
+void TFormJugar::preparar()
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -138,6 +291,7 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
     m_diseno->anchor(m_ui->LVeredicto, ScaledDesign::MovesRight);
     m_diseno->anchor(m_ui->Panel2, ScaledDesign::GrowsRight);
     m_diseno->anchor(m_ui->LMensaje, ScaledDesign::GrowsRight);
+    m_diseno->anchor(m_ui->LTiempo, ScaledDesign::MovesRight);
     m_diseno->anchor(m_ui->Panel3, ScaledDesign::GrowsRight | ScaledDesign::GrowsDown);
     for (QWidget *panel : { m_ui->Panel4, m_ui->Panel5, m_ui->Panel6 })
         m_diseno->anchor(panel, ScaledDesign::GrowsRight | ScaledDesign::MovesDown);
@@ -150,9 +304,10 @@ TFormJugar::TFormJugar(store::ConexionBD &connection, QString grupo, QWidget *pa
         caja->setContextMenuPolicy(Qt::CustomContextMenu);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     m_lugarVeredicto = m_ui->LVeredicto->geometry();
+    m_cronometro = new QTimer(this);
+    m_cronometro->setObjectName(QStringLiteral("Cronometro"));
+    m_cronometro->setInterval(200);
     actualizarOrdenes();
-
-    connectSignals();
 }
 
 TFormJugar::~TFormJugar() = default;
@@ -173,6 +328,8 @@ void TFormJugar::applyLook()
     }
     m_ui->LVeredicto->setFont(font(arial, 19, true));
     m_ui->LMensaje->setFont(font(arial, 19, false));
+    m_ui->LTiempo->setFont(font(arial, 19, true));
+    widgets::useReadableText(m_ui->LTiempo, QPalette::WindowText, QColor(0x00, 0x00, 0xa0));
     widgets::useReadableText(m_ui->LMensaje, QPalette::WindowText, QColor(0x00, 0x80, 0x00));
     const auto box = [&](QPlainTextEdit *edit, int pixels, const QColor &text) {
         edit->setFont(font(arial, pixels, true));
@@ -207,9 +364,9 @@ void TFormJugar::applyLook()
 void TFormJugar::rotulosOpacos()
 {
     const bool liso = palette().brush(QPalette::Window).style() == Qt::SolidPattern;
-    for (QLabel *label :
-        { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion, m_ui->LPuntuacion,
-            m_ui->LabelAcertadas, m_ui->LAcertadas, m_ui->LVeredicto, m_ui->LMensaje })
+    for (QLabel *label : { m_ui->LabelJugador, m_ui->LJugador, m_ui->LabelPuntuacion,
+             m_ui->LPuntuacion, m_ui->LabelAcertadas, m_ui->LAcertadas, m_ui->LVeredicto,
+             m_ui->LMensaje, m_ui->LTiempo })
         label->setAutoFillBackground(liso);
 }
 
@@ -225,6 +382,12 @@ void TFormJugar::connectSignals()
         m_ui->ActClasificacion, &QAction::triggered, this, [this] { ActClasificacionExecute(); });
     connect(m_ui->ActPantallaCompleta, &QAction::triggered, this,
         [this] { ActPantallaCompletaExecute(); });
+    connect(m_ui->ActPublico, &QAction::triggered, this, [this] { ActPublicoExecute(); });
+    connect(m_cronometro, &QTimer::timeout, this, [this] { CronometroTimer(); });
+    connect(m_ui->ActPausa, &QAction::triggered, this, [this] { ActPausaExecute(); });
+    connect(m_ui->ActMasTiempo, &QAction::triggered, this, [this] { sumarTiempo(Reloj::Paso); });
+    connect(m_ui->ActMenosTiempo, &QAction::triggered, this, [this] { sumarTiempo(-Reloj::Paso); });
+    connect(m_ui->ActVerRespuesta, &QAction::triggered, this, [this] { ActVerRespuestaExecute(); });
     for (QPlainTextEdit *caja : { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC })
         connect(caja, &QWidget::customContextMenuRequested, this,
             [this, caja](const QPoint &where) { menuDeCaja(caja, where); });
@@ -236,20 +399,188 @@ void TFormJugar::barajar(bool activo, std::optional<quint64> semilla)
     m_semilla = semilla;
 }
 
+void TFormJugar::tiempo(int segundos, Reloj::Fuente ahora)
+{
+    m_reloj.reset();
+    if (segundos > 0) {
+        m_reloj = std::make_unique<Reloj>(std::move(ahora));
+        m_reloj->fijar(segundos);
+    }
+    actualizarOrdenes();
+}
+
+const Reloj *TFormJugar::reloj() const
+{
+    if (m_esPublico)
+        return m_anfitrion ? m_anfitrion->m_reloj.get() : nullptr;
+    return m_reloj.get();
+}
+
+bool TFormJugar::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) {
+        m_bloqueada = event->type() == QEvent::WindowBlocked;
+        retenerReloj();
+    }
+    return QWidget::event(event);
+}
+
+void TFormJugar::retenerReloj()
+{
+    if (!m_reloj)
+        return;
+    m_reloj->retener(
+        m_bloqueada || !m_ui->Clasificacion->isHidden() || !m_partida || !m_partida->puedePasar());
+    mostrarTiempo();
+}
+
+void TFormJugar::nuevoTurno(const VistaPartida &antes)
+{
+    if (m_reloj && m_partida && m_partida->vista() != antes)
+        m_reloj->reiniciar();
+    retenerReloj();
+}
+
+void TFormJugar::CronometroTimer()
+{
+    if (!m_reloj || !m_partida)
+        return;
+    if (!m_reloj->agotado()) {
+        mostrarTiempo();
+        return;
+    }
+    // The time is whole again before the answer is judged: a box that the judging shows does
+    // not find the clock run out once more.
+    m_reloj->reiniciar();
+    widgets::guarded([&] { m_partida->agotarTiempo(); });
+    retenerReloj();
+    draw();
+}
+
+void TFormJugar::mostrarTiempo()
+{
+    const Reloj *clock = reloj();
+    const bool shown = clock && clock->activo();
+    QLabel *label = m_ui->LTiempo;
+    if (shown) {
+        const QString text = clock->enPausa()
+            ? QStringLiteral("En pausa: %1 s").arg(clock->segundos())
+            : QStringLiteral("Quedan %1 s").arg(clock->segundos());
+        setText(label, text);
+    }
+    if (label->isHidden() == shown) {
+        label->setVisible(shown);
+        repartir();
+    }
+    if (m_publico)
+        m_publico->mostrarTiempo();
+}
+
+void TFormJugar::ActPausaExecute()
+{
+    if (!m_reloj)
+        return;
+    m_reloj->pausar(!m_reloj->enPausa());
+    mostrarTiempo();
+}
+
+void TFormJugar::sumarTiempo(int segundos)
+{
+    if (!m_reloj)
+        return;
+    m_reloj->sumar(segundos);
+    mostrarTiempo();
+}
+
 void TFormJugar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_shown || event->spontaneous())
         return;
     m_shown = true;
-    widgets::centreOnScreen(*this);
-    FormShow();
+    if (!isFullScreen())
+        widgets::centreOnScreen(*this);
+    if (m_esPublico)
+        draw();
+    else
+        FormShow();
 }
 
 void TFormJugar::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    if (m_esPublico) {
+        // Where the host last put it is where it opens next time.
+        if (const QScreen *where = screen())
+            QSettings().setValue(clavePantallaPublico(), claveDePantalla(where));
+    } else {
+        FormClose();
+    }
     event->accept();
+}
+
+const TPartida *TFormJugar::juego() const
+{
+    if (m_esPublico)
+        return m_anfitrion ? m_anfitrion->m_partida.get() : nullptr;
+    return m_partida.get();
+}
+
+void TFormJugar::ActPublicoExecute()
+{
+    if (m_publico) {
+        m_publico->close();
+        return;
+    }
+    auto *publico = new TFormJugar(*this);
+    m_publico = publico;
+    connect(publico, &QObject::destroyed, this, [this] {
+        m_publico = nullptr; // a widget says it goes before its pointers know
+        m_ui->ActPublico->setChecked(false);
+        mostrarRespuesta();
+    });
+    if (QScreen *where = pantallaPublico(screen())) {
+        publico->setScreen(where);
+        publico->setGeometry(where->geometry());
+        publico->showFullScreen();
+        QSettings().setValue(clavePantallaPublico(), claveDePantalla(where));
+    } else {
+        // One screen: a window the host can take to a projector.
+        publico->show();
+    }
+    // The host keeps the keyboard: the room's window takes none.
+    activateWindow();
+    m_ui->ActPublico->setChecked(true);
+    if (m_ui->Clasificacion->isVisible())
+        publico->mostrarClasificacion();
+    mostrarRespuesta();
+}
+
+void TFormJugar::ActVerRespuestaExecute()
+{
+    QSettings().setValue(claveVerRespuesta(), m_ui->ActVerRespuesta->isChecked());
+    mostrarRespuesta();
+}
+
+void TFormJugar::mostrarRespuesta()
+{
+    if (m_esPublico)
+        return;
+    QString title = QStringLiteral("Juego...");
+    if (m_publico && m_ui->ActVerRespuesta->isChecked() && m_partida) {
+        const QString valida = m_partida->respuestaValida();
+        const VistaPartida &vista = m_partida->vista();
+        QStringList letras;
+        const std::pair<QString, const QString *> opciones[] = { { QStringLiteral("A"), &vista.MA },
+            { QStringLiteral("B"), &vista.MB }, { QStringLiteral("C"), &vista.MC } };
+        for (const auto &[letra, texto] : opciones) {
+            if (m_partida->quedanPreguntas() && *texto == valida)
+                letras << letra;
+        }
+        if (!letras.isEmpty())
+            title += QStringLiteral(" (correcta: %1)").arg(letras.join(QStringLiteral(", ")));
+    }
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 void TFormJugar::resizeEvent(QResizeEvent *event)
@@ -272,8 +603,142 @@ void TFormJugar::changeEvent(QEvent *event)
 void TFormJugar::disponer()
 {
     m_diseno->place(size(), m_anchoNatural);
+    repartir();
     m_lugarVeredicto = m_diseno->placed(m_ui->LVeredicto);
     colocarVeredicto();
+}
+
+// A message too long for its line wraps, and its panel takes the room from the boxes below.
+// Larger than designed, the boxes share their room by what their texts need: each box shows
+// whole lines, a box whose text is longer than its room ends where a line ends, and a box whose
+// text fits keeps at least its place in the design. What is left over goes to the question.
+void TFormJugar::repartir()
+{
+    QLabel *mensaje = m_ui->LMensaje;
+    QRect lugarMensaje = m_diseno->placed(mensaje);
+    // The time left stands at the message's right end while a clock is set.
+    if (!m_ui->LTiempo->isHidden()) {
+        const int gap = static_cast<int>(std::lround(8 * m_diseno->scale()));
+        lugarMensaje.setRight(m_diseno->placed(m_ui->LTiempo).left() - gap);
+    }
+    if (mensaje->wordWrap())
+        mensaje->setWordWrap(false);
+    int extra = 0;
+    if (mensaje->sizeHint().width() > lugarMensaje.width()) {
+        mensaje->setWordWrap(true);
+        extra = std::max(0, mensaje->heightForWidth(lugarMensaje.width()) - lugarMensaje.height());
+    }
+    colocar(mensaje, lugarMensaje.adjusted(0, 0, 0, extra));
+    colocar(m_ui->Panel2, m_diseno->placed(m_ui->Panel2).adjusted(0, 0, 0, extra));
+
+    QWidget *const panels[] = { m_ui->Panel3, m_ui->Panel4, m_ui->Panel5, m_ui->Panel6 };
+    QPlainTextEdit *const cajas[] = { m_ui->TxtPregunta, m_ui->MA, m_ui->MB, m_ui->MC };
+    QWidget *const marcas[] = { nullptr, m_ui->OA, m_ui->OB, m_ui->OC };
+    QRect lugares[4];
+    for (int i = 0; i < 4; ++i)
+        lugares[i] = m_diseno->placed(panels[i]);
+    const QRect tabla = m_diseno->placed(m_ui->Clasificacion);
+    colocar(m_ui->Clasificacion, tabla.adjusted(0, extra, 0, 0));
+
+    const bool crecida = m_diseno->scale() > 1.0 || height() > DesignedHeight;
+    if (extra == 0 && !crecida) {
+        for (int i = 0; i < 4; ++i) {
+            colocar(panels[i], lugares[i]);
+            if (marcas[i])
+                colocar(marcas[i], m_diseno->placed(marcas[i]));
+        }
+        return;
+    }
+
+    const int top = lugares[0].top() + extra;
+    const int bottom = lugares[3].bottom();
+    int gaps[3];
+    for (int i = 0; i < 3; ++i)
+        gaps[i] = std::max(0, lugares[i + 1].top() - lugares[i].bottom() - 1);
+    const int room = bottom + 1 - top - gaps[0] - gaps[1] - gaps[2];
+
+    Renglones need[4];
+    int overhead[4];
+    int lineas[4];
+    int base[4];
+    for (int i = 0; i < 4; ++i) {
+        const int frame = static_cast<QFrame *>(panels[i])->frameWidth();
+        const int ancho
+            = lugares[i].width() - 2 * frame - cajas[i]->verticalScrollBar()->sizeHint().width();
+        need[i] = renglones(cajas[i], ancho);
+        // The first line starts below the document's margin; the line after the last shown
+        // starts right at the box's lower edge, so none shows in part.
+        overhead[i]
+            = 2 * frame + static_cast<int>(std::ceil(cajas[i]->document()->documentMargin()));
+        base[i] = static_cast<int>(
+            std::lround(m_diseno->designed(panels[i]).height() * m_diseno->scale()));
+        lineas[i] = 1;
+    }
+    // A text shown whole keeps the document's lower margin too (and the pixel the box keeps
+    // below it), so that the box does not scroll.
+    const auto alto = [&](int i, int k) {
+        const int margin = k >= need[i].lineas
+            ? static_cast<int>(std::ceil(cajas[i]->document()->documentMargin())) + 1
+            : 0;
+        return overhead[i] + margin + static_cast<int>(std::lround(k * need[i].alto));
+    };
+    const auto usado = [&] {
+        int sum = 0;
+        for (int i = 0; i < 4; ++i)
+            sum += alto(i, lineas[i]);
+        return sum;
+    };
+    // A line at a time to the box whose text is least shown, the question first among equals.
+    for (;;) {
+        const int free = room - usado();
+        int best = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (lineas[i] >= need[i].lineas || alto(i, lineas[i] + 1) - alto(i, lineas[i]) > free)
+                continue;
+            if (best < 0 || lineas[i] * need[best].lineas < lineas[best] * need[i].lineas)
+                best = i;
+        }
+        if (best < 0)
+            break;
+        ++lineas[best];
+    }
+    int heights[4];
+    for (int i = 0; i < 4; ++i)
+        heights[i] = alto(i, lineas[i]);
+    int rest = room - usado();
+    // Boxes whose text is shown whole take back their designed height when all of them can.
+    int toBase = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (lineas[i] >= need[i].lineas)
+            toBase += std::max(0, base[i] - heights[i]);
+    }
+    if (toBase <= rest) {
+        for (int i = 0; i < 4; ++i) {
+            if (lineas[i] >= need[i].lineas)
+                heights[i] = std::max(heights[i], base[i]);
+        }
+        rest -= toBase;
+    }
+    rest = std::max(0, rest);
+    if (lineas[0] >= need[0].lineas) {
+        heights[0] += rest;
+        rest = 0;
+    }
+    int y = top;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            const int share = rest / (4 - i);
+            rest -= share;
+            y += gaps[i - 1] + share;
+        }
+        const QRect place(lugares[i].x(), y, lugares[i].width(), heights[i]);
+        colocar(panels[i], place);
+        if (marcas[i]) {
+            const QRect mark = m_diseno->placed(marcas[i]);
+            colocar(marcas[i], mark.translated(0, y - lugares[i].y()));
+        }
+        y += heights[i];
+    }
 }
 
 // The verdict keeps its designed place while it fits there; a longer one (the right answer of a
@@ -306,6 +771,11 @@ void TFormJugar::empezar()
         m_partida = std::move(partida);
     });
     m_inicioFallido = !m_partida;
+    if (m_partida && m_reloj) {
+        m_reloj->reiniciar();
+        m_cronometro->start();
+    }
+    retenerReloj();
     draw();
     if (m_inicioFallido) {
         // The error has been shown; the message line says how to try once more.
@@ -333,7 +803,8 @@ void TFormJugar::OCClick(Opcion opcion)
         return;
     // The click does not mark the button: the drawing after the answer clears every mark, so the
     // mark is put up only while an error that stopped the answer is being shown.
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] {
             try {
                 m_partida->Responder(opcion);
@@ -342,6 +813,8 @@ void TFormJugar::OCClick(Opcion opcion)
                 throw;
             }
         });
+        nuevoTurno(antes);
+    }
     draw();
 }
 
@@ -355,6 +828,7 @@ void TFormJugar::marcar(Opcion opcion)
 
 void TFormJugar::FormClose()
 {
+    m_cronometro->stop();
     ocultarClasificacion();
     if (m_partida)
         widgets::guarded([&] { m_partida->Terminar(); });
@@ -362,15 +836,21 @@ void TFormJugar::FormClose()
 
 void TFormJugar::ActPasarExecute()
 {
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] { m_partida->Pasar(); });
+        nuevoTurno(antes);
+    }
     draw();
 }
 
 void TFormJugar::ActDeshacerExecute()
 {
-    if (m_partida)
+    if (m_partida) {
+        const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] { m_partida->Deshacer(); });
+        nuevoTurno(antes);
+    }
     ocultarClasificacion();
     draw();
 }
@@ -393,11 +873,16 @@ void TFormJugar::ActPantallaCompletaExecute()
 
 void TFormJugar::actualizarOrdenes()
 {
+    if (m_esPublico)
+        return;
     // Shown, and answering F5, only while a start that failed can be tried again.
     m_ui->ActReintentar->setVisible(!m_partida && m_inicioFallido);
     m_ui->ActPasar->setEnabled(m_partida && m_partida->puedePasar());
     m_ui->ActDeshacer->setEnabled(m_partida && m_partida->puedeDeshacer());
     m_ui->ActClasificacion->setEnabled(m_partida != nullptr);
+    // The clock's keys are there only while a clock is set.
+    for (QAction *action : { m_ui->ActPausa, m_ui->ActMasTiempo, m_ui->ActMenosTiempo })
+        action->setVisible(m_reloj != nullptr);
 }
 
 void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
@@ -410,10 +895,11 @@ void TFormJugar::menuDeCaja(QPlainTextEdit *caja, const QPoint &where)
 
 void TFormJugar::mostrarClasificacion()
 {
-    if (!m_partida)
+    const TPartida *partida = juego();
+    if (!partida)
         return;
     QTableWidget *tabla = m_ui->Clasificacion;
-    const QList<PuestoClasificacion> puestos = m_partida->clasificacion();
+    const QList<PuestoClasificacion> puestos = partida->clasificacion();
     tabla->setRowCount(static_cast<int>(puestos.size()));
     int row = 0;
     for (const PuestoClasificacion &puesto : puestos) {
@@ -428,6 +914,13 @@ void TFormJugar::mostrarClasificacion()
         }
         ++row;
     }
+    if (m_publico)
+        m_publico->mostrarClasificacion();
+    if (m_esPublico) {
+        tabla->show();
+        tabla->raise();
+        return;
+    }
     if (!tabla->isVisible()) {
         m_focoAntes = QApplication::focusWidget();
         m_teclaTragada = 0;
@@ -439,15 +932,19 @@ void TFormJugar::mostrarClasificacion()
     if (tabla->rowCount() > 0)
         tabla->setCurrentCell(0, 1);
     tabla->setFocus(Qt::OtherFocusReason);
+    retenerReloj();
 }
 
 void TFormJugar::ocultarClasificacion()
 {
+    if (m_publico)
+        m_publico->ocultarClasificacion();
     QTableWidget *tabla = m_ui->Clasificacion;
     if (tabla->isHidden())
         return;
     const bool teniaFoco = tabla->hasFocus();
     tabla->hide();
+    retenerReloj();
     if (teniaFoco && m_focoAntes && m_focoAntes->isVisible())
         m_focoAntes->setFocus(Qt::OtherFocusReason);
 }
@@ -455,6 +952,8 @@ void TFormJugar::ocultarClasificacion()
 bool TFormJugar::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (m_esPublico)
+        return esEntrada(type);
     const auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this)
         return false;
@@ -496,11 +995,18 @@ bool TFormJugar::eventFilter(QObject *watched, QEvent *event)
 
 void TFormJugar::draw()
 {
+    const TPartida *partida = juego();
+    // A room's window whose game has closed keeps what it last showed.
+    if (m_esPublico && !partida)
+        return;
     m_drawing = true;
     VistaPartida vista;
     bool namesChanged = false;
-    if (m_partida) {
-        vista = m_partida->vista();
+    bool boxesChanged = false;
+    if (partida) {
+        vista = partida->vista();
+        boxesChanged = box(m_ui->TxtPregunta) != vista.TxtPregunta || box(m_ui->MA) != vista.MA
+            || box(m_ui->MB) != vista.MB || box(m_ui->MC) != vista.MC;
         namesChanged = m_ui->LMensaje->text() != vista.LMensaje
             || m_ui->LJugador->text() != vista.LJugador
             || m_ui->LVeredicto->text() != vista.Veredicto;
@@ -541,7 +1047,9 @@ void TFormJugar::draw()
             m_opciones->setExclusive(true);
         }
         // Tab reaches an option only while it is marked.
-        const Qt::FocusPolicy policy = marked ? Qt::StrongFocus : Qt::ClickFocus;
+        const Qt::FocusPolicy policy = m_esPublico ? Qt::NoFocus
+            : marked                               ? Qt::StrongFocus
+                                                   : Qt::ClickFocus;
         if (button->focusPolicy() != policy)
             button->setFocusPolicy(policy);
     }
@@ -550,27 +1058,38 @@ void TFormJugar::draw()
 
     if (namesChanged)
         ensanchar();
+    else if (boxesChanged)
+        repartir();
     // Once the last question is done the standings show by themselves.
-    const bool terminada = m_partida && m_partida->terminada();
-    if (terminada && !m_terminada)
+    const bool terminada = partida && partida->terminada();
+    if (terminada && !m_terminada && !m_esPublico)
         mostrarClasificacion();
     m_terminada = terminada;
+    mostrarTiempo();
+    if (m_publico)
+        m_publico->draw();
+    mostrarRespuesta();
 }
 
 // The window widens, up to the screen's width, when a name, a message or a verdict needs the
 // room.
 void TFormJugar::ensanchar()
 {
+    // The message is measured on one line; it wraps again only if the window cannot grow.
+    if (m_ui->LMensaje->wordWrap())
+        m_ui->LMensaje->setWordWrap(false);
     colocarVeredicto();
     int needed = width();
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador, m_ui->LVeredicto })
         needed = std::max(needed, width() + label->sizeHint().width() - label->width());
-    if (const QScreen *where = screen(); where && needed > width() && !isFullScreen()) {
-        const int wider = std::min(needed, where->availableGeometry().width());
+    const QScreen *where = screen();
+    const int wider = where ? std::min(needed, where->availableGeometry().width()) : width();
+    if (wider > width() && !isFullScreen()) {
         m_anchoNatural += (wider - width()) / m_diseno->scale();
         resize(wider, height());
     }
     for (QLabel *label : { m_ui->LMensaje, m_ui->LJugador })
         showWholeTextAsTip(label);
+    repartir();
     colocarVeredicto();
 }

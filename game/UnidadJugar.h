@@ -4,6 +4,7 @@
 // options, forwards the player's mark to its TPartida and draws what the game returns.
 #pragma once
 
+#include "game/Reloj.h"
 #include "game/TPartida.h"
 
 #include <QColor>
@@ -20,6 +21,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QPlainTextEdit;
+class QTimer;
 
 namespace store {
 class ConexionBD;
@@ -45,19 +47,45 @@ public:
     // Before the window shows: whether the game shuffles its questions and options, and from
     // which seed (a new one for every game when none is given).
     void barajar(bool activo, std::optional<quint64> semilla = {});
+    // Before the window shows: seconds per answer (0, no limit), read from ahora (the computer's
+    // steady clock when none is given).
+    void tiempo(int segundos, Reloj::Fuente ahora = {});
+    // The time for the answer on the table; nullptr without a limit.
+    [[nodiscard]] const Reloj *reloj() const;
     // The game, once the window has been shown; nullptr before.
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
     // How much larger than designed every font, panel and box is drawn (1 at the designed size).
     [[nodiscard]] double escala() const;
+    // The room's window of this game while it is open (F8); nullptr otherwise.
+    [[nodiscard]] TFormJugar *publico() const { return m_publico; }
+    // A room's window draws the game of the window that opened it and takes no input.
+    [[nodiscard]] bool esPublico() const { return m_esPublico; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The room's window of anfitrion's game.
+    explicit TFormJugar(TFormJugar &anfitrion);
+    void preparar();
+    [[nodiscard]] const TPartida *juego() const;
+    void ActPublicoExecute();
+    void ActVerRespuestaExecute();
+    // The host's own window names the right answer in its title when asked to, and only while
+    // the room looks at a window of its own.
+    void mostrarRespuesta();
+    // The clock: a whole time for every new turn, held while something covers the game.
+    void nuevoTurno(const VistaPartida &antes);
+    void retenerReloj();
+    void CronometroTimer();
+    void mostrarTiempo();
+    void ActPausaExecute();
+    void sumarTiempo(int segundos);
     void applyLook();
     void rotulosOpacos();
     void connectSignals();
@@ -74,6 +102,7 @@ private:
     void ActPantallaCompletaExecute();
     void draw();
     void disponer();
+    void repartir();
     void colocarVeredicto();
     void ensanchar();
     void actualizarOrdenes();
@@ -82,9 +111,17 @@ private:
     void menuDeCaja(QPlainTextEdit *caja, const QPoint &where);
 
     std::unique_ptr<Ui::TFormJugar> m_ui;
+    bool m_esPublico = false;
+    QPointer<TFormJugar> m_anfitrion;
+    QPointer<TFormJugar> m_publico;
     store::ConexionBD &m_connection;
     QString m_grupo;
     std::unique_ptr<TPartida> m_partida;
+    std::unique_ptr<Reloj> m_reloj;
+    // Runs only while a clock is set.
+    QTimer *m_cronometro = nullptr;
+    // A modal box covers the window.
+    bool m_bloqueada = false;
     QButtonGroup *m_opciones = nullptr;
     bool m_shown = false;
     // The last try to start the game failed: the window offers another.

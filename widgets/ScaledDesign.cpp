@@ -103,6 +103,15 @@ QRect ScaledDesign::placed(const QWidget *widget) const
     return {};
 }
 
+QRect ScaledDesign::designed(const QWidget *widget) const
+{
+    for (const Anchored &item : m_anchored) {
+        if (item.widget == widget)
+            return item.designed;
+    }
+    return {};
+}
+
 void ScaledDesign::applyScale()
 {
     for (const auto &[widget, designed] : std::as_const(m_fonts)) {

@@ -50,6 +50,8 @@ public:
     [[nodiscard]] double scale() const { return m_scale; }
     // Where the widget was last placed.
     [[nodiscard]] QRect placed(const QWidget *widget) const;
+    // Where the widget stands at the designed size.
+    [[nodiscard]] QRect designed(const QWidget *widget) const;
 
 private:
     void applyScale();

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void laterChangesDoNotJoinARunningGame();
     void shuffledGameAsksEveryQuestionOnce();
     void passShowsTheAnswerAndStoresNothing();
+    void timeRunningOutIsAWrongAnswer();
     void undoReturnsToTheStart();
     void undoTakesBackOnlyItsOwnPoints();
     void undoWithoutAnswersTable();
@@ -526,6 +527,39 @@ void tst_TPartida::passShowsTheAnswerAndStoresNothing()
     QCOMPARE(
         (QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }), (QList<int> { 100, 0, 0 }));
     QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
+}
+
+void tst_TPartida::timeRunningOutIsAWrongAnswer()
+{
+    Started f;
+    TPartida &partida = f.partida;
+    partida.agotarTiempo(); // P1 runs out on Q1: P2 gets it
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P2"));
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q1"));
+    QCOMPARE(partida.vista().Veredicto, QStringLiteral("Se acabó el tiempo."));
+    QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Incorrecta);
+    QCOMPARE(partida.vista().LAcertadas, QStringLiteral("0"));
+    QVERIFY(!partida.vista().OA && !partida.vista().OB && !partida.vista().OC);
+    QCOMPARE(f.score(f.p1), 100);
+    partida.Responder(Opcion::A); // P2 is right
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
+    partida.agotarTiempo();
+    partida.agotarTiempo(); // P3, then back to the first player
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P1"));
+    QCOMPARE(f.score(f.p2), 10);
+    QCOMPARE(f.score(f.p3), 0);
+    QCOMPARE(f.score(f.p1), 100);
+    // Taken back like any wrong answer.
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P3"));
+    // Once the group is done, running out does nothing.
+    while (partida.quedanPreguntas())
+        partida.Pasar();
+    const VistaPartida done = partida.vista();
+    partida.agotarTiempo();
+    QCOMPARE(partida.vista().LJugador, done.LJugador);
+    QCOMPARE(partida.vista().Veredicto, done.Veredicto);
 }
 
 void tst_TPartida::undoReturnsToTheStart()

@@ -9,11 +9,17 @@
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QByteArray>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace gametest {
@@ -95,5 +101,42 @@ inline bool anyMarked(QWidget *window)
         || option(window, QLatin1Char('B'))->isChecked()
         || option(window, QLatin1Char('C'))->isChecked();
 }
+
+// The lines of a box that its edges cut through, as "line N: top..bottom in H"; empty when every
+// line is either shown whole or not at all.
+inline QStringList cutLines(QPlainTextEdit *box)
+{
+    QStringList cut;
+    const int shownHeight = box->viewport()->height();
+    const int ink = QFontMetrics(box->font()).height();
+    QTextDocument *document = box->document();
+    int number = 0;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        document->documentLayout()->blockBoundingRect(block); // lays the block out
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i, ++number) {
+            // A position inside the line: its first one may be read as the end of the line
+            // before.
+            const QTextLine line = layout->lineAt(i);
+            QTextCursor cursor(document);
+            cursor.setPosition(
+                block.position() + line.textStart() + (line.textLength() > 0 ? 1 : 0));
+            const int top = box->cursorRect(cursor).top();
+            const int bottom = top + ink; // one past the line's last row
+            const bool whole = top >= 0 && bottom <= shownHeight;
+            const bool hidden = bottom <= 0 || top >= shownHeight;
+            if (!whole && !hidden)
+                cut << QStringLiteral("line %1: %2..%3 in %4")
+                           .arg(number)
+                           .arg(top)
+                           .arg(bottom)
+                           .arg(shownHeight);
+        }
+    }
+    return cut;
+}
+
+// Whether every line of a box's text is shown at once.
+inline bool shownWhole(QPlainTextEdit *box) { return box->verticalScrollBar()->maximum() == 0; }
 
 } // namespace gametest

@@ -270,7 +270,8 @@ void tst_JuegoAnfitrion::contextMenusOfferTheCommands()
     activate(window);
     QCOMPARE(contextMenu(child<QWidget>(window, "Panel1"), QString()),
         (QStringList { "Pasar: mostrar la respuesta", "Deshacer la última respuesta (off)",
-            "Clasificación", "Pantalla completa" }));
+            "Clasificación", "Pantalla completa", "Ver aquí la respuesta correcta",
+            "Pantalla para el público" }));
     // Chosen from the question box's own menu, which keeps its copy command.
     auto *question = child<QPlainTextEdit>(window, "TxtPregunta");
     const QStringList entries
@@ -419,11 +420,25 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     QCOMPARE(question->font().pixelSize(), 32);
     QCOMPARE(a->font().pixelSize(), 30);
     QCOMPARE(option(window, QLatin1Char('B'))->font().pixelSize(), 38);
-    QCOMPARE(panel("Panel4"), QRect(88, 360, 980, 68));
-    QCOMPARE(panel("Panel3"), QRect(0, 238, 1070, 114));
     QCOMPARE(panel("Panel1"), QRect(0, 2, 1070, 162));
-    QCOMPARE(child<QWidget>(window, "OB")->geometry(), QRect(14, 450, 72, 52));
-    // Nothing is cut: every label shows its whole text, the boxes wrap and scroll down only.
+    // The question and option A both need more than their designed room: they share it, the
+    // panels stay in their order within the designed frame, and no line is cut.
+    QCOMPARE(panel("Panel3").top(), 238);
+    QCOMPARE(panel("Panel6").bottom(), 2 * (257 + 34) - 1);
+    QVERIFY(panel("Panel3").bottom() < panel("Panel4").top());
+    QVERIFY(panel("Panel4").bottom() < panel("Panel5").top());
+    QVERIFY(panel("Panel5").bottom() < panel("Panel6").top());
+    for (const char *name : { "TxtPregunta", "MA", "MB", "MC" }) {
+        auto *edit = child<QPlainTextEdit>(window, name);
+        QVERIFY2(cutLines(edit).isEmpty(), qPrintable(cutLines(edit).join(QLatin1Char(' '))));
+    }
+    for (const char *letter : { "A", "B", "C" }) {
+        const QRect mark
+            = child<QWidget>(window, (QByteArray("O") + letter).constData())->geometry();
+        const QRect box = panel((QByteArray("Panel") + char('4' + (letter[0] - 'A'))).constData());
+        QVERIFY2(mark.top() >= box.top() && mark.top() < box.bottom(), letter);
+    }
+    // Nothing is cut: every label shows its whole text, the boxes wrap.
     for (const char *name : { "LabelJugador", "LJugador", "LabelPuntuacion", "LPuntuacion",
              "LabelAcertadas", "LAcertadas", "LMensaje" }) {
         auto *l = child<QLabel>(window, name);
@@ -435,15 +450,22 @@ void tst_JuegoAnfitrion::windowGrowsInProportion()
     for (QPlainTextEdit *edit : { question, a }) {
         QVERIFY(!edit->horizontalScrollBar()->isVisible());
         QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QVERIFY(edit->verticalScrollBar()->maximum() > 0);
     }
+    // Twice the size holds the long option whole; the question, longer still, scrolls.
+    QVERIFY(shownWhole(a));
+    QVERIFY(!shownWhole(question));
     testsupport::grabToPng(window, QStringLiteral("game-2x"));
 
-    // Grown in one direction only, the room goes to the question as before.
+    // Grown in one direction only, the boxes share the room by what their texts need.
     window->resize(538, 400);
     QTRY_COMPARE(window->escala(), 1.0);
     QCOMPARE(question->font().pixelSize(), 16);
-    QCOMPARE(panel("Panel3"), QRect(0, 119, 535, 57 + 102));
+    QCOMPARE(panel("Panel3").top(), 119);
+    QCOMPARE(panel("Panel6").bottom(), 257 + 34 - 1 + 102);
+    QVERIFY(panel("Panel3").height() > 57);
+    QVERIFY(panel("Panel4").height() > 34);
+    for (QPlainTextEdit *edit : { question, a })
+        QVERIFY2(cutLines(edit).isEmpty(), qPrintable(cutLines(edit).join(QLatin1Char(' '))));
     window->resize(538, 298);
     QCOMPARE(panel("Panel4"), QRect(44, 180, 490, 34));
     QCOMPARE(child<QLabel>(window, "LJugador")->font().pixelSize(), 19);

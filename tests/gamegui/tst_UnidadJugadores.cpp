@@ -21,11 +21,13 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using testsupport::TestDatabase;
@@ -157,6 +159,7 @@ private Q_SLOTS:
     void nameTypedRightAfterAClickLandsWhole();
     void buttonsAreReachedByTabNotByClicks();
     void shuffleIsChosenAndRemembered();
+    void timePerAnswerIsChosenAndRemembered();
 
 private:
     // The settings file of these tests, never the user's.
@@ -704,6 +707,52 @@ void tst_UnidadJugadores::shuffleIsChosenAndRemembered()
     box->setChecked(false);
     TFormJugadores third(*f.data);
     QVERIFY(!third.findChild<QCheckBox *>(QStringLiteral("CBarajar"))->isChecked());
+}
+
+void tst_UnidadJugadores::timePerAnswerIsChosenAndRemembered()
+{
+    Fixture f;
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    auto *time = f.child<QSpinBox>("CTiempo");
+    QVERIFY(time->isVisible());
+    QCOMPARE(time->accessibleName(), QStringLiteral("Tiempo por respuesta"));
+    QCOMPARE(f.child<QLabel>("LabelTiempo")->buddy(), time);
+    QCOMPARE(time->text(), QStringLiteral("Sin límite")); // no clock until one is chosen
+    f.next();
+    QCOMPARE(Fixture::games().size(), 1);
+    QVERIFY(!Fixture::games().first()->reloj());
+
+    // Alt+T reaches it; Up gives ten seconds more each time.
+    f.show();
+    QTest::keyClick(f.wizard.get(), Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), time);
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(time, Qt::Key_Up);
+    QCOMPARE(time->text(), QStringLiteral("30 s"));
+    f.next();
+    QCOMPARE(Fixture::games().size(), 2);
+    QList<int> limits;
+    for (TFormJugar *game : Fixture::games())
+        limits << (game->reloj() ? game->reloj()->limite() : 0);
+    std::sort(limits.begin(), limits.end());
+    QCOMPARE(limits, (QList<int> { 0, 30 }));
+
+    // Typed, less than ten seconds is ten, more than two minutes is two minutes.
+    time->setValue(5);
+    QCOMPARE(time->value(), 10);
+    time->setValue(500);
+    QCOMPARE(time->value(), 120);
+    // A wizard made on the next run finds the choice in the settings file.
+    QCOMPARE(QSettings().value(QStringLiteral("Juego/TiempoPorRespuesta")).toInt(), 120);
+    TFormJugadores again(*f.data);
+    QCOMPARE(again.findChild<QSpinBox *>(QStringLiteral("CTiempo"))->value(), 120);
+    time->setValue(0);
+    TFormJugadores third(*f.data);
+    QCOMPARE(third.findChild<QSpinBox *>(QStringLiteral("CTiempo"))->text(),
+        QStringLiteral("Sin límite"));
 }
 
 QTEST_MAIN(tst_UnidadJugadores)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void readOnlyDatabaseIsSaidOnce();
     void closingFreesTheWindow();
     void longTextsAreShownWhole();
+    void textsFitWhenTheWindowGrows_data();
+    void textsFitWhenTheWindowGrows();
+    void roomWindowOnTheOnlyScreen();
     void controlsStandWhereDesigned_data();
     void controlsStandWhereDesigned();
     void screenshot();
@@ -416,6 +420,109 @@ void tst_UnidadJugar::longTextsAreShownWhole()
     QCOMPARE(box->parentWidget()->height(), 57 + 400 - 298);
     QCOMPARE(child<QWidget>(&window, "Panel6")->geometry().bottom(), 257 + 34 - 1 + 400 - 298);
     window.close();
+}
+
+void tst_UnidadJugar::textsFitWhenTheWindowGrows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("optionsWhole");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << true;
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << true;
+    QTest::newRow("3840x2160") << QSize(3840, 2160) << true;
+    QTest::newRow("1366x768") << QSize(1366, 768) << true;
+    QTest::newRow("tall and narrow") << QSize(600, 900) << true;
+    QTest::newRow("barely larger") << QSize(560, 310) << false;
+}
+
+// A full screen with a long name, a long question and options of one, two and three lines: the
+// message wraps inside its panel, and every box shows whole lines only.
+void tst_UnidadJugar::textsFitWhenTheWindowGrows()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, optionsWhole);
+    TestDatabase db;
+    const QString player = QStringLiteral("Maximiliano Bartolomé de la Santísima Trinidad");
+    db.addPlayer(player, true, 0);
+    db.addQuestion(QStringLiteral("¿Qué científico español recibió el Premio Nobel de Fisiología "
+                                  "o Medicina en 1906 por sus estudios sobre la estructura del "
+                                  "sistema nervioso?"),
+        QStringLiteral("Santiago Ramón y Cajal"),
+        QStringLiteral("Severo Ochoa, bioquímico asturiano, Premio Nobel de Fisiología o "
+                       "Medicina en 1959 junto a Arthur Kornberg por la síntesis del ARN"),
+        QStringLiteral("Santiago Ramón y Cajal"),
+        QStringLiteral("Gregorio Marañón, médico, historiador y escritor madrileño, autor de "
+                       "ensayos sobre el Conde-Duque de Olivares, Enrique IV de Castilla, "
+                       "Tiberio y Antonio Pérez, miembro de cinco de las Reales Academias"),
+        QStringLiteral("CIE"), QStringLiteral("Grupo 1"));
+    store::ConexionBD connection(db.settings());
+    connection.open();
+    TFormJugar window(connection, QStringLiteral("Grupo 1"));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(size);
+    QTRY_COMPARE(window.size(), size);
+
+    auto *message = child<QLabel>(&window, "LMensaje");
+    QCOMPARE(message->text(), player + QStringLiteral(", Responde a la pregunta:"));
+    const QRect needed = QFontMetrics(message->font())
+                             .boundingRect(QRect(0, 0, message->width(), 1 << 20), Qt::TextWordWrap,
+                                 message->text());
+    QVERIFY2(needed.width() <= message->width() && needed.height() <= message->height(),
+        qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(message->width())
+                       .arg(message->height())));
+    const QRect panel2 = child<QWidget>(&window, "Panel2")->geometry();
+    QVERIFY(message->geometry().bottom() < panel2.height());
+    QVERIFY(panel2.bottom() < child<QWidget>(&window, "Panel3")->y());
+
+    QRect previous = child<QWidget>(&window, "Panel3")->geometry();
+    for (const char *name : { "Panel4", "Panel5", "Panel6" }) {
+        const QRect panel = child<QWidget>(&window, name)->geometry();
+        QVERIFY2(previous.bottom() < panel.top(), name);
+        previous = panel;
+    }
+    QVERIFY(previous.bottom() < window.height());
+    for (const char *name : { "TxtPregunta", "MA", "MB", "MC" }) {
+        auto *edit = child<QPlainTextEdit>(&window, name);
+        QVERIFY2(cutLines(edit).isEmpty(),
+            qPrintable(QStringLiteral("%1: ").arg(QLatin1String(name))
+                + cutLines(edit).join(QLatin1Char(' '))));
+    }
+    if (optionsWhole) {
+        for (const char *name : { "MA", "MB", "MC" })
+            QVERIFY2(shownWhole(child<QPlainTextEdit>(&window, name)), name);
+    }
+    if (size == QSize(1920, 1080))
+        testsupport::grabToPng(&window, QStringLiteral("game-full-screen-long-texts"));
+    window.close();
+}
+
+// With one screen F8 opens the room's window as an ordinary one, for the host to take to a
+// projector; it shows what the game shows.
+void tst_UnidadJugar::roomWindowOnTheOnlyScreen()
+{
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    Fixture f;
+    TFormJugar *window = f.play();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F8);
+    TFormJugar *room = window->publico();
+    QVERIFY(room);
+    QVERIFY(QTest::qWaitForWindowExposed(room));
+    QVERIFY(!room->isFullScreen());
+    QCOMPARE(room->size(), QSize(538, 298));
+    QCOMPARE(room->screen(), window->screen());
+    QCOMPARE(room->windowTitle(), QStringLiteral("Pantalla para el público"));
+    clickOption(window, QLatin1Char('B'));
+    for (const char *name : { "LJugador", "LMensaje", "LVeredicto" })
+        QCOMPARE(label(room, name), label(window, name));
+    QCOMPARE(box(room, "TxtPregunta"), box(window, "TxtPregunta"));
+    room->close();
+    QTRY_VERIFY(!window->publico());
 }
 
 void tst_UnidadJugar::controlsStandWhereDesigned_data()
