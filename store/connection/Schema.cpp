@@ -101,7 +101,7 @@ QStringList columnasAjenas(const QSqlDatabase &db)
     return ajenas;
 }
 
-void create(QSqlDatabase &db)
+QStringList sentencias(const QSqlDatabase &db)
 {
     const QString path = db.driverName() == QLatin1String("QSQLITE")
         ? QStringLiteral(":/schema/sqlite.sql")
@@ -135,6 +135,12 @@ void create(QSqlDatabase &db)
     }
     if (!lines.join(QString()).trimmed().isEmpty())
         statements << lines.join(QLatin1Char('\n')).trimmed();
+    return statements;
+}
+
+void create(QSqlDatabase &db)
+{
+    const QStringList statements = sentencias(db);
     if (!sql::transaction(db))
         throw sql::errorOf(db.lastError(), db);
     try {

@@ -24,7 +24,9 @@ namespace schema {
 // names lack or hold otherwise, as "Jugador.Activo"; empty when every table there is ours.
 // Tables and indexes beside them are no concern.
 [[nodiscard]] QStringList columnasAjenas(const QSqlDatabase &db);
-// Creates the tables (the engine's own schema file of the project), in one transaction.
+// The statements of the engine's own schema file of the project, in their order.
+[[nodiscard]] QStringList sentencias(const QSqlDatabase &db);
+// Creates the tables (those statements), in one transaction.
 void create(QSqlDatabase &db);
 // Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
 [[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);
