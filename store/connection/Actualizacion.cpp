@@ -61,7 +61,6 @@ void rehacerPregunta(QSqlDatabase &db, const QStringList &sentencias)
         QStringLiteral(R"(^\s*create\s+table\s+["`\[]?pregunta["`\]]?\s*\()"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = cabecera.match(antigua);
-    const QString nueva = QStringLiteral("sabelot_pregunta_nueva");
     QString definicion;
     if (match.hasMatch()) {
         definicion = QStringLiteral("create table sabelot_pregunta_nueva (\n    Clave integer "
@@ -82,20 +81,22 @@ void rehacerPregunta(QSqlDatabase &db, const QStringList &sentencias)
         anexos << propios.value(0).toString();
     propios.finish();
 
-    QStringList nombres;
+    // The old table's own columns, quoted, whatever they are.
+    QStringList columns;
     for (const QString &columna : columnasDe(db, QStringLiteral("Pregunta")))
-        nombres << identificador(columna);
-    const QString columnas = nombres.join(QStringLiteral(", "));
+        columns << identificador(columna);
     sql::run(db, definicion).finish();
     sql::run(db,
-        QStringLiteral("insert into %1 (Clave, %2) select rowid, %2 from Pregunta order by rowid")
-            .arg(nueva, columnas))
+        QStringLiteral("insert into sabelot_pregunta_nueva (Clave, %1) select rowid, %1 from "
+                       "Pregunta order by rowid")
+            .arg(columns.join(QStringLiteral(", "))))
         .finish();
     sql::run(db, QStringLiteral("drop table Pregunta")).finish();
     // Views that name Pregunta find the new table under the old name, as they were written.
     sql::run(db, QStringLiteral("pragma legacy_alter_table = on")).finish();
     try {
-        sql::run(db, QStringLiteral("alter table %1 rename to Pregunta").arg(nueva)).finish();
+        sql::run(db, QStringLiteral("alter table sabelot_pregunta_nueva rename to Pregunta"))
+            .finish();
     } catch (...) {
         sql::run(db, QStringLiteral("pragma legacy_alter_table = off")).finish();
         throw;
@@ -113,14 +114,17 @@ void cambios(QSqlDatabase &db, int version)
         sql::run(db, sentencia(sentencias, QStringLiteral("create table Jugada"))).finish();
     } else {
         // Added in the order the new table has them, after Deshace.
-        const std::pair<const char *, const char *> nuevas[] = { { "Pregunta", "bigint" },
-            { "Opcion", "varchar(1)" }, { "Acierto", "boolean" } };
-        for (const auto &[nombre, tipo] : nuevas) {
-            if (!tiene(jugada, QLatin1String(nombre)))
-                sql::run(db,
-                    QStringLiteral("alter table Jugada add column %1 %2")
-                        .arg(QLatin1String(nombre), QLatin1String(tipo)))
-                    .finish();
+        const std::pair<QLatin1String, QString> nuevas[] = {
+            { QLatin1String("Pregunta"),
+                QStringLiteral("alter table Jugada add column Pregunta bigint") },
+            { QLatin1String("Opcion"),
+                QStringLiteral("alter table Jugada add column Opcion varchar(1)") },
+            { QLatin1String("Acierto"),
+                QStringLiteral("alter table Jugada add column Acierto boolean") },
+        };
+        for (const auto &[nombre, alter] : nuevas) {
+            if (!tiene(jugada, nombre))
+                sql::run(db, alter).finish();
         }
     }
     QSqlQuery trigger = sql::run(db,
@@ -132,7 +136,8 @@ void cambios(QSqlDatabase &db, int version)
         sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
     if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
         rehacerPregunta(db, sentencias);
-    sql::run(db, QStringLiteral("pragma user_version = %1").arg(VersionActual)).finish();
+    static_assert(VersionActual == 2, "the upgrade ends at the version it sets");
+    sql::run(db, QStringLiteral("pragma user_version = 2")).finish();
 }
 
 } // namespace
@@ -200,8 +205,7 @@ EstadoServidor estadoServidor(const QSqlDatabase &db)
         && jugada.contains(QLatin1String("opcion")) && jugada.contains(QLatin1String("acierto"));
     estado.conVersion = version.contains(QLatin1String("version"));
     if (estado.conVersion) {
-        QSqlQuery query
-            = sql::run(db, QStringLiteral("select max(Version) from sabelot_version"));
+        QSqlQuery query = sql::run(db, QStringLiteral("select max(Version) from sabelot_version"));
         estado.version = sql::next(query) ? query.value(0).toInt() : 0;
     } else {
         estado.version = estado.conRegistro ? VersionActual : estado.conJugada ? 1 : 0;

@@ -514,8 +514,7 @@ void ConexionBD::actualizar(QSqlDatabase &db)
     if (version >= schema::VersionActual)
         return;
     const QString shown = QDir::toNativeSeparators(m_settings.database);
-    const QString copia
-        = schema::copiaAntesDeLaVersion(m_settings.database, schema::VersionActual);
+    const QString copia = schema::copiaAntesDeLaVersion(m_settings.database, schema::VersionActual);
     const QString falta = schema::queFalta(version);
     try {
         copiaEntera(sqliteDe(db), copia);
@@ -549,7 +548,8 @@ void ConexionBD::actualizar(QSqlDatabase &db)
 void ConexionBD::mirarServidor(const QSqlDatabase &db)
 {
     try {
-        const QString aviso = schema::avisoServidor(schema::estadoServidor(db), m_settings.describe());
+        const QString aviso
+            = schema::avisoServidor(schema::estadoServidor(db), m_settings.describe());
         if (!aviso.isEmpty())
             m_avisos << aviso;
     } catch (const DatabaseError &error) {

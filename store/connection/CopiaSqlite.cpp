@@ -84,7 +84,8 @@ void borrarTemporal(const QByteArray &path)
 // A rename reaches the disk with its folder.
 void sincronizarCarpeta(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     (void)::fsync(fd);
@@ -97,8 +98,9 @@ void copiaEntera(sqlite3 *origen, const QString &destino)
 {
     const QString shown = QDir::toNativeSeparators(destino);
     const auto fallar = [&](Fallo fallo, const QString &engine) {
-        throw DatabaseError(QStringLiteral("No se ha podido hacer la copia %1 de la base de datos: %2")
-                                .arg(shown, razonDe(fallo, engine)),
+        throw DatabaseError(
+            QStringLiteral("No se ha podido hacer la copia %1 de la base de datos: %2")
+                .arg(shown, razonDe(fallo, engine)),
             fallo);
     };
     if (!origen)
@@ -107,8 +109,8 @@ void copiaEntera(sqlite3 *origen, const QString &destino)
     if (target.isDir())
         fallar(Fallo::Otro, QStringLiteral("es una carpeta"));
     const QString folder = target.absolutePath();
-    QByteArray temporal
-        = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporal = QFile::encodeName(
+        folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     // Made here, for its owner only: it holds everything the database holds.
     const int fd = ::mkstemp(temporal.data());
     if (fd < 0) {

@@ -295,7 +295,8 @@ int copiar(const ConnectionSettings &settings, const QString &destino)
                     .arg(shown, QDir::toNativeSeparators(destino)));
             status = 0;
         } catch (const StoreError &error) {
-            say(stderr, error.message());
+            const QString text = error.message();
+            say(stderr, text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));
         }
         db.close();
     }
