@@ -5,11 +5,11 @@
 // each question's Clave its old rowid, undo and the stored-answer key at work. Another
 // program's file and a read-only one are not touched; a copy that cannot be made leaves the
 // file as it was, and the game plays on what it has. And "sabelot copia" while a game writes.
-#include "UpgradeFixtures.h"
 #include "game/TPartida.h"
 #include "store/connection/Actualizacion.h"
 #include "store/connection/ConexionBD.h"
 #include "store/files/Ordenes.h"
+#include "support/EarlierVersions.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>

@@ -116,6 +116,11 @@ inline QByteArray sqlite3(const QString &path, const QStringList &arguments,
     const QByteArray &input = {}, bool *ok = nullptr)
 {
     QProcess process;
+    // The command is the test's own eye on the file: a library preloaded to fill the program's
+    // disk (tests/faults/disk-faults.sh) is none of its business.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    process.setProcessEnvironment(environment);
     process.start(sqlite3Command(), QStringList { QStringLiteral("-bail"), path } + arguments);
     process.write(input);
     process.closeWriteChannel();
