@@ -8,6 +8,7 @@
 #include "game/TPartida.h"
 #include "store/connection/Actualizacion.h"
 #include "store/connection/ConexionBD.h"
+#include "store/connection/SqliteNativo.h"
 #include "store/files/Ordenes.h"
 #include "support/EarlierVersions.h"
 #include "support/TestDatabase.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -124,7 +126,8 @@ Opcion rightOption(const TPartida &partida, const QString &path)
 void rightAnswerAndUndo(store::ConexionBD &connection, const QString &group, const QString &path)
 {
     TPartida partida(connection);
-    partida.Empezar(group);
+    const QString started = errorOf([&] { partida.Empezar(group); });
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     QVERIFY2(partida.aviso().isEmpty(), qPrintable(partida.aviso()));
     QVERIFY(partida.jugadas().conClave());
     const QString player = partida.vista().LJugador;
@@ -176,12 +179,32 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sabelot.db"));
     const QString group = makeFile(origen, path);
+    // The last change of another program is still in the -wal file only (it left without
+    // moving it into the file): a copy of the bytes of sabelot.db would miss it, SQLite's
+    // backup does not. That program is gone before this one opens the file, as it would be in
+    // another process: one process's file descriptors share their locks.
+    {
+        RawFile other(path);
+        const QString error = errorOf([&] {
+            (void)other.rows(QStringLiteral("pragma journal_mode = wal"));
+            if (sqlite3_db_config(
+                    store::sqliteDe(other.db()), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr)
+                != SQLITE_OK)
+                qFatal("cannot keep the -wal file");
+            other.write(QStringLiteral("insert into Tema (ID, Nombre) values (?, ?)"),
+                { QStringLiteral("T9"), QStringLiteral("Aún en el -wal") });
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
     const QByteArray dumpBefore = dumpOf(path);
+    QVERIFY(dumpBefore.contains("Aún en el -wal"));
     const Rows before = rowsOf(path, false);
     QCOMPARE(store::schema::versionSqlite(RawFile(path).db()), version);
 
     store::ConexionBD connection(sqliteAt(path));
-    connection.open();
+    const QString opened = errorOf([&] { connection.open(); });
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
     const QStringList avisos = connection.tomarAvisos();
     QCOMPARE(avisos.size(), 1);
     QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 2")),
@@ -229,12 +252,6 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
                              { QStringLiteral("pregunta_grupo") })
                          .toString(),
                 QStringLiteral("Pregunta"));
-        // VACUUM keeps the keys now.
-        file.write(QStringLiteral("vacuum"));
-        QCOMPARE(file.rows(QStringLiteral("select Clave, Pregunta, RespuestaValida, Respuesta1, "
-                                          "Respuesta2, Respuesta3, Tema, Grupo from Pregunta "
-                                          "order by Clave")),
-            before.preguntas);
     }
 
     // Undo of a right answer, which a file without jugada could not offer.
@@ -249,6 +266,15 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
     left.removeAll(QStringLiteral("sabelot.db-wal"));
     left.removeAll(QStringLiteral("sabelot.db-shm"));
     QCOMPARE(left, QStringList { QStringLiteral("sabelot.db") }); // no temporary file left
+
+    // VACUUM, which renumbered the rowids of the old table, keeps the keys now.
+    connection.close();
+    RawFile file(path);
+    file.write(QStringLiteral("vacuum"));
+    QCOMPARE(file.rows(QStringLiteral("select Clave, Pregunta, RespuestaValida, Respuesta1, "
+                                      "Respuesta2, Respuesta3, Tema, Grupo from Pregunta order by "
+                                      "Clave")),
+        before.preguntas);
 }
 
 void tst_Actualizacion::newDatabaseIsAtTheVersion()
@@ -270,7 +296,7 @@ void tst_Actualizacion::foreignFileIsUntouched()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sabelot.db"));
     // Tables of our names, not our columns: Pregunta without Grupo, Jugador's points as text.
-    (void)sqlite3(path, {},
+    (void)sqlite3Run(path, {},
         "create table Jugador (Id integer primary key, Jugador text, Activo boolean, Puntuacion "
         "text);\n"
         "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, Respuesta2 "

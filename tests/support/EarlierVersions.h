@@ -112,7 +112,7 @@ inline QString sqlite3Command()
 }
 
 // What sqlite3 prints for arguments on path, with input on its standard input.
-inline QByteArray sqlite3(const QString &path, const QStringList &arguments,
+inline QByteArray sqlite3Run(const QString &path, const QStringList &arguments,
     const QByteArray &input = {}, bool *ok = nullptr)
 {
     QProcess process;
@@ -133,11 +133,11 @@ inline QByteArray sqlite3(const QString &path, const QStringList &arguments,
     return process.readAllStandardOutput();
 }
 
-inline QByteArray dumpOf(const QString &path) { return sqlite3(path, { QStringLiteral(".dump") }); }
+inline QByteArray dumpOf(const QString &path) { return sqlite3Run(path, { QStringLiteral(".dump") }); }
 
 inline bool integrityOk(const QString &path)
 {
-    return sqlite3(path, { QStringLiteral("pragma integrity_check") }).trimmed() == "ok";
+    return sqlite3Run(path, { QStringLiteral("pragma integrity_check") }).trimmed() == "ok";
 }
 
 // A connection of its own on path for the life of the object.
@@ -225,7 +225,7 @@ inline void fillEarlierFile(const QString &path, bool withAnswers, int questions
 // A file of version 0 or 1 at path, as a build of that version left it.
 inline void makeEarlierFile(const QString &path, int version, int questions = 8)
 {
-    (void)sqlite3(path, {}, version == 0 ? SchemaVersion0 : SchemaVersion1);
+    (void)sqlite3Run(path, {}, version == 0 ? SchemaVersion0 : SchemaVersion1);
     fillEarlierFile(path, version == 1, questions);
 }
 
