@@ -106,11 +106,15 @@ void rehacerPregunta(QSqlDatabase &db, const QStringList &sentencias)
         sql::run(db, anexo).finish();
 }
 
-void cambios(QSqlDatabase &db, int version)
+// Each step only where it is missing: another program that upgraded the file a moment before
+// leaves nothing to do.
+void cambios(QSqlDatabase &db)
 {
+    if (versionSqlite(db) >= VersionActual)
+        return;
     const QStringList sentencias = schema::sentencias(db);
     const QStringList jugada = columnasDe(db, QStringLiteral("Jugada"));
-    if (version == 0 || jugada.isEmpty()) {
+    if (jugada.isEmpty()) {
         sql::run(db, sentencia(sentencias, QStringLiteral("create table Jugada"))).finish();
     } else {
         // Added in the order the new table has them, after Deshace.
@@ -157,12 +161,12 @@ QString copiaAntesDeLaVersion(const QString &path, int version)
     return path + QStringLiteral(".antes-de-la-version-%1").arg(version);
 }
 
-void actualizarSqlite(QSqlDatabase &db, int version)
+void actualizarSqlite(QSqlDatabase &db)
 {
     if (!sql::transaction(db))
         throw sql::errorOf(db.lastError(), db);
     try {
-        cambios(db, version);
+        cambios(db);
     } catch (...) {
         sql::rollback(db);
         throw;

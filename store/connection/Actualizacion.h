@@ -22,10 +22,10 @@ inline constexpr int VersionActual = 2;
 [[nodiscard]] int versionSqlite(const QSqlDatabase &db);
 // Where the copy of the file made before upgrading it to version goes.
 [[nodiscard]] QString copiaAntesDeLaVersion(const QString &path, int version);
-// Every change from version to VersionActual, in one transaction: Jugada made or given its new
-// columns, Pregunta made again with Clave from the old rowid (rows, order, indexes and triggers
-// kept). Throws DatabaseError, and then nothing has changed.
-void actualizarSqlite(QSqlDatabase &db, int version);
+// Every change from an earlier version to VersionActual, in one transaction: Jugada made or
+// given its new columns, Pregunta made again with Clave from the old rowid (rows, order,
+// indexes and triggers kept). Throws DatabaseError, and then nothing has changed.
+void actualizarSqlite(QSqlDatabase &db);
 // What the program cannot offer on a database of version ("no puedes deshacer..."); empty at
 // VersionActual.
 [[nodiscard]] QString queFalta(int version);

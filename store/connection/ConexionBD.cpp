@@ -528,7 +528,7 @@ void ConexionBD::actualizar(QSqlDatabase &db)
         return;
     }
     try {
-        schema::actualizarSqlite(db, version);
+        schema::actualizarSqlite(db);
     } catch (const DatabaseError &error) {
         m_avisos << QStringLiteral("No se ha podido actualizar la base de datos %1 a la versión "
                                    "%2 de Sabelot. %3 La base de datos sigue como estaba y puedes "

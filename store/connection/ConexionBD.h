@@ -40,7 +40,8 @@ public:
     // Throws EngineError as checkEngine does, SettingsError when the password file cannot be
     // used, DatabaseError when the database refuses the connection. An SQLite file that does
     // not exist yet is created with the schema; one that is not an SQLite database is left
-    // untouched and refused.
+    // untouched and refused; one of ours of an earlier version is upgraded, and tomarAvisos()
+    // then says so.
     void open();
     void close();
     // Whether the connection can be used. A connection found broken (the server went away) is

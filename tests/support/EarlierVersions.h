@@ -133,7 +133,10 @@ inline QByteArray sqlite3Run(const QString &path, const QStringList &arguments,
     return process.readAllStandardOutput();
 }
 
-inline QByteArray dumpOf(const QString &path) { return sqlite3Run(path, { QStringLiteral(".dump") }); }
+inline QByteArray dumpOf(const QString &path)
+{
+    return sqlite3Run(path, { QStringLiteral(".dump") });
+}
 
 inline bool integrityOk(const QString &path)
 {
