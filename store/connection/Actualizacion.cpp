@@ -239,8 +239,11 @@ QString avisoServidor(const EstadoServidor &estado, const QString &where)
                       .arg(estado.version);
     if (faltas.isEmpty())
         return {};
-    QString text = QStringLiteral("Al servidor de base de datos (%1) le falta %2")
-                       .arg(where, faltas.join(QStringLiteral(" y ")));
+    const bool plural = faltas.size() > 1 || faltas.first().startsWith(QLatin1String("las "));
+    QString text
+        = QStringLiteral("Al servidor de base de datos (%1) %2 %3")
+              .arg(where, plural ? QStringLiteral("le faltan") : QStringLiteral("le falta"),
+                  faltas.join(QStringLiteral(" y ")));
     text += consecuencia.isEmpty()
         ? QStringLiteral("; todo lo demás funciona.")
         : QStringLiteral(". Por eso %1; todo lo demás funciona.").arg(consecuencia);

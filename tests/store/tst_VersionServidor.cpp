@@ -43,7 +43,7 @@ void tst_VersionServidor::saysWhatTheServerLacks_data()
     QTest::newRow("version 2") << QStringList {} << QStringList {} << true;
     QTest::newRow("version 2 without its number")
         << QStringList { QStringLiteral("drop table sabelot_version") }
-        << QStringList { QStringLiteral("la tabla sabelot_version"),
+        << QStringList { QStringLiteral("le falta la tabla sabelot_version;"),
                QStringLiteral("todo lo demás funciona") }
         << true;
     QTest::newRow("version 1")
@@ -51,18 +51,19 @@ void tst_VersionServidor::saysWhatTheServerLacks_data()
                QStringLiteral("alter table jugada drop column Pregunta"),
                QStringLiteral("alter table jugada drop column Opcion"),
                QStringLiteral("alter table jugada drop column Acierto") }
-        << QStringList { QStringLiteral("las columnas Pregunta, Opcion y Acierto de la tabla "
-                                        "jugada"),
+        << QStringList { QStringLiteral(
+                             "le faltan las columnas Pregunta, Opcion y Acierto de la tabla "
+                             "jugada"),
                QStringLiteral("no se guarda qué pregunta se respondió"),
                QStringLiteral("setup-shared-server.sh") }
         << true;
-    QTest::newRow("version 0") << QStringList { QStringLiteral("drop table sabelot_version"),
-        QStringLiteral("drop table jugada") }
-                               << QStringList { QStringLiteral("la tabla jugada"),
-                                      QStringLiteral(
-                                          "no puedes deshacer (Ctrl+Z) una respuesta acertada"),
-                                      QStringLiteral("setup-shared-server.sh") }
-                               << false;
+    QTest::newRow("version 0")
+        << QStringList { QStringLiteral("drop table sabelot_version"),
+               QStringLiteral("drop table jugada") }
+        << QStringList { QStringLiteral("le faltan la tabla jugada y la tabla sabelot_version"),
+               QStringLiteral("no puedes deshacer (Ctrl+Z) una respuesta acertada"),
+               QStringLiteral("setup-shared-server.sh") }
+        << false;
     QTest::newRow("a version it does not know yet")
         << QStringList { QStringLiteral("update sabelot_version set Version = 3") }
         << QStringList {} << true;
