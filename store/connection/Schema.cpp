@@ -56,6 +56,8 @@ QStringList columnasAjenas(const QSqlDatabase &db)
     struct Columna {
         const char *nombre;
         Clase clase;
+        // A column of a later version: an earlier file lacks it, but where it is, it is ours.
+        bool posterior = false;
     };
     struct Tabla {
         const char *nombre;
@@ -68,17 +70,18 @@ QStringList columnasAjenas(const QSqlDatabase &db)
                 { "Puntuacion", Clase::Entero } },
             false },
         { "Pregunta",
-            { { "Pregunta", Clase::Texto }, { "RespuestaValida", Clase::Texto },
-                { "Respuesta1", Clase::Texto }, { "Respuesta2", Clase::Texto },
-                { "Respuesta3", Clase::Texto }, { "Tema", Clase::Texto },
-                { "Grupo", Clase::Texto } },
+            { { "Clave", Clase::Entero, true }, { "Pregunta", Clase::Texto },
+                { "RespuestaValida", Clase::Texto }, { "Respuesta1", Clase::Texto },
+                { "Respuesta2", Clase::Texto }, { "Respuesta3", Clase::Texto },
+                { "Tema", Clase::Texto }, { "Grupo", Clase::Texto } },
             false },
         { "Tema", { { "ID", Clase::Texto }, { "Nombre", Clase::Texto }, { "Nota", Clase::Texto } },
             false },
         { "Jugada",
             { { "Partida", Clase::Entero }, { "Secuencia", Clase::Entero },
                 { "Jugador", Clase::Entero }, { "Puntos", Clase::Entero }, { "Hora", Clase::Texto },
-                { "Deshace", Clase::Entero } },
+                { "Deshace", Clase::Entero }, { "Pregunta", Clase::Entero, true },
+                { "Opcion", Clase::Texto, true }, { "Acierto", Clase::Logico, true } },
             true },
     };
     QStringList ajenas;
@@ -94,6 +97,8 @@ QStringList columnasAjenas(const QSqlDatabase &db)
         for (const Columna &columna : tabla.columnas) {
             const QString name = QLatin1String(columna.nombre);
             const auto at = found.constFind(name.toLower());
+            if (at == found.constEnd() && columna.posterior)
+                continue;
             if (at == found.constEnd() || *at != columna.clase)
                 ajenas << nombre + QLatin1Char('.') + name;
         }

@@ -22,7 +22,8 @@ namespace schema {
 [[nodiscard]] QStringList missingTables(const QSqlDatabase &db);
 // SQLite: what of our tables' columns (names and kinds) another program's tables of the same
 // names lack or hold otherwise, as "Jugador.Activo"; empty when every table there is ours.
-// Tables and indexes beside them are no concern.
+// A file of an earlier version lacks the columns later versions added; where it has them,
+// they must be ours too. Tables and indexes beside them are no concern.
 [[nodiscard]] QStringList columnasAjenas(const QSqlDatabase &db);
 // The statements of the engine's own schema file of the project, in their order.
 [[nodiscard]] QStringList sentencias(const QSqlDatabase &db);

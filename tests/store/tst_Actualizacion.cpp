@@ -154,6 +154,7 @@ private Q_SLOTS:
     void upgradesEveryEarlierVersion_data();
     void upgradesEveryEarlierVersion();
     void newDatabaseIsAtTheVersion();
+    void foreignFileIsUntouched_data();
     void foreignFileIsUntouched();
     void readOnlyFilePlaysUnchanged();
     void copyThatCannotBeMadeChangesNothing_data();
@@ -291,22 +292,42 @@ void tst_Actualizacion::newDatabaseIsAtTheVersion()
     QVERIFY(!QFile::exists(dir.filePath(CopyName)));
 }
 
+void tst_Actualizacion::foreignFileIsUntouched_data()
+{
+    QTest::addColumn<QByteArray>("tables");
+    QTest::addColumn<QString>("named");
+    // Tables of our names, not our columns.
+    QTest::newRow("Pregunta without Grupo, points as text")
+        << QByteArray("create table Jugador (Id integer primary key, Jugador text, Activo boolean, "
+                      "Puntuacion text);\n"
+                      "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 "
+                      "text, Respuesta2 text, Respuesta3 text, Tema text);\n"
+                      "create table Tema (ID text, Nombre text, Nota text);\n"
+                      "insert into Pregunta (Pregunta) values ('¿de quién?');\n")
+        << QStringLiteral("Pregunta.Grupo");
+    QTest::newRow("a Clave that is a text")
+        << QByteArray("create table Jugador (Id integer primary key, Jugador text, Activo boolean, "
+                      "Puntuacion integer);\n"
+                      "create table Pregunta (Clave text, Pregunta text, RespuestaValida text, "
+                      "Respuesta1 text, Respuesta2 text, Respuesta3 text, Tema text, Grupo "
+                      "text);\n"
+                      "create table Tema (ID text, Nombre text, Nota text);\n"
+                      "insert into Pregunta (Clave, Pregunta) values ('a', '¿de quién?');\n")
+        << QStringLiteral("Pregunta.Clave");
+}
+
 void tst_Actualizacion::foreignFileIsUntouched()
 {
+    QFETCH(QByteArray, tables);
+    QFETCH(QString, named);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sabelot.db"));
-    // Tables of our names, not our columns: Pregunta without Grupo, Jugador's points as text.
-    (void)sqlite3Run(path, {},
-        "create table Jugador (Id integer primary key, Jugador text, Activo boolean, Puntuacion "
-        "text);\n"
-        "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, Respuesta2 "
-        "text, Respuesta3 text, Tema text);\n"
-        "create table Tema (ID text, Nombre text, Nota text);\n"
-        "insert into Pregunta (Pregunta) values ('¿de quién?');\n");
+    (void)sqlite3Run(path, {}, tables);
     const QByteArray bytes = bytesOf(path);
     store::ConexionBD connection(sqliteAt(path));
     const QString error = errorOf([&] { connection.open(); });
-    QVERIFY2(error.contains(QStringLiteral("es de otro programa")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("es de otro programa")) && error.contains(named),
+        qPrintable(error));
     QCOMPARE(bytesOf(path), bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("sabelot.db") });
