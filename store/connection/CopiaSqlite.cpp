@@ -42,7 +42,6 @@ Fallo falloDeSqlite(int code)
     case SQLITE_FULL:
         return Fallo::DiscoLleno;
     case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         return Fallo::SoloLectura;
     case SQLITE_BUSY:
