@@ -9,6 +9,7 @@
 //   build/dev/bench/bench_import                      100,000 and 1,000,000 questions
 //   build/dev/bench/bench_import --benchmark_filter=1000000
 #include "BenchData.h"
+#include "BenchProcess.h"
 #include "store/connection/Schema.h"
 #include "store/connection/Sql.h"
 
@@ -18,18 +19,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace {
 
@@ -91,52 +85,10 @@ QString freshCopy(const QString &name)
     return path;
 }
 
-struct Run {
-    double ms = 0;
-    double peakMiB = 0;
-};
-
-// Runs a program to its end, its output thrown away; the time and memory are its own.
-Run runProcess(const QStringList &arguments)
-{
-    std::vector<QByteArray> bytes;
-    bytes.reserve(static_cast<size_t>(arguments.size()));
-    for (const QString &argument : arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    argv.reserve(bytes.size() + 1);
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot start %s", argv[0]);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    struct rusage usage { };
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", argv[0]);
-    return { std::chrono::duration<double, std::milli>(end - start).count(),
-        static_cast<double>(usage.ru_maxrss) / 1024.0 };
-}
-
 struct Rounds {
     std::vector<double> ours, shell, oursPeak, shellPeak;
 };
 std::map<int, Rounds> results;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 void importQuestions(benchmark::State &state)
 {
@@ -149,9 +101,10 @@ void importQuestions(benchmark::State &state)
     const QString csv = csvFile(rows);
     Rounds &rounds = results[rows];
     for (auto _ : state) {
-        const Run ours = runProcess({ QStringLiteral(SABELOT_PROGRAM), QStringLiteral("--database"),
-            freshCopy(QStringLiteral("ours.db")), QStringLiteral("import"), csv });
-        const Run peer = runProcess({ shell, freshCopy(QStringLiteral("sqlite3.db")),
+        const bench::Run ours
+            = bench::runProcess({ QStringLiteral(SABELOT_PROGRAM), QStringLiteral("--database"),
+                freshCopy(QStringLiteral("ours.db")), QStringLiteral("import"), csv });
+        const bench::Run peer = bench::runProcess({ shell, freshCopy(QStringLiteral("sqlite3.db")),
             QStringLiteral(".import --csv --skip 1 %1 pregunta").arg(csv) });
         state.SetIterationTime(ours.ms / 1000.0);
         rounds.ours.push_back(ours.ms);
@@ -159,8 +112,8 @@ void importQuestions(benchmark::State &state)
         rounds.oursPeak.push_back(ours.peakMiB);
         rounds.shellPeak.push_back(peer.peakMiB);
     }
-    state.counters["sqlite3_ms"] = median(rounds.shell);
-    state.counters["ratio"] = median(rounds.ours) / median(rounds.shell);
+    state.counters["sqlite3_ms"] = bench::median(rounds.shell);
+    state.counters["ratio"] = bench::median(rounds.ours) / bench::median(rounds.shell);
     state.counters["peak_MiB"] = *std::max_element(rounds.oursPeak.begin(), rounds.oursPeak.end());
 }
 
@@ -185,8 +138,8 @@ int main(int argc, char **argv)
         "sqlite3 .import", "ratio", "ours peak", "sqlite3 peak");
     for (const auto &[rows, r] : results) {
         std::printf("%-34s %9.0f ms %13.0f ms %7.2f %10.1f MiB %10.1f MiB\n",
-            qPrintable(QStringLiteral("%L1 questions").arg(rows)), median(r.ours), median(r.shell),
-            median(r.ours) / median(r.shell),
+            qPrintable(QStringLiteral("%L1 questions").arg(rows)), bench::median(r.ours),
+            bench::median(r.shell), bench::median(r.ours) / bench::median(r.shell),
             *std::max_element(r.oursPeak.begin(), r.oursPeak.end()),
             *std::max_element(r.shellPeak.begin(), r.shellPeak.end()));
     }

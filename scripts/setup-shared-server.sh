@@ -255,6 +255,28 @@ SELECT to_regclass('jugada') IS NULL AND to_regclass('jugador') IS NOT NULL AS a
 EOF
     awk '/^create table jugada/, /^\);/' "$schema_file"
     echo '\endif'
+    # Then what later versions add, each step only where it is missing, so that a second run
+    # changes nothing; sabelot_version says the version the tables now have.
+    cat <<'EOF'
+SELECT to_regclass('jugada') IS NOT NULL AND NOT EXISTS (SELECT FROM information_schema.columns
+    WHERE table_schema = current_schema() AND table_name = 'jugada' AND column_name = 'acierto')
+    AS add_log \gset
+\if :add_log
+\echo Adding the answer log to jugada (Pregunta, Opcion, Acierto)
+ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Pregunta bigint;
+ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Opcion varchar(1);
+ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Acierto boolean;
+\endif
+SELECT to_regclass('sabelot_version') IS NULL AS add_version \gset
+\if :add_version
+\echo Adding the table of the version (sabelot_version)
+EOF
+    awk '/^create table sabelot_version/, /^\);/' "$schema_file"
+    cat <<'EOF'
+\endif
+INSERT INTO sabelot_version (Version) SELECT 2 WHERE NOT EXISTS (SELECT FROM sabelot_version);
+UPDATE sabelot_version SET Version = 2 WHERE Version < 2;
+EOF
     if [ -d "$catalogue_file" ]; then
         catalogue_csv_script
     fi

@@ -120,8 +120,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("orden"),
         QStringLiteral("import ARCHIVO.csv...: añade al catálogo los temas, preguntas y jugadores "
                        "de los archivos (nada si alguna fila es incorrecta).\n"
-                       "export ARCHIVO.csv: escribe los temas y las preguntas en un archivo."),
-        QStringLiteral("[import ARCHIVO.csv... | export ARCHIVO.csv]"));
+                       "export ARCHIVO.csv: escribe los temas y las preguntas en un archivo.\n"
+                       "copia DESTINO: copia entera la base de datos SQLite en el archivo DESTINO, "
+                       "también mientras se juega (si algo falla, un DESTINO anterior queda "
+                       "como estaba)."),
+        QStringLiteral("[import ARCHIVO.csv... | export ARCHIVO.csv | copia DESTINO]"));
     if (!parser.parse(withoutQtOptions(arguments)))
         return usage(parser.errorText());
 
@@ -162,8 +165,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!store::esOrden(positional))
         return usage(QStringLiteral("Orden desconocida: %1 (sabelot --help muestra las órdenes)")
                          .arg(positional.first()));
-    line.action = positional.first() == QLatin1String("import") ? CommandLine::Action::Import
-                                                                : CommandLine::Action::Export;
+    const QString &orden = positional.first();
+    line.action = orden == QLatin1String("import") ? CommandLine::Action::Import
+        : orden == QLatin1String("export")         ? CommandLine::Action::Export
+                                                   : CommandLine::Action::Copy;
     line.files = positional.mid(1);
     return line;
 }
@@ -207,6 +212,7 @@ int runCommand(const CommandLine &line)
         return ExitUsage;
     case CommandLine::Action::Import:
     case CommandLine::Action::Export:
+    case CommandLine::Action::Copy:
         break;
     case CommandLine::Action::Play:
         Q_ASSERT_X(false, "runCommand", "the program itself needs its windows");
@@ -220,7 +226,8 @@ int runCommand(const CommandLine &line)
         return ExitFailed;
     }
     const QString command = line.action == CommandLine::Action::Import ? QStringLiteral("import")
-                                                                       : QStringLiteral("export");
+        : line.action == CommandLine::Action::Export                   ? QStringLiteral("export")
+                                                                       : QStringLiteral("copia");
     return store::ejecutarOrden(QStringList { command } + line.files, settings, line.separator);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Norvalex
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, read once before any window exists into what main acts on: start the
-// program (offering files for import), import, export, or print the help or the version.
+// program (offering files for import), import, export, copy the database, or print the help or
+// the version.
 #pragma once
 
 #include "store/connection/ConexionBD.h"
@@ -25,6 +26,7 @@ struct CommandLine {
         Play, // the windows; files holds what --importar offers once they are up
         Import, // import FILE.csv...
         Export, // export FILE.csv
+        Copy, // copia DESTINO (or copy DESTINO): a whole copy of the SQLite database
         Help,
         Version,
         Usage, // text says what is wrong with the command line

@@ -171,6 +171,11 @@ QMenu *TFormPrincipal::menuSabelot() const { return m_ui->Sabelot1; }
 void TFormPrincipal::FormCreate()
 {
     widgets::guarded([&] { m_datos.open(); });
+    // Said once, over the main window once it is up: a database upgraded, or left as it was,
+    // and what a server's tables lack.
+    for (const QString &aviso : m_datos.connection.tomarAvisos())
+        QMetaObject::invokeMethod(
+            this, [aviso] { widgets::showNotice(aviso); }, Qt::QueuedConnection);
 }
 
 void TFormPrincipal::createDialogs()

@@ -22,10 +22,12 @@ create table tema (
     Nombre varchar(200),
     Nota varchar(200)
 );
--- One row per stored answer, keyed by the game's identity and the answer's number in it, so
--- that a game can tell whether an answer whose reply it lost was stored. Deshace names the
--- answer (its Secuencia) that a row undoes. The game stores a row and adds its points to the
--- player's score in one statement.
+-- One row per stored answer, keyed by the game's identity and the answer's number in it, so that a
+-- game can tell whether an answer whose reply it lost was stored. Deshace names the answer (its
+-- Secuencia) that a row undoes; Pregunta is the asked question's Clave, Opcion the option chosen
+-- ('A', 'B', 'C'; none for a pass) and Acierto whether it was right (both none on an undo and on
+-- rows stored before they were kept). The game stores a row and adds its points to the player's
+-- score in one statement.
 create table jugada (
     Partida bigint not null,
     Secuencia integer not null,
@@ -33,5 +35,13 @@ create table jugada (
     Puntos integer not null,
     Hora timestamp with time zone not null default now(),
     Deshace integer,
+    Pregunta bigint,
+    Opcion varchar(1),
+    Acierto boolean,
     primary key (Partida, Secuencia)
 );
+-- The version of these tables, one row; scripts/setup-shared-server.sh keeps it.
+create table sabelot_version (
+    Version integer not null
+);
+insert into sabelot_version (Version) values (2);

@@ -1,5 +1,5 @@
 -- The tables of Sabelot on SQLite. Statements end with a semicolon at the end of a line; a
--- trigger ends with the line "end;".
+-- trigger ends with the line "end;". user_version says which version of them the file holds.
 create table Jugador (
     Id integer primary key autoincrement,
     Jugador varchar(200),
@@ -8,7 +8,9 @@ create table Jugador (
         constraint "La puntuación debe caber en 32 bits"
         check (Puntuacion between -2147483648 and 2147483647)
 );
+-- Clave keeps a question's key for good: a bare rowid is renumbered by VACUUM.
 create table Pregunta (
+    Clave integer primary key,
     Pregunta text,
     RespuestaValida text,
     Respuesta1 text,
@@ -23,11 +25,12 @@ create table Tema (
     Nombre varchar(200),
     Nota varchar(200)
 );
--- One row per stored answer, keyed by the game's identity and the answer's number in it, so
--- that a game can tell whether an answer whose reply it lost was stored. Deshace names the
--- answer (its Secuencia) that a row undoes. Storing a row adds its points to the player's
--- score within the same statement, and refuses them when the player is gone or the score would
--- leave 32 bits.
+-- One row per stored answer, keyed by the game's identity and the answer's number in it, so that a
+-- game can tell whether an answer whose reply it lost was stored. Deshace names the answer (its
+-- Secuencia) that a row undoes; Pregunta is the asked question's Clave, Opcion the option chosen
+-- ('A', 'B', 'C'; none for a pass) and Acierto whether it was right (both none on an undo and on
+-- rows stored before they were kept). Storing a row adds its points to the player's score within
+-- the same statement, and refuses them when the player is gone or the score would leave 32 bits.
 create table Jugada (
     Partida bigint not null,
     Secuencia integer not null,
@@ -35,6 +38,9 @@ create table Jugada (
     Puntos integer not null,
     Hora text not null default current_timestamp,
     Deshace integer,
+    Pregunta bigint,
+    Opcion varchar(1),
+    Acierto boolean,
     primary key (Partida, Secuencia)
 ) without rowid;
 create trigger jugada_suma after insert on Jugada
@@ -48,3 +54,4 @@ begin
         as suma);
     update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos where Id = new.Jugador;
 end;
+pragma user_version = 2;

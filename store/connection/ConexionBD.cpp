@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConexionBD.h"
 
+#include "Actualizacion.h"
+#include "CopiaSqlite.h"
 #include "LinkState.h"
 #include "Plazo.h"
 #include "Schema.h"
 #include "Sql.h"
+#include "SqliteNativo.h"
 #include "StoreError.h"
 #include "Vigia.h"
 #include "store/files/Catalogo.h"
@@ -99,6 +102,13 @@ int odbcPort(const QString &dataSource)
     return port > 0 ? port : 5432;
 }
 
+// A sentence in the middle of a notice ends with its full stop.
+QString conPunto(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.endsWith(QLatin1Char('.')) ? trimmed : trimmed + QLatin1Char('.');
+}
+
 // A database that could not be made leaves nothing behind.
 void removeNewDatabase(const QString &path)
 {
@@ -161,6 +171,7 @@ void ConexionBD::open()
         if (m_settings.port > 0)
             db.setPort(m_settings.port);
         connectServer(db);
+        mirarServidor(db);
     }
     m_wanted = true;
     ++m_generation;
@@ -492,6 +503,58 @@ void ConexionBD::prepareSqlite(QSqlDatabase &db)
         schema::create(db);
         if (m_settings.starterCatalogue)
             catalogo::cargarInicial(db);
+        return;
+    }
+    actualizar(db);
+}
+
+void ConexionBD::actualizar(QSqlDatabase &db)
+{
+    const int version = schema::versionSqlite(db);
+    if (version >= schema::VersionActual)
+        return;
+    const QString shown = QDir::toNativeSeparators(m_settings.database);
+    const QString copia = schema::copiaAntesDeLaVersion(m_settings.database, schema::VersionActual);
+    const QString falta = schema::queFalta(version);
+    try {
+        copiaEntera(sqliteDe(db), copia);
+    } catch (const DatabaseError &error) {
+        m_avisos << QStringLiteral("La base de datos %1 es de una versión anterior de Sabelot y no "
+                                   "se ha actualizado, porque antes hay que hacer una copia de "
+                                   "ella y no se ha podido. %2 Puedes jugar con lo que tiene, pero "
+                                   "%3. Sabelot la actualizará cuando pueda hacer la copia, al "
+                                   "volver a abrirla.")
+                        .arg(shown, conPunto(error.message()), falta);
+        return;
+    }
+    try {
+        schema::actualizarSqlite(db);
+    } catch (const DatabaseError &error) {
+        m_avisos << QStringLiteral("No se ha podido actualizar la base de datos %1 a la versión "
+                                   "%2 de Sabelot. %3 La base de datos sigue como estaba y puedes "
+                                   "jugar con lo que tiene, pero %4. La copia %5 que se ha hecho "
+                                   "antes es igual que ella.")
+                        .arg(shown, QString::number(schema::VersionActual),
+                            conPunto(explain(error).message()), falta,
+                            QDir::toNativeSeparators(copia));
+        return;
+    }
+    m_avisos << QStringLiteral("La base de datos %1 se ha actualizado a la versión %2 de Sabelot. "
+                               "Antes se ha hecho una copia de ella tal como estaba: %3.")
+                    .arg(shown, QString::number(schema::VersionActual),
+                        QDir::toNativeSeparators(copia));
+}
+
+void ConexionBD::mirarServidor(const QSqlDatabase &db)
+{
+    try {
+        const QString aviso
+            = schema::avisoServidor(schema::estadoServidor(db), m_settings.describe());
+        if (!aviso.isEmpty())
+            m_avisos << aviso;
+    } catch (const DatabaseError &error) {
+        // Nothing is lost by not knowing: each job looks at the tables it needs.
+        qWarning("Sabelot: the server's tables cannot be looked at: %s", error.what());
     }
 }
 

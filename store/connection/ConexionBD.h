@@ -11,6 +11,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 #include <optional>
 
@@ -40,7 +43,8 @@ public:
     // Throws EngineError as checkEngine does, SettingsError when the password file cannot be
     // used, DatabaseError when the database refuses the connection. An SQLite file that does
     // not exist yet is created with the schema; one that is not an SQLite database is left
-    // untouched and refused.
+    // untouched and refused; one of ours of an earlier version is upgraded, and tomarAvisos()
+    // then says so.
     void open();
     void close();
     // Whether the connection can be used. A connection found broken (the server went away) is
@@ -113,6 +117,10 @@ public:
     // again asks again). Throws DatabaseError.
     [[nodiscard]] const CatalogoServidor &catalogo();
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
+    // What the user must be told once the connection is first made, each once: an SQLite file
+    // of an older version upgraded (naming the copy made before), or left as it was and why; a
+    // server whose tables lack what this version offers. Taken, the list is empty.
+    [[nodiscard]] QStringList tomarAvisos() { return std::exchange(m_avisos, {}); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
     [[nodiscard]] const ConnectionSettings &settings() const { return m_settings; }
@@ -121,6 +129,10 @@ private:
     [[nodiscard]] QString readPassword() const;
     void openSqlite(QSqlDatabase &db);
     void prepareSqlite(QSqlDatabase &db);
+    // An SQLite file of ours at an older version: a whole copy beside it first, then every
+    // change in one transaction; without the copy nothing is changed.
+    void actualizar(QSqlDatabase &db);
+    void mirarServidor(const QSqlDatabase &db);
     void connectServer(QSqlDatabase &db);
     void prepareSession(QSqlDatabase &db);
     // What the bound and the watch keep of the connection goes before it closes.
@@ -136,6 +148,7 @@ private:
     quint64 m_generation = 0;
     QString m_prestadaA;
     ServerProcess m_process;
+    QStringList m_avisos;
     // The server can wait for a process it ends, and has client_connection_check_interval.
     bool m_waitsForEnd = false;
     std::optional<CatalogoServidor> m_catalogo;

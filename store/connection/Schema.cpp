@@ -70,6 +70,8 @@ QStringList columnasAjenas(const QSqlDatabase &db)
     struct Columna {
         const char *nombre;
         Clase clase;
+        // A column of a later version: an earlier file lacks it, but where it is, it is ours.
+        bool posterior = false;
     };
     struct Tabla {
         const char *nombre;
@@ -82,17 +84,18 @@ QStringList columnasAjenas(const QSqlDatabase &db)
                 { "Puntuacion", Clase::Entero } },
             false },
         { "Pregunta",
-            { { "Pregunta", Clase::Texto }, { "RespuestaValida", Clase::Texto },
-                { "Respuesta1", Clase::Texto }, { "Respuesta2", Clase::Texto },
-                { "Respuesta3", Clase::Texto }, { "Tema", Clase::Texto },
-                { "Grupo", Clase::Texto } },
+            { { "Clave", Clase::Entero, true }, { "Pregunta", Clase::Texto },
+                { "RespuestaValida", Clase::Texto }, { "Respuesta1", Clase::Texto },
+                { "Respuesta2", Clase::Texto }, { "Respuesta3", Clase::Texto },
+                { "Tema", Clase::Texto }, { "Grupo", Clase::Texto } },
             false },
         { "Tema", { { "ID", Clase::Texto }, { "Nombre", Clase::Texto }, { "Nota", Clase::Texto } },
             false },
         { "Jugada",
             { { "Partida", Clase::Entero }, { "Secuencia", Clase::Entero },
                 { "Jugador", Clase::Entero }, { "Puntos", Clase::Entero }, { "Hora", Clase::Texto },
-                { "Deshace", Clase::Entero } },
+                { "Deshace", Clase::Entero }, { "Pregunta", Clase::Entero, true },
+                { "Opcion", Clase::Texto, true }, { "Acierto", Clase::Logico, true } },
             true },
     };
     QStringList ajenas;
@@ -108,6 +111,8 @@ QStringList columnasAjenas(const QSqlDatabase &db)
         for (const Columna &columna : tabla.columnas) {
             const QString name = QLatin1String(columna.nombre);
             const auto at = found.constFind(name.toLower());
+            if (at == found.constEnd() && columna.posterior)
+                continue;
             if (at == found.constEnd() || *at != columna.clase)
                 ajenas << nombre + QLatin1Char('.') + name;
         }
@@ -115,7 +120,7 @@ QStringList columnasAjenas(const QSqlDatabase &db)
     return ajenas;
 }
 
-void create(QSqlDatabase &db)
+QStringList sentencias(const QSqlDatabase &db)
 {
     const QString path = db.driverName() == QLatin1String("QSQLITE")
         ? QStringLiteral(":/schema/sqlite.sql")
@@ -149,6 +154,12 @@ void create(QSqlDatabase &db)
     }
     if (!lines.join(QString()).trimmed().isEmpty())
         statements << lines.join(QLatin1Char('\n')).trimmed();
+    return statements;
+}
+
+void create(QSqlDatabase &db)
+{
+    const QStringList statements = sentencias(db);
     if (!sql::transaction(db))
         throw sql::errorOf(db.lastError(), db);
     try {

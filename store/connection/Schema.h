@@ -22,9 +22,12 @@ namespace schema {
 [[nodiscard]] QStringList missingTables(const QSqlDatabase &db);
 // SQLite: what of our tables' columns (names and kinds) another program's tables of the same
 // names lack or hold otherwise, as "Jugador.Activo"; empty when every table there is ours.
-// Tables and indexes beside them are no concern.
+// A file of an earlier version lacks the columns later versions added; where it has them,
+// they must be ours too. Tables and indexes beside them are no concern.
 [[nodiscard]] QStringList columnasAjenas(const QSqlDatabase &db);
-// Creates the tables (the engine's own schema file of the project), in one transaction.
+// The statements of the engine's own schema file of the project, in their order.
+[[nodiscard]] QStringList sentencias(const QSqlDatabase &db);
+// Creates the tables (those statements), in one transaction.
 void create(QSqlDatabase &db);
 // Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
 [[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);

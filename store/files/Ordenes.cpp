@@ -3,6 +3,8 @@
 #include "Ordenes.h"
 
 #include "Catalogo.h"
+#include "store/connection/CopiaSqlite.h"
+#include "store/connection/SqliteNativo.h"
 #include "store/connection/StoreError.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
 
 #include <array>
 #include <cerrno>
@@ -191,7 +196,7 @@ const std::array<QLatin1String, 4> Acompanantes { QLatin1String(""), QLatin1Stri
 // The CSV must never land in the database it is read from, nor in the files SQLite keeps beside
 // it: the same file is told by device and inode, whatever name or link leads to it, and a name
 // that does not exist yet by the folder it would be made in.
-void rehusarPropia(const QString &destino, const QString &database)
+void rehusarPropia(const QString &destino, const QString &database, bool copia = false)
 {
     QFileInfo target(destino);
     for (int hops = 0; hops < 40 && target.isSymLink(); ++hops)
@@ -210,13 +215,17 @@ void rehusarPropia(const QString &destino, const QString &database)
         const bool same = existing ? (file && *file == *existing) : sameName;
         if (same)
             throw StoreError(
-                QStringLiteral("No se ha exportado nada: %1 es %2, %3, y escribir en él la "
+                QStringLiteral("No se ha %1 nada: %2 es %3, %4, y escribir en él la "
                                "estropearía. Nombra otro archivo.")
-                    .arg(QDir::toNativeSeparators(destino), QDir::toNativeSeparators(path),
+                    .arg(copia ? QStringLiteral("copiado") : QStringLiteral("exportado"),
+                        QDir::toNativeSeparators(destino), QDir::toNativeSeparators(path),
                         suffix.isEmpty()
-                            ? QStringLiteral("la base de datos de la que se exporta")
-                            : QStringLiteral("un archivo que SQLite guarda junto a "
-                                             "la base de datos de la que se exporta")));
+                            ? (copia ? QStringLiteral("la base de datos que se copia")
+                                     : QStringLiteral("la base de datos de la que se exporta"))
+                            : (copia ? QStringLiteral("un archivo que SQLite guarda junto a "
+                                                      "la base de datos que se copia")
+                                     : QStringLiteral("un archivo que SQLite guarda junto a "
+                                                      "la base de datos de la que se exporta"))));
     }
 }
 
@@ -241,6 +250,60 @@ QString explicar(const ConexionBD &connection, const DatabaseError &error, bool 
             connection.settings().describe(), error.message().simplified());
 }
 
+// The whole database, through SQLite's online backup on a connection of its own that only
+// reads: the database is never changed by its copy, not even upgraded.
+int copiar(const ConnectionSettings &settings, const QString &destino)
+{
+    if (!settings.isSqlite()) {
+        say(stderr,
+            QStringLiteral("No se ha copiado nada: la base de datos está en un servidor (%1); "
+                           "su copia la hace quien lo administra (con pg_dump).")
+                .arg(settings.describe()));
+        return 1;
+    }
+    if (enMemoria(settings)) {
+        say(stderr,
+            QStringLiteral("No se ha copiado nada: «:memory:» es una base de datos en memoria. "
+                           "Nombra un archivo con --database."));
+        return 1;
+    }
+    const QString shown = QDir::toNativeSeparators(settings.database);
+    struct stat info { };
+    if (::stat(QFile::encodeName(settings.database).constData(), &info) != 0
+        || !S_ISREG(info.st_mode)) {
+        say(stderr,
+            QStringLiteral("No se ha copiado nada: la base de datos %1 no existe o no es un "
+                           "archivo.")
+                .arg(shown));
+        return 1;
+    }
+    const QString name = QStringLiteral("copia-") + QUuid::createUuid().toString();
+    int status = 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(settings.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                 .arg(ConexionBD::WaitSeconds * 1000));
+        try {
+            rehusarPropia(destino, settings.database, true);
+            if (!db.open())
+                throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2")
+                                        .arg(shown, db.lastError().text()));
+            copiaEntera(sqliteDe(db), destino);
+            say(stderr,
+                QStringLiteral("Base de datos %1 copiada a %2.")
+                    .arg(shown, QDir::toNativeSeparators(destino)));
+            status = 0;
+        } catch (const StoreError &error) {
+            const QString text = error.message();
+            say(stderr, text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return status;
+}
+
 int ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos, char separador,
     std::optional<Identidad> *made)
 {
@@ -254,6 +317,9 @@ int ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos
         say(stderr, error.message());
         return 1;
     }
+    // What a window would have shown at start-up (an upgraded file and its copy).
+    for (const QString &aviso : connection.tomarAvisos())
+        say(stderr, aviso);
     try {
         QSqlDatabase db = connection.database();
         if (importa) {
@@ -302,7 +368,9 @@ bool esOrden(const QStringList &arguments)
 {
     return !arguments.isEmpty()
         && (arguments.first() == QLatin1String("import")
-            || arguments.first() == QLatin1String("export"));
+            || arguments.first() == QLatin1String("export")
+            || arguments.first() == QLatin1String("copia")
+            || arguments.first() == QLatin1String("copy"));
 }
 
 int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given, char separador)
@@ -310,6 +378,13 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given,
     const QString orden = arguments.value(0);
     const QStringList archivos = arguments.mid(1);
     const bool importa = orden == QLatin1String("import");
+    if (orden == QLatin1String("copia") || orden == QLatin1String("copy")) {
+        if (archivos.size() != 1) {
+            say(stderr, QStringLiteral("Uso: sabelot copia DESTINO"));
+            return 2;
+        }
+        return copiar(given, archivos.first());
+    }
     if (archivos.isEmpty() || (!importa && archivos.size() != 1)) {
         say(stderr,
             importa ? QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]")

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Norvalex
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The catalogue commands of the command line: "import FILE.csv..." and "export FILE.csv".
+// The commands of the command line: "import FILE.csv...", "export FILE.csv" and "copia DESTINO"
+// (also "copy"), a whole copy of the SQLite database.
 #pragma once
 
 #include "store/connection/ConexionBD.h"

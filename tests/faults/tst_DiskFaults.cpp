@@ -10,6 +10,7 @@
 #include "store/connection/StoreError.h"
 #include "store/files/Ordenes.h"
 #include "store/operations/Database.h"
+#include "support/EarlierVersions.h"
 #include "support/SmallDisk.h"
 #include "support/TestDatabase.h"
 
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::errorOf;
 using testsupport::SmallDisk;
@@ -117,6 +121,9 @@ private Q_SLOTS:
     void exportOnFullDiskKeepsTheEarlierFile();
     void readOnlyFileSystemOpensForPlay();
     void readOnlyFileSystemWithUnsavedChangesIsRefused();
+    void upgradeOnFullDiskLeavesTheFileAsItWas();
+    void copiaOnFullDiskKeepsTheEarlierFile();
+    void copiaToAFolderThatCannotBeWritten();
 };
 
 void tst_DiskFaults::initTestCase() { qInfo("full disk method: %s", SmallDisk::methodName()); }
@@ -383,6 +390,165 @@ void tst_DiskFaults::readOnlyFileSystemWithUnsavedChangesIsRefused()
     store::ConexionBD connection(sqliteAt(copy), QStringLiteral("copy"));
     const QString error = errorOf([&] { connection.open(); });
     QVERIFY2(error.contains(QStringLiteral("copia.db-wal")), qPrintable(error));
+}
+
+void tst_DiskFaults::upgradeOnFullDiskLeavesTheFileAsItWas()
+{
+    // A file of version 1 whose Pregunta is most of it: its copy fits where the upgrade, which
+    // writes Pregunta once more, may not.
+    QTemporaryDir home;
+    const QString earlier = home.filePath(QStringLiteral("anterior.db"));
+    testsupport::makeEarlierFile(earlier, 1, 300);
+    const QByteArray dumpBefore = testsupport::dumpOf(earlier);
+    const qint64 size = QFileInfo(earlier).size();
+    const QString copyName = QStringLiteral("sabelot.db.antes-de-la-version-2");
+    Tally tally;
+    int copyFailed = 0;
+    int upgradeFailed = 0;
+    int upgraded = 0;
+    for (qint64 room = 0; room <= 3 * size; room += size / 8) {
+        SmallDisk disk;
+        const QString path = disk.filePath(QStringLiteral("sabelot.db"));
+        QVERIFY(QFile::copy(earlier, path));
+        disk.fill(room);
+        store::ConexionBD connection(sqliteAt(path), QStringLiteral("upgrade"));
+        const QString error = errorOf([&] { connection.open(); });
+        const QStringList avisos = connection.tomarAvisos();
+        const QString aviso = avisos.value(0);
+        // What is in the file is looked at with room again: a reader needs some of its own.
+        disk.emptyFiller();
+        bool agrees = avisos.size() <= 1;
+        if (!error.isEmpty()) {
+            // Not even opened: nothing was tried.
+            agrees = agrees && avisos.isEmpty() && testsupport::dumpOf(path) == dumpBefore
+                && !QFile::exists(disk.filePath(copyName));
+        } else if (aviso.contains(QStringLiteral("se ha actualizado a la versión 2"))) {
+            ++upgraded;
+            agrees = agrees && testsupport::dumpOf(disk.filePath(copyName)) == dumpBefore
+                && testsupport::RawFile(path).scalar(QStringLiteral("pragma user_version")).toInt()
+                    == 2
+                && testsupport::RawFile(path)
+                        .scalar(QStringLiteral("select count(*) from Pregunta"))
+                        .toInt()
+                    == 298;
+        } else {
+            const bool atCopy = aviso.contains(QStringLiteral("no se ha actualizado, porque"));
+            const bool atUpgrade = aviso.contains(QStringLiteral("No se ha podido actualizar"));
+            ++(atCopy ? copyFailed : upgradeFailed);
+            // Either step says the disk is full, and the file is as it was.
+            agrees = agrees && (atCopy || atUpgrade)
+                && aviso.contains(QStringLiteral("espacio en el disco"))
+                && aviso.contains(
+                    QStringLiteral("puedes jugar con lo que tiene"), Qt::CaseInsensitive)
+                && testsupport::dumpOf(path) == dumpBefore
+                && (atCopy ? !QFile::exists(disk.filePath(copyName))
+                           : testsupport::dumpOf(disk.filePath(copyName)) == dumpBefore);
+        }
+        QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString &known : { QStringLiteral(".filler"), QStringLiteral("sabelot.db"),
+                 QStringLiteral("sabelot.db-wal"), QStringLiteral("sabelot.db-shm"), copyName })
+            left.removeAll(known);
+        agrees = agrees && left.isEmpty(); // no temporary copy left behind
+        // The game plays on what the file has, on the same connection.
+        if (error.isEmpty()) {
+            TPartida partida(connection);
+            partida.Empezar(testsupport::UpgradeGroup);
+            const QString answered = errorOf([&] { partida.Responder(Opcion::A); });
+            agrees = agrees && answered.isEmpty()
+                && partida.vista().tipoVeredicto == TipoVeredicto::Correcta
+                && testsupport::RawFile(path)
+                        .scalar(QStringLiteral("select Puntuacion from Jugador where Jugador = "
+                                               "?"),
+                            { partida.vista().LJugador })
+                        .toInt()
+                    == (partida.vista().LJugador == QLatin1String("Ana") ? 40 : 10);
+        }
+        connection.close();
+        agrees = agrees && testsupport::integrityOk(path);
+        if (!agrees)
+            qWarning("room %lld bytes: error «%s», notice «%s»", static_cast<long long>(room),
+                qPrintable(error), qPrintable(aviso));
+        tally.count(agrees);
+    }
+    qInfo("full disk, upgrade at start-up: trials %d, survived %d, lost %d (copy refused %d, "
+          "upgrade refused %d, upgraded %d)",
+        tally.trials, tally.survived, tally.lost, copyFailed, upgradeFailed, upgraded);
+    QCOMPARE(tally.lost, 0);
+    // The disk ran out in each of the two steps, and there was room for both at last.
+    QVERIFY(copyFailed > 0);
+    QVERIFY(upgradeFailed > 0);
+    QVERIFY(upgraded > 0);
+}
+
+void tst_DiskFaults::copiaOnFullDiskKeepsTheEarlierFile()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("sabelot.db"));
+    makeDatabase(path, 100);
+    SmallDisk disk;
+    const QString backup = disk.filePath(QStringLiteral("copia.db"));
+    const QStringList command { QStringLiteral("copia"), backup };
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 0);
+    const QByteArray earlier = contentOf(backup);
+    QVERIFY(earlier.size() > 8192);
+    {
+        store::ConexionBD more(sqliteAt(path), QStringLiteral("more"));
+        more.open();
+        store::sql::write(more.database(),
+            QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
+                           "Respuesta2, Respuesta3, Tema, Grupo) select Pregunta || ' (bis)', "
+                           "RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, Grupo "
+                           "from pregunta"));
+    }
+    disk.fill(earlier.size() / 2);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 1);
+    const bool whole = contentOf(backup) == earlier;
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.removeAll(QStringLiteral(".filler"));
+    qInfo("full disk, copia over an earlier copy: trials 1, survived %d, lost %d", whole ? 1 : 0,
+        whole ? 0 : 1);
+    QVERIFY2(whole, "the earlier copy must survive");
+    QCOMPARE(left, QStringList { QStringLiteral("copia.db") }); // no temporary file left
+    disk.emptyFiller();
+    QVERIFY(testsupport::integrityOk(backup));
+
+    // A new file that does not fit is not left behind, cut short.
+    disk.fill(earlier.size() / 2);
+    const QString fresh = disk.filePath(QStringLiteral("nueva.db"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)), 1);
+    QVERIFY(!QFile::exists(fresh));
+}
+
+void tst_DiskFaults::copiaToAFolderThatCannotBeWritten()
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("sabelot.db"));
+    makeDatabase(path, 20);
+    SmallDisk disk;
+    QTemporaryDir closed;
+    QString folder;
+    if (disk.canMakeReadOnly()) {
+        folder = disk.path();
+    } else if (::geteuid() != 0) {
+        folder = closed.path();
+    } else {
+        QSKIP("a folder root cannot write needs a mount, which this machine refuses");
+    }
+    const QString backup = folder + QStringLiteral("/copia.db");
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)), 0);
+    const QByteArray earlier = contentOf(backup);
+    if (disk.canMakeReadOnly())
+        disk.makeReadOnly();
+    else
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)), 1);
+    QCOMPARE(contentOf(backup), earlier);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "copia.db" });
+    const QString fresh = folder + QStringLiteral("/nueva.db");
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)), 1);
+    QVERIFY(!QFile::exists(fresh));
+    if (!disk.canMakeReadOnly())
+        (void)::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 QTEST_GUILESS_MAIN(tst_DiskFaults)

@@ -5,6 +5,7 @@
 #include "GameWindow.h"
 #include "game/UnidadJugar.h"
 #include "store/connection/ConexionBD.h"
+#include "support/EarlierVersions.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void failedStoreKeepsTheDisplay();
     void failedStartOffersToTryAgain();
     void readOnlyDatabaseIsSaidOnce();
+    void ctrlZOnAFileOfTheThreeTablesOnceUpgraded();
     void closingFreesTheWindow();
     void longTextsAreShownWhole();
     void textsFitWhenTheWindowGrows_data();
@@ -280,6 +283,38 @@ void tst_UnidadJugar::failedStoreKeepsTheDisplay()
     QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
     QCOMPARE(label(window, "LVeredicto"), QString());
     QVERIFY(!anyMarked(window));
+}
+
+void tst_UnidadJugar::ctrlZOnAFileOfTheThreeTablesOnceUpgraded()
+{
+    QTemporaryDir dir;
+    store::ConnectionSettings settings;
+    settings.database = dir.filePath(QStringLiteral("sabelot.db"));
+    testsupport::makeEarlierFile(settings.database, 0);
+    store::ConexionBD connection(settings);
+    connection.open();
+    QCOMPARE(connection.tomarAvisos().size(), 1);
+    const auto score = [&] {
+        return testsupport::RawFile(settings.database)
+            .scalar(QStringLiteral("select Puntuacion from Jugador where Jugador = ?"),
+                { QStringLiteral("Ana") })
+            .toInt();
+    };
+    auto none = testsupport::noModalExpected();
+    auto *window = new TFormJugar(connection, testsupport::UpgradeGroup);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    clickOption(window, QLatin1Char('A'));
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("40"));
+    QCOMPARE(score(), 40);
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("ActDeshacer"))->isEnabled());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(label(window, "LPuntuacion"), QStringLiteral("30"));
+    QCOMPARE(score(), 30);
+    QCOMPARE(none->count(), 0);
+    window->close();
 }
 
 void tst_UnidadJugar::readOnlyDatabaseIsSaidOnce()

@@ -9,6 +9,7 @@
 #include "shell/UnidadPuntuaciones.h"
 #include "store/connection/Espera.h"
 #include "support/CutProxy.h"
+#include "support/EarlierVersions.h"
 #include "support/Gui.h"
 #include "support/TestDatabase.h"
 #include "widgets/ErrorBox.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void connectionThatCannotBeMadeLeavesTheTablesClosed();
     void waitsShowTheWaitCursor();
     void startUpBuildsWindowsInOrder();
+    void upgradeIsSaidOnceTheWindowIsUp();
+    void copiaAsAUserRunsIt();
     void closingMainWindowEndsTheProgram();
     void sqliteStartLoadsNoServerLibrary();
     void versionAndHelpEndAtOnce_data();
@@ -145,6 +148,55 @@ void tst_StartUp::waitsShowTheWaitCursor()
     QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(none->count(), 0);
     principal->close();
+}
+
+void tst_StartUp::upgradeIsSaidOnceTheWindowIsUp()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    testsupport::makeEarlierFile(path, 0);
+    auto box = testsupport::answerBox(QMessageBox::Ok);
+    int status = -1;
+    const auto principal
+        = shell::startUp({ QStringLiteral("sabelot"), QStringLiteral("--database"), path }, status);
+    QVERIFY(principal);
+    QVERIFY(box->wait());
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->last().icon, QMessageBox::Information);
+    QCOMPARE(box->last().title, widgets::applicationTitle());
+    const QString copy = path + QStringLiteral(".antes-de-la-version-2");
+    QVERIFY2(box->last().text.contains(copy), qPrintable(box->last().text));
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(principal->datos().TPreguntas.active());
+    principal->close();
+
+    // Once upgraded, nothing more is said.
+    auto none = testsupport::noModalExpected();
+    const auto again
+        = shell::startUp({ QStringLiteral("sabelot"), QStringLiteral("--database"), path }, status);
+    QVERIFY(again);
+    QCoreApplication::processEvents();
+    QCOMPARE(none->count(), 0);
+    again->close();
+}
+
+void tst_StartUp::copiaAsAUserRunsIt()
+{
+    testsupport::TestDatabase db;
+    QTemporaryDir dir;
+    for (const char *verb : { "copia", "copy" }) {
+        const QString copy = dir.filePath(QLatin1String(verb) + QStringLiteral(".db"));
+        QProcess process;
+        process.start(QStringLiteral(SABELOT_PROGRAM),
+            { QStringLiteral("--database"), db.settings().database, QLatin1String(verb), copy });
+        QVERIFY(process.waitForFinished(30000));
+        const QByteArray err = process.readAllStandardError();
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, err.constData());
+        QVERIFY2(err.contains("copiada a"), err.constData());
+        QVERIFY(testsupport::integrityOk(copy));
+        QCOMPARE(testsupport::dumpOf(copy), testsupport::dumpOf(db.settings().database));
+    }
 }
 
 void tst_StartUp::startUpBuildsWindowsInOrder()
@@ -268,6 +320,13 @@ void tst_StartUp::commandsNeedNoDisplay_data()
     QTest::newRow("export") << QStringList { "--database", "%DIR%/juego.db", "export",
         "%DIR%/catalogo.csv" }
                             << 0 << QByteArray() << QByteArray("Catálogo exportado a");
+    QTest::newRow("help names copia")
+        << QStringList { "--help" } << 0 << QByteArray("copia DESTINO") << QByteArray();
+    QTest::newRow("copia of a database that is not there")
+        << QStringList { "--database", "%DIR%/juego.db", "copia", "%DIR%/copia.db" } << 1
+        << QByteArray() << QByteArray("no existe");
+    QTest::newRow("copia without a destination")
+        << QStringList { "copia" } << 2 << QByteArray() << QByteArray("Uso: sabelot copia DESTINO");
     QTest::newRow("import of a file that is not there")
         << QStringList { "--database", "%DIR%/juego.db", "import", "%DIR%/no-existe.csv" } << 1
         << QByteArray() << QByteArray("no-existe.csv");

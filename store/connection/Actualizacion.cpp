@@ -1,0 +1,255 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Actualizacion.h"
+
+#include "Schema.h"
+#include "Sql.h"
+#include "StoreError.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QStringList>
+
+namespace store::schema {
+
+namespace {
+
+// The columns of an SQLite table, lower-cased, in their order.
+QStringList columnasDe(const QSqlDatabase &db, const QString &tabla)
+{
+    QSqlQuery info
+        = sql::run(db, QStringLiteral("select name from pragma_table_info(?)"), { tabla });
+    QStringList columnas;
+    while (sql::next(info))
+        columnas << info.value(0).toString();
+    return columnas;
+}
+
+bool tiene(const QStringList &columnas, const QString &nombre)
+{
+    return columnas.contains(nombre, Qt::CaseInsensitive);
+}
+
+QString sentencia(const QStringList &sentencias, const QString &comienzo)
+{
+    for (const QString &texto : sentencias) {
+        if (texto.startsWith(comienzo, Qt::CaseInsensitive))
+            return texto;
+    }
+    throw DatabaseError(
+        QStringLiteral("El esquema del programa no tiene la sentencia «%1»").arg(comienzo));
+}
+
+QString identificador(const QString &nombre)
+{
+    return QLatin1Char('"') + QString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+        + QLatin1Char('"');
+}
+
+// Pregunta made again with Clave first, from the old rowid, which VACUUM may renumber while the
+// new key stays. The table's own definition is kept, with every column and constraint it had;
+// so are its indexes and triggers, which go with the old table.
+void rehacerPregunta(QSqlDatabase &db, const QStringList &sentencias)
+{
+    QSqlQuery master = sql::run(db,
+        QStringLiteral("select sql from sqlite_master where type = 'table' and name = ? collate "
+                       "nocase"),
+        { QStringLiteral("Pregunta") });
+    const QString antigua = sql::next(master) ? master.value(0).toString() : QString();
+    master.finish();
+    static const QRegularExpression cabecera(
+        QStringLiteral(R"(^\s*create\s+table\s+["`\[]?pregunta["`\]]?\s*\()"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = cabecera.match(antigua);
+    QString definicion;
+    if (match.hasMatch()) {
+        definicion = QStringLiteral("create table sabelot_pregunta_nueva (\n    Clave integer "
+                                    "primary key,")
+            + antigua.mid(match.capturedEnd());
+    } else {
+        definicion = sentencia(sentencias, QStringLiteral("create table Pregunta"));
+        definicion.replace(QRegularExpression(QStringLiteral(R"(^create\s+table\s+Pregunta)"),
+                               QRegularExpression::CaseInsensitiveOption),
+            QStringLiteral("create table sabelot_pregunta_nueva"));
+    }
+    QSqlQuery propios = sql::run(db,
+        QStringLiteral("select sql from sqlite_master where tbl_name = ? collate nocase and type "
+                       "in ('index', 'trigger') and sql is not null order by type, rowid"),
+        { QStringLiteral("Pregunta") });
+    QStringList anexos;
+    while (sql::next(propios))
+        anexos << propios.value(0).toString();
+    propios.finish();
+
+    // The old table's own columns, quoted, whatever they are.
+    QStringList columns;
+    for (const QString &columna : columnasDe(db, QStringLiteral("Pregunta")))
+        columns << identificador(columna);
+    sql::run(db, definicion).finish();
+    sql::run(db,
+        QStringLiteral("insert into sabelot_pregunta_nueva (Clave, %1) select rowid, %1 from "
+                       "Pregunta order by rowid")
+            .arg(columns.join(QStringLiteral(", "))))
+        .finish();
+    sql::run(db, QStringLiteral("drop table Pregunta")).finish();
+    // Views that name Pregunta find the new table under the old name, as they were written.
+    sql::run(db, QStringLiteral("pragma legacy_alter_table = on")).finish();
+    try {
+        sql::run(db, QStringLiteral("alter table sabelot_pregunta_nueva rename to Pregunta"))
+            .finish();
+    } catch (...) {
+        sql::run(db, QStringLiteral("pragma legacy_alter_table = off")).finish();
+        throw;
+    }
+    sql::run(db, QStringLiteral("pragma legacy_alter_table = off")).finish();
+    for (const QString &anexo : std::as_const(anexos))
+        sql::run(db, anexo).finish();
+}
+
+// Each step only where it is missing: another program that upgraded the file a moment before
+// leaves nothing to do.
+void cambios(QSqlDatabase &db)
+{
+    if (versionSqlite(db) >= VersionActual)
+        return;
+    const QStringList sentencias = schema::sentencias(db);
+    const QStringList jugada = columnasDe(db, QStringLiteral("Jugada"));
+    if (jugada.isEmpty()) {
+        sql::run(db, sentencia(sentencias, QStringLiteral("create table Jugada"))).finish();
+    } else {
+        // Added in the order the new table has them, after Deshace.
+        const std::pair<QLatin1String, QString> nuevas[] = {
+            { QLatin1String("Pregunta"),
+                QStringLiteral("alter table Jugada add column Pregunta bigint") },
+            { QLatin1String("Opcion"),
+                QStringLiteral("alter table Jugada add column Opcion varchar(1)") },
+            { QLatin1String("Acierto"),
+                QStringLiteral("alter table Jugada add column Acierto boolean") },
+        };
+        for (const auto &[nombre, alter] : nuevas) {
+            if (!tiene(jugada, nombre))
+                sql::run(db, alter).finish();
+        }
+    }
+    QSqlQuery trigger = sql::run(db,
+        QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
+        { QStringLiteral("jugada_suma") });
+    const bool conTrigger = sql::next(trigger);
+    trigger.finish();
+    if (!conTrigger)
+        sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
+    if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
+        rehacerPregunta(db, sentencias);
+    static_assert(VersionActual == 2, "the upgrade ends at the version it sets");
+    sql::run(db, QStringLiteral("pragma user_version = 2")).finish();
+}
+
+} // namespace
+
+int versionSqlite(const QSqlDatabase &db)
+{
+    QSqlQuery query = sql::run(db, QStringLiteral("pragma user_version"));
+    const int kept = sql::next(query) ? query.value(0).toInt() : 0;
+    query.finish();
+    if (kept >= VersionActual)
+        return kept;
+    return columnasDe(db, QStringLiteral("Jugada")).isEmpty() ? 0 : 1;
+}
+
+QString copiaAntesDeLaVersion(const QString &path, int version)
+{
+    return path + QStringLiteral(".antes-de-la-version-%1").arg(version);
+}
+
+void actualizarSqlite(QSqlDatabase &db)
+{
+    if (!sql::transaction(db))
+        throw sql::errorOf(db.lastError(), db);
+    try {
+        cambios(db);
+    } catch (...) {
+        sql::rollback(db);
+        throw;
+    }
+    if (!sql::commit(db)) {
+        const DatabaseError error = sql::errorOf(db.lastError(), db);
+        sql::rollback(db);
+        throw error;
+    }
+}
+
+QString queFalta(int version)
+{
+    if (version >= VersionActual)
+        return {};
+    if (version == 0)
+        return QStringLiteral("no puedes deshacer (Ctrl+Z) una respuesta acertada, y no se guarda "
+                              "cada respuesta con su pregunta");
+    return QStringLiteral("no se guarda qué pregunta se respondió en cada jugada, ni las "
+                          "respuestas falladas ni las pasadas");
+}
+
+EstadoServidor estadoServidor(const QSqlDatabase &db)
+{
+    EstadoServidor estado;
+    const auto columnas = [&](const QString &tabla) {
+        QSqlQuery query = sql::run(db,
+            QStringLiteral("select lower(column_name) from information_schema.columns where "
+                           "table_schema = current_schema() and table_name = ?"),
+            { tabla });
+        QStringList found;
+        while (sql::next(query))
+            found << query.value(0).toString();
+        return found;
+    };
+    const QStringList version = columnas(QStringLiteral("sabelot_version"));
+    const QStringList jugada = columnas(QStringLiteral("jugada"));
+    estado.conJugada = !jugada.isEmpty();
+    estado.conRegistro = estado.conJugada && jugada.contains(QLatin1String("pregunta"))
+        && jugada.contains(QLatin1String("opcion")) && jugada.contains(QLatin1String("acierto"));
+    estado.conVersion = version.contains(QLatin1String("version"));
+    if (estado.conVersion) {
+        QSqlQuery query = sql::run(db, QStringLiteral("select max(Version) from sabelot_version"));
+        estado.version = sql::next(query) ? query.value(0).toInt() : 0;
+    } else {
+        estado.version = estado.conRegistro ? VersionActual : estado.conJugada ? 1 : 0;
+    }
+    return estado;
+}
+
+QString avisoServidor(const EstadoServidor &estado, const QString &where)
+{
+    QStringList faltas;
+    QString consecuencia;
+    if (!estado.conJugada) {
+        faltas << QStringLiteral("la tabla jugada");
+        consecuencia = QStringLiteral(
+            "no puedes deshacer (Ctrl+Z) una respuesta acertada, no se guarda cada respuesta, y "
+            "si la conexión se corta justo al guardar una puntuación no se podrá saber si se ha "
+            "guardado");
+    } else if (!estado.conRegistro) {
+        faltas << QStringLiteral("las columnas Pregunta, Opcion y Acierto de la tabla jugada");
+        consecuencia = queFalta(1);
+    }
+    if (!estado.conVersion)
+        faltas << QStringLiteral("la tabla sabelot_version");
+    else if (estado.version < VersionActual && faltas.isEmpty())
+        faltas << QStringLiteral("la versión %1 de sus tablas (tiene la %2)")
+                      .arg(VersionActual)
+                      .arg(estado.version);
+    if (faltas.isEmpty())
+        return {};
+    const bool plural = faltas.size() > 1 || faltas.first().startsWith(QLatin1String("las "));
+    QString text
+        = QStringLiteral("Al servidor de base de datos (%1) %2 %3")
+              .arg(where, plural ? QStringLiteral("le faltan") : QStringLiteral("le falta"),
+                  faltas.join(QStringLiteral(" y ")));
+    text += consecuencia.isEmpty()
+        ? QStringLiteral("; todo lo demás funciona.")
+        : QStringLiteral(". Por eso %1; todo lo demás funciona.").arg(consecuencia);
+    text += QStringLiteral(" Quien administra el servidor puede actualizar sus tablas con "
+                           "setup-shared-server.sh (en /usr/share/sabelot).");
+    return text;
+}
+
+} // namespace store::schema

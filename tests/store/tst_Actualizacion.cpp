@@ -1,0 +1,498 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SQLite files of every earlier version, opened by the program: a whole copy beside each first
+// (its dump the file's own before the upgrade), then the new tables in one go, every row kept,
+// each question's Clave its old rowid, undo and the stored-answer key at work. Another
+// program's file and a read-only one are not touched; a copy that cannot be made leaves the
+// file as it was, and the game plays on what it has. And "sabelot copia" while a game writes.
+#include "game/TPartida.h"
+#include "store/connection/Actualizacion.h"
+#include "store/connection/ConexionBD.h"
+#include "store/connection/SqliteNativo.h"
+#include "store/files/Ordenes.h"
+#include "support/EarlierVersions.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+store::ConnectionSettings sqliteAt(const QString &path)
+{
+    store::ConnectionSettings settings;
+    settings.database = path;
+    return settings;
+}
+
+const QString CopyName = QStringLiteral("sabelot.db.antes-de-la-version-2");
+
+enum class Origen { Version0, Version1, HechaPorLaVersion1 };
+
+// Makes the file at path; returns the group to play on.
+QString makeFile(Origen origen, const QString &path)
+{
+    switch (origen) {
+    case Origen::Version0:
+        makeEarlierFile(path, 0);
+        return UpgradeGroup;
+    case Origen::Version1:
+        makeEarlierFile(path, 1);
+        return UpgradeGroup;
+    case Origen::HechaPorLaVersion1:
+        if (!QFile::copy(QStringLiteral(BASES_DIR "/hecha-por-la-version-1.db"), path)
+            || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            qFatal("cannot copy the database made by the earlier build");
+        return QStringLiteral("Grupo 3");
+    }
+    return {};
+}
+
+// Every row of the three tables and of jugada, with Pregunta's rows by their rowid.
+struct Rows {
+    QList<QVariantList> jugadores, temas, preguntas, jugadas;
+};
+
+Rows rowsOf(const QString &path, bool afterUpgrade)
+{
+    RawFile file(path);
+    Rows rows;
+    rows.jugadores = file.rows(QStringLiteral("select * from Jugador order by Id"));
+    rows.temas = file.rows(QStringLiteral("select * from Tema order by ID"));
+    rows.preguntas = file.rows(afterUpgrade
+            ? QStringLiteral("select Clave, Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                             "Respuesta3, Tema, Grupo from Pregunta order by Clave")
+            : QStringLiteral("select rowid, Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                             "Respuesta3, Tema, Grupo from Pregunta order by rowid"));
+    const bool jugada = !file.rows(QStringLiteral("select 1 from pragma_table_info(?)"),
+                                 { QStringLiteral("Jugada") })
+                             .isEmpty();
+    if (jugada)
+        rows.jugadas = file.rows(QStringLiteral("select Partida, Secuencia, Jugador, Puntos, Hora, "
+                                                "Deshace from Jugada order by Partida, Secuencia"));
+    return rows;
+}
+
+QStringList columnsOf(const QString &path, const QString &table)
+{
+    RawFile file(path);
+    QStringList names;
+    for (const QVariantList &row :
+        file.rows(QStringLiteral("select name from pragma_table_info(?)"), { table }))
+        names << row.value(0).toString();
+    return names;
+}
+
+int userVersion(const QString &path)
+{
+    return RawFile(path).scalar(QStringLiteral("pragma user_version")).toInt();
+}
+
+int scoreOf(const QString &path, const QString &name)
+{
+    return RawFile(path)
+        .scalar(QStringLiteral("select Puntuacion from Jugador where Jugador = ?"), { name })
+        .toInt();
+}
+
+// The option that holds the right answer of the question on the table.
+Opcion rightOption(const TPartida &partida, const QString &path)
+{
+    const QString valid = RawFile(path)
+                              .scalar(QStringLiteral("select RespuestaValida from Pregunta where "
+                                                     "Pregunta = ?"),
+                                  { partida.vista().TxtPregunta })
+                              .toString();
+    const VistaPartida &vista = partida.vista();
+    if (vista.MA == valid)
+        return Opcion::A;
+    if (vista.MB == valid)
+        return Opcion::B;
+    if (vista.MC != valid)
+        qFatal("the question on the table has no right option");
+    return Opcion::C;
+}
+
+// A right answer, then Ctrl+Z's undo, through the game's own logic; the score goes up by 10 and
+// back, and both are stored under the game's keys.
+void rightAnswerAndUndo(store::ConexionBD &connection, const QString &group, const QString &path)
+{
+    TPartida partida(connection);
+    const QString started = errorOf([&] { partida.Empezar(group); });
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY2(partida.aviso().isEmpty(), qPrintable(partida.aviso()));
+    QVERIFY(partida.jugadas().conClave());
+    const QString player = partida.vista().LJugador;
+    const int before = scoreOf(path, player);
+    partida.Responder(rightOption(partida, path));
+    QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
+    QCOMPARE(scoreOf(path, player), before + 10);
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(scoreOf(path, player), before);
+    RawFile file(path);
+    QCOMPARE(file.scalar(QStringLiteral("select count(*) from Jugada where Partida = ?"),
+                     { partida.jugadas().partida() })
+                 .toInt(),
+        2);
+}
+
+} // namespace
+
+class tst_Actualizacion : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void upgradesEveryEarlierVersion_data();
+    void upgradesEveryEarlierVersion();
+    void newDatabaseIsAtTheVersion();
+    void foreignFileIsUntouched_data();
+    void foreignFileIsUntouched();
+    void readOnlyFilePlaysUnchanged();
+    void copyThatCannotBeMadeChangesNothing_data();
+    void copyThatCannotBeMadeChangesNothing();
+    void copiaWhileAGameWrites();
+    void copiaReplacesAnEarlierCopy();
+    void copiaRefusesWhatItCannotCopy();
+};
+
+void tst_Actualizacion::upgradesEveryEarlierVersion_data()
+{
+    QTest::addColumn<Origen>("origen");
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 0: the three tables") << Origen::Version0 << 0;
+    QTest::newRow("version 1: with jugada") << Origen::Version1 << 1;
+    QTest::newRow("version 1: made by that build") << Origen::HechaPorLaVersion1 << 1;
+}
+
+void tst_Actualizacion::upgradesEveryEarlierVersion()
+{
+    QFETCH(Origen, origen);
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    const QString group = makeFile(origen, path);
+    // The last change of another program is still in the -wal file only (it left without
+    // moving it into the file): a copy of the bytes of sabelot.db would miss it, SQLite's
+    // backup does not. That program is gone before this one opens the file, as it would be in
+    // another process: one process's file descriptors share their locks.
+    {
+        RawFile other(path);
+        const QString error = errorOf([&] {
+            (void)other.rows(QStringLiteral("pragma journal_mode = wal"));
+            if (sqlite3_db_config(
+                    store::sqliteDe(other.db()), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr)
+                != SQLITE_OK)
+                qFatal("cannot keep the -wal file");
+            other.write(QStringLiteral("insert into Tema (ID, Nombre) values (?, ?)"),
+                { QStringLiteral("T9"), QStringLiteral("Aún en el -wal") });
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+    const QByteArray dumpBefore = dumpOf(path);
+    QVERIFY(dumpBefore.contains("Aún en el -wal"));
+    const Rows before = rowsOf(path, false);
+    QCOMPARE(store::schema::versionSqlite(RawFile(path).db()), version);
+
+    store::ConexionBD connection(sqliteAt(path));
+    const QString opened = errorOf([&] { connection.open(); });
+    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    const QStringList avisos = connection.tomarAvisos();
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 2")),
+        qPrintable(avisos.first()));
+    QVERIFY2(avisos.first().contains(dir.filePath(CopyName)), qPrintable(avisos.first()));
+    QVERIFY(connection.tomarAvisos().isEmpty()); // said once
+
+    // The copy is the file as it was, whole.
+    const QString copy = dir.filePath(CopyName);
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(integrityOk(copy));
+    QCOMPARE(dumpOf(copy), dumpBefore);
+    QCOMPARE(QFile::permissions(copy) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+        QFileDevice::Permissions {});
+
+    // The file is at the version, every row there, each question under its old rowid.
+    QCOMPARE(userVersion(path), 2);
+    QVERIFY(integrityOk(path));
+    QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
+    const QStringList jugada = columnsOf(path, QStringLiteral("Jugada"));
+    QCOMPARE(jugada.mid(5),
+        (QStringList { QStringLiteral("Deshace"), QStringLiteral("Pregunta"),
+            QStringLiteral("Opcion"), QStringLiteral("Acierto") }));
+    const Rows after = rowsOf(path, true);
+    QCOMPARE(after.jugadores, before.jugadores);
+    QCOMPARE(after.temas, before.temas);
+    QCOMPARE(after.preguntas, before.preguntas);
+    QCOMPARE(after.jugadas, before.jugadas);
+    QVERIFY(!after.preguntas.isEmpty());
+    {
+        RawFile file(path);
+        // The gap the deleted questions left is still there: the keys were not renumbered.
+        QCOMPARE(file.scalar(QStringLiteral("select count(*) from Pregunta where Clave <> rowid"))
+                     .toInt(),
+            0);
+        if (!before.jugadas.isEmpty())
+            QCOMPARE(file.scalar(QStringLiteral("select count(*) from Jugada where Pregunta is "
+                                                "null and Opcion is null and Acierto is null"))
+                         .toLongLong(),
+                before.jugadas.size());
+        // The fixture's own index on Pregunta goes with the new table.
+        if (origen == Origen::Version0)
+            QCOMPARE(file.scalar(QStringLiteral("select tbl_name from sqlite_master where type = "
+                                                "'index' and name = ?"),
+                             { QStringLiteral("pregunta_grupo") })
+                         .toString(),
+                QStringLiteral("Pregunta"));
+    }
+
+    // Undo of a right answer, which a file without jugada could not offer.
+    rightAnswerAndUndo(connection, group, path);
+    // A new question takes the next key, and the upgrade is not done twice.
+    connection.close();
+    QVERIFY(QFile::remove(copy));
+    connection.open();
+    QVERIFY(connection.tomarAvisos().isEmpty());
+    QVERIFY(!QFile::exists(copy));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("sabelot.db-wal"));
+    left.removeAll(QStringLiteral("sabelot.db-shm"));
+    QCOMPARE(left, QStringList { QStringLiteral("sabelot.db") }); // no temporary file left
+
+    // VACUUM, which renumbered the rowids of the old table, keeps the keys now.
+    connection.close();
+    RawFile file(path);
+    file.write(QStringLiteral("vacuum"));
+    QCOMPARE(file.rows(QStringLiteral("select Clave, Pregunta, RespuestaValida, Respuesta1, "
+                                      "Respuesta2, Respuesta3, Tema, Grupo from Pregunta order by "
+                                      "Clave")),
+        before.preguntas);
+}
+
+void tst_Actualizacion::newDatabaseIsAtTheVersion()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    {
+        store::ConexionBD connection(sqliteAt(path));
+        connection.open();
+        QVERIFY(connection.tomarAvisos().isEmpty());
+    }
+    QCOMPARE(userVersion(path), 2);
+    QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
+    QVERIFY(!QFile::exists(dir.filePath(CopyName)));
+}
+
+void tst_Actualizacion::foreignFileIsUntouched_data()
+{
+    QTest::addColumn<QByteArray>("tables");
+    QTest::addColumn<QString>("named");
+    // Tables of our names, not our columns.
+    QTest::newRow("Pregunta without Grupo, points as text")
+        << QByteArray("create table Jugador (Id integer primary key, Jugador text, Activo boolean, "
+                      "Puntuacion text);\n"
+                      "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 "
+                      "text, Respuesta2 text, Respuesta3 text, Tema text);\n"
+                      "create table Tema (ID text, Nombre text, Nota text);\n"
+                      "insert into Pregunta (Pregunta) values ('¿de quién?');\n")
+        << QStringLiteral("Pregunta.Grupo");
+    QTest::newRow("a Clave that is a text")
+        << QByteArray("create table Jugador (Id integer primary key, Jugador text, Activo boolean, "
+                      "Puntuacion integer);\n"
+                      "create table Pregunta (Clave text, Pregunta text, RespuestaValida text, "
+                      "Respuesta1 text, Respuesta2 text, Respuesta3 text, Tema text, Grupo "
+                      "text);\n"
+                      "create table Tema (ID text, Nombre text, Nota text);\n"
+                      "insert into Pregunta (Clave, Pregunta) values ('a', '¿de quién?');\n")
+        << QStringLiteral("Pregunta.Clave");
+}
+
+void tst_Actualizacion::foreignFileIsUntouched()
+{
+    QFETCH(QByteArray, tables);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    (void)sqlite3Run(path, {}, tables);
+    const QByteArray bytes = bytesOf(path);
+    store::ConexionBD connection(sqliteAt(path));
+    const QString error = errorOf([&] { connection.open(); });
+    QVERIFY2(error.contains(QStringLiteral("es de otro programa")) && error.contains(named),
+        qPrintable(error));
+    QCOMPARE(bytesOf(path), bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("sabelot.db") });
+}
+
+void tst_Actualizacion::readOnlyFilePlaysUnchanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    makeEarlierFile(path, 1);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray bytes = bytesOf(path);
+    {
+        store::ConexionBD connection(sqliteAt(path));
+        connection.open();
+        QVERIFY(connection.isReadOnly());
+        QVERIFY(connection.tomarAvisos().isEmpty());
+        TPartida partida(connection);
+        partida.Empezar(UpgradeGroup);
+        QCOMPARE(partida.aviso(), TPartida::textoSoloLectura());
+        partida.Responder(Opcion::A);
+        QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
+    }
+    QCOMPARE(bytesOf(path), bytes);
+    QVERIFY(!QFile::exists(dir.filePath(CopyName)));
+}
+
+void tst_Actualizacion::copyThatCannotBeMadeChangesNothing_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("version 0") << 0;
+    QTest::newRow("version 1") << 1;
+}
+
+void tst_Actualizacion::copyThatCannotBeMadeChangesNothing()
+{
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    makeEarlierFile(path, version);
+    // A folder where the copy would go: the copy cannot take its name, whoever runs this.
+    QVERIFY(QDir(dir.path()).mkdir(CopyName));
+    const QByteArray dumpBefore = dumpOf(path);
+    store::ConexionBD connection(sqliteAt(path));
+    connection.open();
+    const QStringList avisos = connection.tomarAvisos();
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(avisos.first().contains(QStringLiteral("no se ha actualizado")),
+        qPrintable(avisos.first()));
+    QVERIFY2(avisos.first().contains(QStringLiteral("es una carpeta")), qPrintable(avisos.first()));
+    QVERIFY2(avisos.first().contains(QStringLiteral("Puedes jugar con lo que tiene")),
+        qPrintable(avisos.first()));
+    QCOMPARE(dumpOf(path), dumpBefore);
+    QCOMPARE(userVersion(path), 0);
+    QVERIFY(QFileInfo(dir.filePath(CopyName)).isDir());
+    QCOMPARE(QDir(dir.filePath(CopyName)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList {});
+
+    // The game plays on what the file has: a right answer is stored.
+    TPartida partida(connection);
+    partida.Empezar(UpgradeGroup);
+    QCOMPARE(partida.jugadas().conClave(), version == 1);
+    const int before = scoreOf(path, QStringLiteral("Ana"));
+    partida.Responder(Opcion::A);
+    QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
+    QCOMPARE(scoreOf(path, QStringLiteral("Ana")), before + 10);
+    QCOMPARE(partida.puedeDeshacer(), version == 1);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("sabelot.db-wal"));
+    left.removeAll(QStringLiteral("sabelot.db-shm"));
+    QCOMPARE(left, QStringList { QStringLiteral("sabelot.db") });
+}
+
+void tst_Actualizacion::copiaWhileAGameWrites()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    const QString copy = dir.filePath(QStringLiteral("copia.db"));
+    store::ConexionBD game(sqliteAt(path), QStringLiteral("game"));
+    game.open();
+    TPartida partida(game);
+    partida.Empezar(QStringLiteral("Grupo 1"));
+    const QString player = partida.vista().LJugador;
+    // A write of another connection is open while the copy is made: the copy neither waits for
+    // it nor takes any of it.
+    RawFile writer(path);
+    QSqlDatabase db = writer.db();
+    QVERIFY(db.transaction());
+    writer.write(QStringLiteral("update Jugador set Puntuacion = Puntuacion + 1000 where "
+                                "Jugador = ?"),
+        { player });
+    const QByteArray committed = dumpOf(path);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)), 0);
+    QVERIFY(db.commit());
+    QVERIFY(integrityOk(copy));
+    QCOMPARE(dumpOf(copy), committed);
+
+    // A game's stores between two copies are in the second one, whole.
+    for (int i = 0; i < 3; ++i) {
+        partida.Responder(rightOption(partida, path));
+        QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
+    }
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copy"), copy }, sqliteAt(path)), 0);
+    QVERIFY(integrityOk(copy));
+    QCOMPARE(dumpOf(copy), dumpOf(path));
+    QCOMPARE(scoreOf(copy, player), scoreOf(path, player));
+    QCOMPARE(userVersion(copy), 2);
+}
+
+void tst_Actualizacion::copiaReplacesAnEarlierCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    const QString copy = dir.filePath(QStringLiteral("copia.db"));
+    {
+        store::ConexionBD made(sqliteAt(path));
+        made.open();
+    }
+    QFile earlier(copy);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("una copia anterior");
+    earlier.close();
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)), 0);
+    QVERIFY(integrityOk(copy));
+    QCOMPARE(dumpOf(copy), dumpOf(path));
+    QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral(".copia*") }, QDir::Files | QDir::Hidden),
+        QStringList {});
+}
+
+void tst_Actualizacion::copiaRefusesWhatItCannotCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    {
+        store::ConexionBD made(sqliteAt(path));
+        made.open();
+    }
+    const QByteArray bytes = bytesOf(path);
+    // Onto the database itself, or its -wal file.
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), path }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden(
+                 { QStringLiteral("copia"), path + QStringLiteral("-wal") }, sqliteAt(path)),
+        1);
+    QCOMPARE(bytesOf(path), bytes);
+    // Onto a folder, from a database that is not there, from a file that is no database.
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), dir.path() }, sqliteAt(path)), 1);
+    const QString copy = dir.filePath(QStringLiteral("copia.db"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy },
+                 sqliteAt(dir.filePath(QStringLiteral("no.db")))),
+        1);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no.db"))));
+    const QString text = dir.filePath(QStringLiteral("notas.txt"));
+    QFile notes(text);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write(QByteArray(8192, 'x'));
+    notes.close();
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(text)), 1);
+    QVERIFY(!QFile::exists(copy));
+    // Usage.
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia") }, sqliteAt(path)), 2);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("sabelot.db-wal"));
+    left.removeAll(QStringLiteral("sabelot.db-shm"));
+    QCOMPARE(left, (QStringList { QStringLiteral("notas.txt"), QStringLiteral("sabelot.db") }));
+}
+
+QTEST_GUILESS_MAIN(tst_Actualizacion)
+#include "tst_Actualizacion.moc"
