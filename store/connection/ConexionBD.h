@@ -13,9 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
-
 #include <optional>
+#include <utility>
 
 namespace store {
 
