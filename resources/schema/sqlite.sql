@@ -8,7 +8,9 @@ create table Jugador (
         constraint "La puntuación debe caber en 32 bits"
         check (Puntuacion between -2147483648 and 2147483647)
 );
+-- Clave is the rowid itself, so VACUUM keeps every question's key.
 create table Pregunta (
+    Clave integer primary key,
     Pregunta text,
     RespuestaValida text,
     Respuesta1 text,
@@ -23,11 +25,14 @@ create table Tema (
     Nombre varchar(200),
     Nota varchar(200)
 );
--- One row per stored answer, keyed by the game's identity and the answer's number in it, so
--- that a game can tell whether an answer whose reply it lost was stored. Deshace names the
--- answer (its Secuencia) that a row undoes. Storing a row adds its points to the player's
--- score within the same statement, and refuses them when the player is gone or the score would
--- leave 32 bits.
+-- One row per judged answer, pass and undo, keyed by the game's identity and the answer's
+-- number in it, so that a game can tell whether an answer whose reply it lost was stored.
+-- Deshace names the answer (its Secuencia) that a row undoes. Pregunta is the asked question's
+-- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
+-- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
+-- undo has none of the three. Storing a row adds its points to the
+-- player's score within the same statement, and refuses them when the player is gone or the
+-- score would leave 32 bits.
 create table Jugada (
     Partida bigint not null,
     Secuencia integer not null,
@@ -35,6 +40,9 @@ create table Jugada (
     Puntos integer not null,
     Hora text not null default current_timestamp,
     Deshace integer,
+    Pregunta bigint,
+    Opcion varchar(1),
+    Acierto boolean,
     primary key (Partida, Secuencia)
 ) without rowid;
 create trigger jugada_suma after insert on Jugada

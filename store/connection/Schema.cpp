@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSqlRecord>
 
 #include <vector>
 
@@ -53,9 +54,12 @@ QStringList columnasAjenas(const QSqlDatabase &db)
             return Clase::Texto;
         return Clase::Otra;
     };
+    // A column that later versions added: an older database of ours lacks it, but one of the
+    // name holds it as we make it.
     struct Columna {
         const char *nombre;
         Clase clase;
+        bool nueva = false;
     };
     struct Tabla {
         const char *nombre;
@@ -68,17 +72,18 @@ QStringList columnasAjenas(const QSqlDatabase &db)
                 { "Puntuacion", Clase::Entero } },
             false },
         { "Pregunta",
-            { { "Pregunta", Clase::Texto }, { "RespuestaValida", Clase::Texto },
-                { "Respuesta1", Clase::Texto }, { "Respuesta2", Clase::Texto },
-                { "Respuesta3", Clase::Texto }, { "Tema", Clase::Texto },
-                { "Grupo", Clase::Texto } },
+            { { "Clave", Clase::Entero, true }, { "Pregunta", Clase::Texto },
+                { "RespuestaValida", Clase::Texto }, { "Respuesta1", Clase::Texto },
+                { "Respuesta2", Clase::Texto }, { "Respuesta3", Clase::Texto },
+                { "Tema", Clase::Texto }, { "Grupo", Clase::Texto } },
             false },
         { "Tema", { { "ID", Clase::Texto }, { "Nombre", Clase::Texto }, { "Nota", Clase::Texto } },
             false },
         { "Jugada",
             { { "Partida", Clase::Entero }, { "Secuencia", Clase::Entero },
                 { "Jugador", Clase::Entero }, { "Puntos", Clase::Entero }, { "Hora", Clase::Texto },
-                { "Deshace", Clase::Entero } },
+                { "Deshace", Clase::Entero }, { "Pregunta", Clase::Entero, true },
+                { "Opcion", Clase::Texto, true }, { "Acierto", Clase::Logico, true } },
             true },
     };
     QStringList ajenas;
@@ -94,6 +99,8 @@ QStringList columnasAjenas(const QSqlDatabase &db)
         for (const Columna &columna : tabla.columnas) {
             const QString name = QLatin1String(columna.nombre);
             const auto at = found.constFind(name.toLower());
+            if (at == found.constEnd() && columna.nueva)
+                continue;
             if (at == found.constEnd() || *at != columna.clase)
                 ajenas << nombre + QLatin1Char('.') + name;
         }
@@ -164,6 +171,16 @@ bool guardaJugadas(const QSqlDatabase &db)
         QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
         { QStringLiteral("jugada_suma") });
     return sql::next(trigger);
+}
+
+bool registraJugadas(const QSqlDatabase &db)
+{
+    if (!guardaJugadas(db))
+        return false;
+    const QSqlRecord columns = db.record(QStringLiteral("jugada"));
+    return columns.indexOf(QStringLiteral("Pregunta")) >= 0
+        && columns.indexOf(QStringLiteral("Opcion")) >= 0
+        && columns.indexOf(QStringLiteral("Acierto")) >= 0;
 }
 
 QList<FieldDef> jugadorFields()
