@@ -31,8 +31,9 @@ create table Tema (
 -- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
 -- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
 -- undo has none of the three. Storing a row adds its points to the
--- player's score within the same statement, and refuses them when the player is gone or the
--- score would leave 32 bits.
+-- player's score within the same statement (a row of no points leaves the score as it is,
+-- even one never stored), and refuses them when the player is gone or the score would leave 32
+-- bits.
 create table Jugada (
     Partida bigint not null,
     Secuencia integer not null,
@@ -54,5 +55,6 @@ begin
     end
     from (select (select coalesce(Puntuacion, 0) + new.Puntos from Jugador where Id = new.Jugador)
         as suma);
-    update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos where Id = new.Jugador;
+    update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos
+        where Id = new.Jugador and new.Puntos <> 0;
 end;

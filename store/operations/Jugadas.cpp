@@ -56,28 +56,36 @@ void Jugadas::guardar(const Respuesta &respuesta)
         m_generacion = m_connection.generation();
         // One statement adds to what is stored now, so two games scoring one player lose
         // nothing, and leaves the answer's key, and what the log keeps of it, in the same
-        // commit.
-        const QString columnas = m_registra
-            ? QStringLiteral("Partida, Secuencia, Jugador, Puntos, Deshace, Pregunta, Opcion, "
-                             "Acierto")
-            : QStringLiteral("Partida, Secuencia, Jugador, Puntos, Deshace");
+        // commit. On a server a row of no points (a wrong answer, a pass, their undos) only
+        // reads the player: it does not wait for another computer that is scoring the same
+        // player.
         QString text;
-        if (m_conClave && sqlite)
-            text = QStringLiteral("insert into jugada (%1) values (?, ?, ?, ?, ?%2)")
-                       .arg(columnas, m_registra ? QStringLiteral(", ?, ?, ?") : QString());
+        if (m_registra && sqlite)
+            text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
+                                  "Deshace, Pregunta, Opcion, Acierto) values (?, ?, ?, ?, ?, ?, "
+                                  "?, ?)");
+        else if (m_conClave && sqlite)
+            text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
+                                  "Deshace) values (?, ?, ?, ?, ?)");
+        else if (m_registra)
+            text = QStringLiteral(
+                "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
+                "cast(? as integer) where Id = ? and cast(? as integer) <> 0 and "
+                "coalesce(Puntuacion, 0) + cast(? as bigint) between -2147483648 and 2147483647 "
+                "returning Id), a as (select Id from u union all select Id from jugador where "
+                "Id = ? and cast(? as integer) = 0) "
+                "insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace, Pregunta, "
+                "Opcion, Acierto) select cast(? as bigint), cast(? as integer), Id, "
+                "cast(? as integer), cast(? as integer), cast(? as bigint), "
+                "cast(? as varchar(1)), cast(? as boolean) from a returning Jugador");
         else if (m_conClave)
             text = QStringLiteral(
                 "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
                 "cast(? as integer) where Id = ? and coalesce(Puntuacion, 0) + cast(? as bigint) "
                 "between -2147483648 and 2147483647 returning Id) "
-                "insert into jugada (%1) "
+                "insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace) "
                 "select cast(? as bigint), cast(? as integer), Id, cast(? as integer), "
-                "cast(? as integer)%2 from u returning Jugador")
-                       .arg(columnas,
-                           m_registra
-                               ? QStringLiteral(", cast(? as bigint), cast(? as varchar(1)), "
-                                                "cast(? as boolean)")
-                               : QString());
+                "cast(? as integer) from u returning Jugador");
         else
             text = QStringLiteral(
                 "update jugador set Puntuacion = coalesce(Puntuacion, 0) + cast(? as integer) "
@@ -88,11 +96,16 @@ void Jugadas::guardar(const Respuesta &respuesta)
     QSqlQuery &query = *m_query;
     const qint64 jugadorId = respuesta.jugador;
     const int puntos = respuesta.puntos;
-    QVariantList values = m_conClave && sqlite
-        ? QVariantList { m_partida, m_secuencia, jugadorId, puntos, respuesta.deshace }
-        : m_conClave ? QVariantList { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos,
-              respuesta.deshace }
-                     : QVariantList { puntos, jugadorId, puntos };
+    QVariantList values;
+    if (m_conClave && sqlite)
+        values = { m_partida, m_secuencia, jugadorId, puntos, respuesta.deshace };
+    else if (m_registra)
+        values = { puntos, jugadorId, puntos, puntos, jugadorId, puntos, m_partida, m_secuencia,
+            puntos, respuesta.deshace };
+    else if (m_conClave)
+        values = { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos, respuesta.deshace };
+    else
+        values = { puntos, jugadorId, puntos };
     if (m_registra)
         values << respuesta.pregunta << respuesta.opcion << respuesta.acierto;
     for (int i = 0; i < values.size(); ++i)

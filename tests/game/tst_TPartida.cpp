@@ -637,12 +637,17 @@ void tst_TPartida::logKeepsEveryAction()
                                             "0) from jugada where Jugador = l.Id)"))
                      .toInt(),
             0);
+        // A score never stored stays so: P2 only answers wrong or passes here.
+        QVERIFY(
+            f.test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { f.p2 })
+                .isNull());
     }
     // A database made before the log: its jugada keeps only the scores, and every display is
     // the same.
     Fixture f;
-    for (const char *column : { "Pregunta", "Opcion", "Acierto" })
-        f.test.exec(QStringLiteral("alter table jugada drop column %1").arg(QLatin1String(column)));
+    f.test.exec(QStringLiteral("alter table jugada drop column Pregunta"));
+    f.test.exec(QStringLiteral("alter table jugada drop column Opcion"));
+    f.test.exec(QStringLiteral("alter table jugada drop column Acierto"));
     store::ConexionBD connection(f.test.settings());
     connection.open();
     TPartida partida(connection);
