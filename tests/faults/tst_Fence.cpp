@@ -188,6 +188,8 @@ private Q_SLOTS:
     void oldStatementNeverCommitsAfterTheFence();
     void stoppedServerProcessLeavesTheAnswerNotKnown_data();
     void stoppedServerProcessLeavesTheAnswerNotKnown();
+    void wrongAnswerNotKnownPassesTheTurn_data();
+    void wrongAnswerNotKnownPassesTheTurn();
     void keyHoldingAnotherAnswerIsAFault_data();
     void keyHoldingAnotherAnswerIsAFault();
     void newRowNeverStoredByTheOldStatement_data();
@@ -340,6 +342,66 @@ void tst_Fence::stoppedServerProcessLeavesTheAnswerNotKnown()
     if (rows.size() == 3)
         QCOMPARE(rows.first(), (QVariantList { key, ana, 10 }));
     const bool exact = scoreOf(test, berta) == 10 && scoreOf(test, ana) == 10 * (rows.size() - 2);
+    ++(exact ? g_stopped.survived : g_stopped.lost);
+    QVERIFY(exact);
+}
+
+void tst_Fence::wrongAnswerNotKnownPassesTheTurn_data() { drivers(); }
+
+void tst_Fence::wrongAnswerNotKnownPassesTheTurn()
+{
+    QFETCH(QString, driver);
+    ++g_stopped.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    const qint64 berta = test.addPlayer(QStringLiteral("Berta"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("fence"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    const int key = partida.jugadas().secuencia();
+
+    // Another computer holds the log (a wrong answer waits for no player): Ana's wrong answer
+    // waits for it, its server process is stopped and its link drops.
+    QSqlDatabase holder = test.checker();
+    QVERIFY(holder.transaction());
+    test.exec(QStringLiteral("lock table jugada in share mode"));
+    QString error;
+    {
+        LinkDropper dropper(LinkDropper::Stopped);
+        error = errorOf([&] { partida.Responder(option(partida.vista(), false)); });
+        QVERIFY(dropper.dropped());
+        qInfo("%s", qUtf8Printable(error));
+        QVERIFY2(error.contains(QStringLiteral("No se sabe si esta respuesta se ha guardado")),
+            qPrintable(error));
+        // The turn has passed all the same; the answer is not taken back, its key is retired.
+        QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
+        QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+        QVERIFY(!partida.puedeDeshacer());
+        QVERIFY(!partida.jugadas().pendiente());
+        QCOMPARE(partida.jugadas().secuencia(), key + 1);
+        dropper.resume();
+    }
+    QVERIFY(holder.commit());
+    settle(test);
+
+    // Berta's right answer is under the next key, and can be taken back; Ana's cannot.
+    partida.Responder(option(partida.vista(), true));
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
+    QVERIFY(!partida.puedeDeshacer());
+    const QList<QVariantList> rows = test.rows(
+        QStringLiteral("select Secuencia, Jugador, Puntos from jugada order by Secuencia"));
+    qInfo("stored: %lld rows", static_cast<long long>(rows.size()));
+    QVERIFY(rows.size() == 2 || rows.size() == 3);
+    QCOMPARE(rows.at(rows.size() - 2), (QVariantList { key + 1, berta, 10 }));
+    QCOMPARE(rows.last(), (QVariantList { key + 2, berta, -10 }));
+    if (rows.size() == 3)
+        QCOMPARE(rows.first(), (QVariantList { key, ana, 0 }));
+    const bool exact = scoreOf(test, berta) == 0 && scoreOf(test, ana) == 0;
     ++(exact ? g_stopped.survived : g_stopped.lost);
     QVERIFY(exact);
 }
