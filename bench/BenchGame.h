@@ -62,7 +62,7 @@ inline void makeOwnSqliteFile(const QString &path)
 
 // The schemas the benchmarks make for themselves on the test server, one each, so that one's
 // rows never reach another's tables.
-enum class Schema { Scores, Catalogue };
+enum class Schema { Scores, Catalogue, SmallCatalogue };
 
 // On the test server's throw-away database only: makes the benchmark's own schema, with the
 // program's tables, the first time, marks it, and puts it first in the connection's search path.
@@ -70,9 +70,25 @@ enum class Schema { Scores, Catalogue };
 inline void useOwnSchema(QSqlDatabase db, Schema schema)
 {
     testsupport::requireTheFixturesDatabase(db, "bench");
-    const bool scores = schema == Schema::Scores;
-    const QString name
-        = scores ? QStringLiteral("banco_puntuacion") : QStringLiteral("banco_catalogo");
+    // A schema's name is no bound value: each schema's statements are written out whole.
+    struct Statements {
+        QString name, create, comment, use;
+    };
+    const Statements statements = schema == Schema::Scores
+        ? Statements { QStringLiteral("banco_puntuacion"),
+              QStringLiteral("create schema banco_puntuacion"),
+              QStringLiteral("comment on schema banco_puntuacion is 'sabelot benchmark'"),
+              QStringLiteral("set search_path to banco_puntuacion") }
+        : schema == Schema::Catalogue
+        ? Statements { QStringLiteral("banco_catalogo"),
+              QStringLiteral("create schema banco_catalogo"),
+              QStringLiteral("comment on schema banco_catalogo is 'sabelot benchmark'"),
+              QStringLiteral("set search_path to banco_catalogo") }
+        : Statements { QStringLiteral("banco_catalogo_mil"),
+              QStringLiteral("create schema banco_catalogo_mil"),
+              QStringLiteral("comment on schema banco_catalogo_mil is 'sabelot benchmark'"),
+              QStringLiteral("set search_path to banco_catalogo_mil") };
+    const QString &name = statements.name;
     QSqlQuery found = store::sql::run(db,
         QStringLiteral("select coalesce(obj_description(oid, 'pg_namespace'), '') from "
                        "pg_namespace where nspname = ?"),
@@ -83,17 +99,11 @@ inline void useOwnSchema(QSqlDatabase db, Schema schema)
                 "refusing to use the schema %s: the benchmarks did not make it", qPrintable(name));
     } else {
         found.finish();
-        store::sql::run(db,
-            scores ? QStringLiteral("create schema banco_puntuacion")
-                   : QStringLiteral("create schema banco_catalogo"));
-        store::sql::run(db,
-            scores ? QStringLiteral("comment on schema banco_puntuacion is 'sabelot benchmark'")
-                   : QStringLiteral("comment on schema banco_catalogo is 'sabelot benchmark'"));
+        store::sql::run(db, statements.create);
+        store::sql::run(db, statements.comment);
     }
     found.finish();
-    store::sql::run(db,
-        scores ? QStringLiteral("set search_path to banco_puntuacion")
-               : QStringLiteral("set search_path to banco_catalogo"));
+    store::sql::run(db, statements.use);
     QSqlQuery tables = store::sql::run(db,
         QStringLiteral("select count(*) from information_schema.tables where table_schema = ?"),
         { name });

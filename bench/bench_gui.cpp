@@ -8,7 +8,8 @@
 //   SABELOT_BENCH_DISK  the folder for the game's SQLite file (default
 //   /var/tmp/sabelot-bench-score)
 // First, --clicks=N clicks (1,000 by default) each split into the time spent storing the score
-// and the rest, with the p50 and p99 of both.
+// and the rest, with the p50 and p99 of both: on SQLite, and through ODBC on the test server
+// when SABELOT_TEST_PG_PASSWORD_FILE names one (the test command's throw-away server).
 // bench_gui --case=window --rows=N [--data=DIR] opens the questions window alone in this process
 // on N questions, goes to the last one and prints its resident and peak sizes (bench_store runs
 // it beside bare_window); --data and SABELOT_BENCH_DATA name the question files' folder as for
@@ -60,6 +61,32 @@ Setup &setup()
 {
     static Setup s;
     return s;
+}
+
+// The same game on the test server through ODBC, in the benchmarks' own schema there; nullptr
+// when no test server is given.
+struct ServerSetup {
+    std::unique_ptr<store::ConexionBD> connection;
+    qint64 playerId = 0;
+    ServerSetup()
+    {
+        store::ConnectionSettings settings;
+        settings.driver = QStringLiteral("QODBC");
+        settings.database = QStringLiteral("sabelot");
+        settings.passwordFile = qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE");
+        connection = std::make_unique<store::ConexionBD>(settings, QStringLiteral("server"));
+        connection->open();
+        bench::useOwnSchema(connection->database(), bench::Schema::Scores);
+        playerId = bench::prepareGame(connection->database(), 20000);
+    }
+};
+
+ServerSetup *serverSetup()
+{
+    if (qEnvironmentVariableIsEmpty("SABELOT_TEST_PG_PASSWORD_FILE"))
+        return nullptr;
+    static ServerSetup s;
+    return &s;
 }
 
 // A shown game window on the benchmarks' group, whose option A is always right; renew() puts a
@@ -157,15 +184,14 @@ double percentile(std::vector<double> values, double p)
 
 // clicks clicks on a right option, each to the redrawn window, split into the time spent in the
 // database (the score's commit) and the rest: what the window itself costs a player.
-void clickSplit(int clicks)
+void clickSplit(store::ConexionBD &connection, const char *where, int clicks)
 {
-    Setup &s = setup();
     store::Espera::setAviso(&countWait);
     std::vector<double> without;
     std::vector<double> commit;
     without.reserve(static_cast<std::size_t>(clicks));
     commit.reserve(static_cast<std::size_t>(clicks));
-    Game game(*s.connection);
+    Game game(connection);
     for (int i = 0; i < clicks; ++i) {
         if (game.done())
             game.renew();
@@ -180,11 +206,11 @@ void clickSplit(int clicks)
         without.push_back(whole.count() - stored.count());
     }
     store::Espera::setAviso(nullptr);
-    std::printf("click without the commit: p99 %.3f ms (p50 %.3f ms) over %d clicks; target "
-                "within one frame at 120 Hz, 8.3 ms\n",
-        percentile(without, 0.99), percentile(without, 0.5), clicks);
-    std::printf("the commit (SQLite on disk, synchronous=FULL): p50 %.3f ms, p99 %.3f ms\n",
-        percentile(commit, 0.5), percentile(commit, 0.99));
+    std::printf("%s: click without the commit: p99 %.3f ms (p50 %.3f ms) over %d clicks; "
+                "target within one frame at 120 Hz, 8.3 ms\n",
+        where, percentile(without, 0.99), percentile(without, 0.5), clicks);
+    std::printf("%s: the commit: p50 %.3f ms, p99 %.3f ms\n", where, percentile(commit, 0.5),
+        percentile(commit, 0.99));
     std::fflush(stdout);
 }
 
@@ -297,7 +323,12 @@ int main(int argc, char **argv)
     const QString folder = bench::diskFolder();
     std::printf(
         "SQLite file in %s; WAL, synchronous=FULL\n", qPrintable(bench::describeStorage(folder)));
-    clickSplit(clicks.isEmpty() ? 1000 : clicks.toInt());
+    const int count = clicks.isEmpty() ? 1000 : clicks.toInt();
+    clickSplit(*setup().connection, "SQLite on disk, synchronous=FULL", count);
+    if (ServerSetup *server = serverSetup())
+        clickSplit(*server->connection, "PostgreSQL through ODBC", count);
+    else
+        std::printf("PostgreSQL through ODBC: not run (no test server: see the README)\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -50,6 +50,12 @@ store::ConnectionSettings serverSettings()
     return settings;
 }
 
+// The server's questions live in a schema of their own for each size.
+bench::Schema serverSchema(qint64 rows)
+{
+    return rows == Thousand ? bench::Schema::SmallCatalogue : bench::Schema::Catalogue;
+}
+
 store::ConnectionSettings sqliteSettings(qint64 rows)
 {
     store::ConnectionSettings settings;
@@ -85,7 +91,7 @@ int runCase(const QString &name, const QString &backend, qint64 rows)
         store::Database db(settings);
         db.connection.open();
         if (backend == QLatin1String("odbc"))
-            bench::useOwnSchema(db.connection.database(), bench::Schema::Catalogue);
+            bench::useOwnSchema(db.connection.database(), serverSchema(rows));
         before = bench::memory();
         bench::resetPeak();
         timer.start();
@@ -103,7 +109,7 @@ int runCase(const QString &name, const QString &backend, qint64 rows)
         store::ConexionBD connection(settings, QStringLiteral("peer"));
         connection.open();
         if (backend == QLatin1String("odbc"))
-            bench::useOwnSchema(connection.database(), bench::Schema::Catalogue);
+            bench::useOwnSchema(connection.database(), serverSchema(rows));
         before = bench::memory();
         bench::resetPeak();
         timer.start();
@@ -241,8 +247,10 @@ void printTable(int rounds, bool tenMillion)
     if (server) {
         store::ConexionBD connection(serverSettings(), QStringLiteral("filler"));
         connection.open();
-        bench::useOwnSchema(connection.database(), bench::Schema::Catalogue);
-        bench::fillServerQuestions(connection.database(), Million);
+        for (const qint64 rows : { Thousand, Million }) {
+            bench::useOwnSchema(connection.database(), serverSchema(rows));
+            bench::fillServerQuestions(connection.database(), rows);
+        }
     } else {
         std::printf("PostgreSQL: not run (load the test server's exports, see the README)\n");
     }
@@ -268,6 +276,10 @@ void printTable(int rounds, bool tenMillion)
         cases.push_back(
             storeCase(QStringLiteral("SQLite Open+Last 10M"), "open-last", "sqlite", TenMillion));
     if (server) {
+        cases.push_back(
+            storeCase(QStringLiteral("ODBC Open+Last 1k"), "open-last", "odbc", Thousand));
+        cases.push_back(
+            storeCase(QStringLiteral("ODBC QSqlTableModel 1k"), "peer", "odbc", Thousand));
         cases.push_back(
             storeCase(QStringLiteral("ODBC Open+Last 1M"), "open-last", "odbc", Million));
         cases.push_back(
@@ -365,7 +377,15 @@ void printTable(int rounds, bool tenMillion)
             ms(*ours) + QString::asprintf(", +%.1f MiB", ours->added.median()),
             ms(*peer) + QString::asprintf(", +%.0f MiB", peer->added.median()), r, "%.4f",
             QStringLiteral("≤ 0.10: ") + met(r, 0.10));
-    } else {
+    }
+    if (const Case *ours = find(QStringLiteral("ODBC Open+Last 1k")),
+        *peer = find(QStringLiteral("ODBC QSqlTableModel 1k"));
+        ours && peer) {
+        const Series r = ratio(ours->ms, peer->ms);
+        printRow(QStringLiteral("the same through ODBC at 1k questions"), ms(*ours), ms(*peer), r,
+            "%.3f", QStringLiteral("≤ 0.5: ") + met(r, 0.5));
+    }
+    if (!find(QStringLiteral("ODBC Open+Last 1M"))) {
         std::printf("| the same on PostgreSQL through ODBC | not run | | | | ≤ 0.10 |\n");
     }
     if (const Case *big = find(QStringLiteral("SQLite Open+Last 10M")),

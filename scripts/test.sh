@@ -50,7 +50,10 @@ run_ctest --preset ci -j2 --output-on-failure "$@" || status=$?
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, on the same
 # server. Leaks count, except the few that third-party libraries keep until exit (the asan test
-# preset names the suppressions file).
+# preset names the suppressions file). The preset also turns off the runtime's watch of dynamic
+# thread-local blocks (intercept_tls_get_addr=0): GCC 12's runtime mistakes an ordinary block at
+# one offset of a page for an old glibc header, and the leak check at exit then dies ("Tracer
+# caught signal 11") in about one run in ten of a test that loads the ODBC driver.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 run_ctest --preset asan -j2 --output-on-failure "$@" || status=$?

@@ -532,4 +532,13 @@ void ConexionBD::ensureOpen(const QString &consequence)
 
 QSqlDatabase ConexionBD::database() const { return QSqlDatabase::database(m_name, false); }
 
+const CatalogoServidor &ConexionBD::catalogo()
+{
+    if (!m_catalogo || m_catalogoDe != m_generation) {
+        m_catalogo = CatalogoServidor::leer(database());
+        m_catalogoDe = m_generation;
+    }
+    return *m_catalogo;
+}
+
 } // namespace store

@@ -5,11 +5,14 @@
 // settings it is made from are in ConnectionSettings.
 #pragma once
 
+#include "CatalogoServidor.h"
 #include "ConnectionSettings.h"
 #include "StoreError.h"
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 namespace store {
 
@@ -106,6 +109,9 @@ public:
     // asked now (the link broke again). Throws nothing.
     enum class Ending { Ended, NotEnded, Unreachable };
     [[nodiscard]] Ending endServerProcess(const ServerProcess &process);
+    // A server's tables and their keys, asked once per connection made (a connection made
+    // again asks again). Throws DatabaseError.
+    [[nodiscard]] const CatalogoServidor &catalogo();
     [[nodiscard]] bool isSqlite() const { return m_settings.isSqlite(); }
     [[nodiscard]] QSqlDatabase database() const;
     [[nodiscard]] const QString &connectionName() const { return m_name; }
@@ -132,6 +138,8 @@ private:
     ServerProcess m_process;
     // The server can wait for a process it ends, and has client_connection_check_interval.
     bool m_waitsForEnd = false;
+    std::optional<CatalogoServidor> m_catalogo;
+    quint64 m_catalogoDe = 0;
 };
 
 // The connection lent to a job for as long as this lives.

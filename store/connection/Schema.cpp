@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Schema.h"
 
+#include "CatalogoServidor.h"
 #include "Sql.h"
 #include "StoreError.h"
 
@@ -26,9 +27,22 @@ const QStringList &GrupoPregunta()
 
 namespace schema {
 
+namespace {
+
+// The tables a statement finds by name alone: on a server, those of the search path, not
+// another schema's of the same name.
+QStringList presentTables(const QSqlDatabase &db)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        return db.tables(QSql::Tables);
+    return CatalogoServidor::leer(db).nombres();
+}
+
+} // namespace
+
 QStringList missingTables(const QSqlDatabase &db)
 {
-    const QStringList present = db.tables(QSql::Tables);
+    const QStringList present = presentTables(db);
     QStringList missing;
     for (const QString &name :
         { QStringLiteral("Jugador"), QStringLiteral("Pregunta"), QStringLiteral("Tema") }) {
@@ -160,7 +174,7 @@ void create(QSqlDatabase &db)
 
 bool guardaJugadas(const QSqlDatabase &db)
 {
-    const QStringList present = db.tables(QSql::Tables);
+    const QStringList present = presentTables(db);
     const bool table = std::any_of(present.begin(), present.end(), [](const QString &name) {
         return name.compare(QLatin1String("jugada"), Qt::CaseInsensitive) == 0;
     });

@@ -75,35 +75,25 @@ void Table::chooseKey()
 
 void Table::chooseKeyOnServer()
 {
-    QSqlDatabase db = database();
-    QString actualName;
-    const QStringList tables = db.tables(QSql::Tables);
-    for (const QString &candidate : tables) {
-        if (candidate.compare(m_tableName, Qt::CaseInsensitive) == 0) {
-            actualName = candidate;
-            break;
-        }
-    }
-    if (actualName.isEmpty())
-        throw DatabaseError(
-            QStringLiteral("La tabla «%1» no existe en la base de datos").arg(m_tableName));
-
     m_keyIsTid = false;
     m_keyRanges = true;
     if (m_connection.isSqlite()) {
+        if (!database().tables(QSql::Tables).contains(m_tableName, Qt::CaseInsensitive))
+            throw noSuchTable();
         m_keyExpression = QStringLiteral("rowid");
         m_integerKeys = true;
         return;
     }
+    m_connection.ensureOpen();
+    const CatalogoServidor::Tabla *table = m_connection.catalogo().tabla(m_tableName);
+    if (!table)
+        throw noSuchTable();
     // A hidden key column, or the table's one-column primary key, or else the row's place.
-    const QSqlRecord record = db.record(actualName);
-    const QSqlIndex primary = db.primaryIndex(actualName);
-    const QString primaryColumn = primary.count() == 1 ? primary.fieldName(0) : QString();
     QString keyColumn;
-    if (record.indexOf(QStringLiteral("clave")) >= 0)
+    if (table->columnas.contains(QStringLiteral("clave"), Qt::CaseInsensitive))
         keyColumn = QStringLiteral("Clave");
     if (keyColumn.isEmpty())
-        keyColumn = primaryColumn;
+        keyColumn = table->clavePrimaria;
     if (keyColumn.isEmpty()) {
         for (const FieldDef &def : fields()) {
             if (def.kind == FieldKind::AutoInc)
@@ -119,13 +109,14 @@ void Table::chooseKeyOnServer()
     }
     m_keyExpression = keyColumn;
     // Only the primary key is sure to have an index to walk on.
-    m_keyRanges = keyColumn.compare(primaryColumn, Qt::CaseInsensitive) == 0;
-    const int at = record.indexOf(keyColumn);
-    const QMetaType::Type type = at >= 0
-        ? static_cast<QMetaType::Type>(record.field(at).metaType().id())
-        : QMetaType::QString;
-    m_integerKeys = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-        || type == QMetaType::ULongLong || type == QMetaType::Short;
+    m_keyRanges = keyColumn.compare(table->clavePrimaria, Qt::CaseInsensitive) == 0;
+    m_integerKeys = table->enteras.contains(keyColumn, Qt::CaseInsensitive);
+}
+
+DatabaseError Table::noSuchTable() const
+{
+    return DatabaseError(
+        QStringLiteral("La tabla «%1» no existe en la base de datos").arg(m_tableName));
 }
 
 QSqlQuery Table::run(const QString &text, const QVariantList &values) const

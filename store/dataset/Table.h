@@ -88,6 +88,7 @@ private:
     void readStoredRow(const QVariant &key);
     void chooseKey();
     void chooseKeyOnServer();
+    [[nodiscard]] DatabaseError noSuchTable() const;
     [[nodiscard]] QVariant keyOf(const QVariant &raw) const;
     [[nodiscard]] QVariantList valuesOf(const QSqlQuery &query) const;
     // A page of rows next to bound, in walking order; their values go to the cache.

@@ -7,6 +7,7 @@
 #include "store/connection/StoreError.h"
 #include "support/TestDatabase.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using testsupport::errorOf;
@@ -754,6 +755,17 @@ void tst_TPartida::undoWithoutAnswersTable()
 {
     Started f;
     f.test.dropTable(QStringLiteral("jugada"));
+    // On a server another schema's table of the same name is not the game's: statements find
+    // the search path's tables only.
+    const bool server = testsupport::backend() == testsupport::Backend::Odbc;
+    if (server) {
+        f.test.exec(QStringLiteral("create schema otro_programa"));
+        f.test.exec(QStringLiteral("create table otro_programa.jugada (Partida bigint)"));
+    }
+    const auto dropOther = qScopeGuard([&] {
+        if (server)
+            f.test.exec(QStringLiteral("drop schema otro_programa cascade"));
+    });
     TPartida &partida = f.partida;
     partida.Empezar(QStringLiteral("Grupo 3")); // it looks again at what the database keeps
     partida.Responder(Opcion::B); // wrong: nothing was stored, so it can be taken back
