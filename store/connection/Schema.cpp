@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSqlRecord>
 
 #include <vector>
 
@@ -191,10 +190,21 @@ bool registraJugadas(const QSqlDatabase &db)
 {
     if (!guardaJugadas(db))
         return false;
-    const QSqlRecord columns = db.record(QStringLiteral("jugada"));
-    return columns.indexOf(QStringLiteral("Pregunta")) >= 0
-        && columns.indexOf(QStringLiteral("Opcion")) >= 0
-        && columns.indexOf(QStringLiteral("Acierto")) >= 0;
+    // On a server the search path's table, not another schema's of the same name.
+    QStringList columns;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery info = sql::run(db, QStringLiteral("select name from pragma_table_info(?)"),
+            { QStringLiteral("Jugada") });
+        while (sql::next(info))
+            columns << info.value(0).toString();
+    } else if (const CatalogoServidor catalogo = CatalogoServidor::leer(db);
+               const CatalogoServidor::Tabla *tabla = catalogo.tabla(QStringLiteral("jugada"))) {
+        columns = tabla->columnas;
+    }
+    const auto has = [&](const char *name) {
+        return columns.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    return has("Pregunta") && has("Opcion") && has("Acierto");
 }
 
 QList<FieldDef> jugadorFields()

@@ -649,6 +649,17 @@ void tst_TPartida::logKeepsEveryAction()
     f.test.exec(QStringLiteral("alter table jugada drop column Pregunta"));
     f.test.exec(QStringLiteral("alter table jugada drop column Opcion"));
     f.test.exec(QStringLiteral("alter table jugada drop column Acierto"));
+    // On a server another schema's log of the same name is not the game's.
+    const bool server = testsupport::backend() == testsupport::Backend::Odbc;
+    if (server) {
+        f.test.exec(QStringLiteral("create schema otro_programa"));
+        f.test.exec(QStringLiteral("create table otro_programa.jugada (Partida bigint, Pregunta "
+                                   "bigint, Opcion varchar(1), Acierto boolean)"));
+    }
+    const auto dropOther = qScopeGuard([&] {
+        if (server)
+            f.test.exec(QStringLiteral("drop schema otro_programa cascade"));
+    });
     store::ConexionBD connection(f.test.settings());
     connection.open();
     TPartida partida(connection);
