@@ -415,6 +415,8 @@ void tst_LostReply::undoStoredExactlyOnce()
     QCOMPARE(
         test.scalar(QStringLiteral("select count(*) from jugada where Deshace = ?"), { 2 }).toInt(),
         1);
+    QCOMPARE(logOf(test, partida.jugadas().partida()),
+        (QStringList { "1 Ana 10 - P1 A 1", "2 Ana 10 - P2 A 1", "3 Ana -10 2 - - -" }));
     if (sum == 10)
         ++g_scores.survived;
     else
