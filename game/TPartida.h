@@ -81,7 +81,8 @@ public:
     [[nodiscard]] bool puedePasar() const;
     // Takes back this game's latest answer or pass: turn, question, counts and display return
     // to what they were before it. A stored score is taken back by a row of its own (-10,
-    // naming the answer it undoes); when that fails, nothing changes and the error is thrown.
+    // naming the answer it undoes), and so is a wrong answer or a pass the log keeps (0); when
+    // that fails, nothing changes and the error is thrown.
     void Deshacer();
     // Whether there is an answer to take back: none before the first; a stored score only
     // where each answer leaves its key.
