@@ -68,7 +68,7 @@ private Q_SLOTS:
     void twoGamesScoringOnePlayerAddUp();
     void laterChangesDoNotJoinARunningGame();
     void shuffledGameAsksEveryQuestionOnce();
-    void passShowsTheAnswerAndStoresNothing();
+    void passShowsTheAnswerAndStoresNoScore();
     void logKeepsEveryAction_data();
     void logKeepsEveryAction();
     void logNamesTheOptionAsTheQuestionKeepsIt();
@@ -520,7 +520,7 @@ void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
     QVERIFY(partida.semilla() != 20261218);
 }
 
-void tst_TPartida::passShowsTheAnswerAndStoresNothing()
+void tst_TPartida::passShowsTheAnswerAndStoresNoScore()
 {
     Started f;
     TPartida &partida = f.partida;
