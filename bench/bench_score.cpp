@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Norvalex
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A right answer (Responder, which stores the score and the answer's key in one statement)
-// beside a bare prepared UPDATE of the score on the same connection, and the undo of a right
-// answer (Deshacer, one compensating row) beside the right answer: on an SQLite file in a
-// folder on disk (not tmpfs) with synchronous=FULL, and on PostgreSQL through ODBC when the
-// test server is up. Prints the storage the file is on and the ratios.
+// A right answer (Responder, which stores the score and the answer's key and log row in one
+// statement) and a wrong one (its log row, no points) beside a bare prepared UPDATE of the score
+// on the same connection, and the undo of a right answer (Deshacer, one compensating row) beside
+// the right answer: on an SQLite file in a folder on disk (not tmpfs) with synchronous=FULL, and
+// on PostgreSQL through ODBC when the test server is up. Prints the storage the file is on, the
+// median time of one call (p50) and the ratios.
 //   SABELOT_BENCH_DISK  the folder for the SQLite file (default /var/tmp/sabelot-bench-score)
 #include "BenchGame.h"
 #include "BenchStorage.h"
@@ -14,6 +15,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,6 +69,37 @@ bool serverMissing(benchmark::State &state, const QString &backend)
     return true;
 }
 
+// Times every call of one round on its own and leaves the round's median, in ms, as counter p50.
+class Calls final {
+public:
+    explicit Calls(benchmark::State &state)
+        : m_state(state)
+    {
+    }
+    ~Calls()
+    {
+        if (m_times.empty())
+            return;
+        std::nth_element(m_times.begin(), m_times.begin() + static_cast<long>(m_times.size() / 2),
+            m_times.end());
+        m_state.counters["p50"] = m_times[m_times.size() / 2];
+    }
+    Calls(const Calls &) = delete;
+    Calls &operator=(const Calls &) = delete;
+    template <typename Call> void time(Call &&call)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        m_times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+
+private:
+    benchmark::State &m_state;
+    std::vector<double> m_times;
+};
+
 Game &gameFor(const QString &backend)
 {
     auto &game = games()[backend];
@@ -90,16 +124,40 @@ void responder(benchmark::State &state, const QString &backend)
     Game &game = gameFor(backend);
     TPartida partida(game.connection);
     partida.Empezar(bench::GameGroup);
-    for (auto _ : state) {
-        if (!partida.quedanPreguntas()) {
-            state.PauseTiming();
-            partida.Empezar(bench::GameGroup);
-            state.ResumeTiming();
+    {
+        Calls calls(state);
+        for (auto _ : state) {
+            if (!partida.quedanPreguntas()) {
+                state.PauseTiming();
+                partida.Empezar(bench::GameGroup);
+                state.ResumeTiming();
+            }
+            calls.time([&] { partida.Responder(Opcion::A); });
         }
-        partida.Responder(Opcion::A);
     }
-    if (partida.jugadas().conClave() == false)
-        state.SkipWithError("the database has no table jugada: the key is not written");
+    if (!partida.jugadas().registra())
+        state.SkipWithError("the database's jugada is not the answer log: no log row is written");
+    partida.Terminar();
+}
+
+// The game's one player answers wrong: the turn comes back to her on the same question, and
+// each answer leaves its log row, with no points.
+void wrongAnswer(benchmark::State &state, const QString &backend)
+{
+    if (serverMissing(state, backend))
+        return;
+    Game &game = gameFor(backend);
+    TPartida partida(game.connection);
+    partida.Empezar(bench::GameGroup);
+    if (!partida.jugadas().registra()) {
+        state.SkipWithError("the database's jugada is not the answer log: no log row is written");
+        return;
+    }
+    {
+        Calls calls(state);
+        for (auto _ : state)
+            calls.time([&] { partida.Responder(Opcion::B); });
+    }
     partida.Terminar();
 }
 
@@ -131,12 +189,16 @@ void bareUpdate(benchmark::State &state, const QString &backend)
         return;
     Game &game = gameFor(backend);
     QSqlQuery update(game.connection.database());
-    store::sql::prepare(update,
-        QStringLiteral(
-            "update jugador set Puntuacion = coalesce(Puntuacion, 0) + 10 where Id = ?"));
-    for (auto _ : state) {
-        update.bindValue(0, static_cast<qlonglong>(game.playerId));
-        store::sql::exec(update);
+    store::sql::prepare(
+        update, QStringLiteral("update jugador set Puntuacion = Puntuacion + 10 where Id = ?"));
+    {
+        Calls calls(state);
+        for (auto _ : state) {
+            calls.time([&] {
+                update.bindValue(0, static_cast<qlonglong>(game.playerId));
+                store::sql::exec(update);
+            });
+        }
     }
     // Keep the score in range for the next run.
     store::sql::run(game.connection.database(),
@@ -153,12 +215,25 @@ public:
             if (run.error_occurred || run.aggregate_name != "median")
                 continue;
             m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
+            const auto p50 = run.counters.find("p50");
+            if (p50 != run.counters.end())
+                m_p50[run.run_name.function_name] = p50->second.value;
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         for (const char *backend : { "sqlite", "odbc" }) {
+            const auto bareP50 = m_p50.find(std::string("bareUpdate/") + backend);
+            for (const auto &[name, what] :
+                { std::pair { "responder/", "right answer with its log row" },
+                    std::pair { "wrongAnswer/", "wrong answer with its log row" } }) {
+                const auto call = m_p50.find(std::string(name) + backend);
+                if (call == m_p50.end() || bareP50 == m_p50.end())
+                    continue;
+                std::printf("%s: %s: p50 %.3f ms (bare update %.3f ms, ratio %.2f; limit 1.50)\n",
+                    backend, what, call->second, bareP50->second, call->second / bareP50->second);
+            }
             const auto answer = m_median.find(std::string("responder/") + backend);
             const auto bare = m_median.find(std::string("bareUpdate/") + backend);
             if (answer == m_median.end() || bare == m_median.end())
@@ -174,11 +249,16 @@ public:
 
 private:
     std::map<std::string, double> m_median;
+    std::map<std::string, double> m_p50;
 };
 
 } // namespace
 
 BENCHMARK_CAPTURE(responder, sqlite, QStringLiteral("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(wrongAnswer, sqlite, QStringLiteral("sqlite"))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -191,6 +271,10 @@ BENCHMARK_CAPTURE(deshacer, sqlite, QStringLiteral("sqlite"))
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(responder, odbc, QStringLiteral("odbc"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(wrongAnswer, odbc, QStringLiteral("odbc"))
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -29,6 +29,8 @@ QList<store::FieldDef> preguntaFields()
 {
     using store::FieldKind;
     return {
+        // The question's lasting key, where the table has one.
+        { .name = QStringLiteral("Clave"), .kind = FieldKind::Integer },
         { .name = QStringLiteral("Pregunta"), .kind = FieldKind::Memo },
         { .name = QStringLiteral("RespuestaValida"), .kind = FieldKind::Memo },
         { .name = QStringLiteral("Respuesta1"), .kind = FieldKind::Memo },
@@ -169,6 +171,7 @@ void TPartida::Empezar(const QString &grupo)
     m_pregunta = 0;
     m_historia.clear();
     m_deshacerPendiente = false;
+    m_registroPendiente = false;
 
     const int preguntas = QGrupo.recordCount();
     m_orden.resize(preguntas);
@@ -202,6 +205,7 @@ void TPartida::Responder(Opcion opcion)
 {
     const store::Plazo plazo; // one bound for the click, whatever it meets
     const VistaPartida before = m_vista;
+    std::exception_ptr fallo;
     try {
         m_vista.OA = opcion == Opcion::A;
         m_vista.OB = opcion == Opcion::B;
@@ -226,17 +230,21 @@ void TPartida::Responder(Opcion opcion)
                 m_vista.tipoVeredicto = TipoVeredicto::Correcta;
             }
         }
-        cambio(acierto, true, before);
+        fallo = cambio(acierto, true, before, opcion);
     } catch (...) {
         m_vista = before;
         throw;
     }
+    // A wrong answer whose row was not stored has passed the turn all the same.
+    if (fallo)
+        std::rethrow_exception(fallo);
 }
 
 void TPartida::agotarTiempo()
 {
     const store::Plazo plazo;
     const VistaPartida before = m_vista;
+    std::exception_ptr fallo;
     try {
         m_vista.OA = false;
         m_vista.OB = false;
@@ -249,14 +257,59 @@ void TPartida::agotarTiempo()
             return;
         m_vista.Veredicto = textoTiempoAgotado();
         m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
-        cambio(false, true, before);
+        // A wrong answer with no option: logged as one, and the turn passes.
+        fallo = cambio(false, true, before);
     } catch (...) {
         m_vista = before;
         throw;
     }
+    if (fallo)
+        std::rethrow_exception(fallo);
 }
 
-void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
+store::Jugadas::Respuesta TPartida::respuesta(
+    int puntos, std::optional<Opcion> opcion, bool acierto) const
+{
+    store::Jugadas::Respuesta answer;
+    answer.jugador = QJugadores.asInteger(QStringLiteral("Id"));
+    answer.puntos = puntos;
+    if (QGrupo.fieldIndex(QStringLiteral("Clave")) >= 0)
+        answer.pregunta = QGrupo.value(QStringLiteral("Clave"));
+    // The option as the question keeps it (Respuesta1 is A), whatever order the game shows.
+    if (opcion && m_pregunta < m_opciones.size())
+        answer.opcion = QString(QLatin1Char(
+            static_cast<char>('A' + m_opciones[m_pregunta][static_cast<std::size_t>(*opcion)])));
+    answer.acierto = acierto;
+    return answer;
+}
+
+std::exception_ptr TPartida::registrar(Jugada &jugada, const store::Jugadas::Respuesta &respuesta)
+{
+    if (!m_jugadas.seGuardan() || !m_jugadas.registra())
+        return {};
+    jugada.jugadorId = respuesta.jugador;
+    const int secuencia = m_jugadas.secuencia();
+    m_deshacerPendiente = false;
+    m_registroPendiente = false;
+    try {
+        m_jugadas.anotar(respuesta);
+        jugada.secuencia = secuencia;
+    } catch (const store::StoreError &) {
+        // Said as a failed score is said; what is not known of the row is kept with it.
+        if (m_jugadas.pendiente()) {
+            jugada.secuencia = secuencia;
+            m_registroPendiente = true;
+        } else if (m_jugadas.incierta()) {
+            jugada.secuencia = secuencia;
+            jugada.incierta = true;
+        }
+        return std::current_exception();
+    }
+    return {};
+}
+
+std::exception_ptr TPartida::cambio(
+    bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion)
 {
     const int jugadores = QJugadores.recordCount();
     Jugada jugada { .antes = antes,
@@ -265,6 +318,7 @@ void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
         .acierto = acierto,
         .secuencia = {},
         .jugadorId = 0 };
+    std::exception_ptr fallo;
     if (acierto) {
         const qint64 nueva = m_puntuaciones[m_jugador] + Premio;
         if (nueva > std::numeric_limits<qint32>::max())
@@ -275,7 +329,8 @@ void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
         if (guardar && m_jugadas.seGuardan()) {
             jugada.secuencia = m_jugadas.secuencia();
             m_deshacerPendiente = false;
-            m_jugadas.anotar(jugada.jugadorId, Premio);
+            m_registroPendiente = false;
+            m_jugadas.anotar(respuesta(Premio, opcion, true));
         } else if (!guardar) {
             jugada.secuencia = m_jugadas.secuencia() - 1; // found stored under the last number
         }
@@ -284,12 +339,15 @@ void TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes)
         ++m_pregunta;
         ponerPregunta();
     } else if (jugadores > 0) {
+        if (guardar)
+            fallo = registrar(jugada, respuesta(0, opcion, false));
         // After the last player the turn goes back to the first.
         m_jugador = (m_jugador + 1) % jugadores;
         QJugadores.moveTo(m_jugador);
     }
     m_historia.append(std::move(jugada));
     mostrar();
+    return fallo;
 }
 
 void TPartida::ponerPregunta()
@@ -303,6 +361,15 @@ void TPartida::marcarIncierta()
     if (m_jugadas.incierta() && m_deshacerPendiente && !m_historia.isEmpty())
         m_historia.last().deshacerIncierto = true;
     m_deshacerPendiente = m_deshacerPendiente && m_jugadas.pendiente();
+    if (m_registroPendiente && !m_jugadas.pendiente() && !m_historia.isEmpty()) {
+        // The log's row of the last wrong answer or pass is settled: not known, or not stored.
+        Jugada &ultima = m_historia.last();
+        if (m_jugadas.incierta())
+            ultima.incierta = true;
+        else
+            ultima.secuencia.reset();
+        m_registroPendiente = false;
+    }
 }
 
 bool TPartida::resolverPendiente()
@@ -315,6 +382,21 @@ bool TPartida::resolverPendiente()
     } catch (...) {
         marcarIncierta();
         throw;
+    }
+    if (m_registroPendiente) {
+        // A wrong answer or a pass, already played: a row found missing is stored now, under
+        // its own number, and the action goes on.
+        if (!guardada) {
+            const store::Jugadas::Respuesta again = m_jugadas.respuesta();
+            try {
+                m_jugadas.anotar(again);
+            } catch (...) {
+                marcarIncierta();
+                throw;
+            }
+        }
+        m_registroPendiente = false;
+        return false;
     }
     if (!guardada)
         return false;
@@ -329,7 +411,7 @@ bool TPartida::resolverPendiente()
     const VistaPartida antes = m_vista;
     m_vista.Veredicto = textoCorrecta();
     m_vista.tipoVeredicto = TipoVeredicto::Correcta;
-    cambio(true, false, antes);
+    (void)cambio(true, false, antes); // nothing is stored again
     return true;
 }
 
@@ -351,10 +433,12 @@ void TPartida::Pasar()
         return;
     const store::Plazo plazo;
     const VistaPartida antes = m_vista;
+    std::exception_ptr fallo;
     try {
         if (resolverPendiente())
             return;
         Jugada jugada { .antes = antes, .pregunta = m_pregunta, .jugador = m_jugador };
+        fallo = registrar(jugada, respuesta(0, {}, false));
         m_vista.Veredicto = textoRespuestaEra() + QGrupo.asText(QStringLiteral("RespuestaValida"));
         m_vista.tipoVeredicto = TipoVeredicto::Pasada;
         ++m_pregunta;
@@ -367,12 +451,15 @@ void TPartida::Pasar()
         m_vista = antes;
         throw;
     }
+    // The question has passed whatever became of its row.
+    if (fallo)
+        std::rethrow_exception(fallo);
 }
 
 bool TPartida::puedeDeshacer() const
 {
     return !m_historia.isEmpty() && !m_historia.last().deshacerIncierto
-        && (!m_historia.last().secuencia || m_jugadas.conClave());
+        && !m_historia.last().incierta && (!m_historia.last().secuencia || m_jugadas.conClave());
 }
 
 void TPartida::Deshacer()
@@ -389,11 +476,14 @@ void TPartida::Deshacer()
         return;
     const Jugada &ultima = m_historia.last();
     if (ultima.secuencia) {
-        if (m_puntuaciones[ultima.jugador] - Premio < std::numeric_limits<qint32>::min())
+        if (ultima.acierto
+            && m_puntuaciones[ultima.jugador] - Premio < std::numeric_limits<qint32>::min())
             throw store::DatabaseError(QStringLiteral("Integer overflow"));
-        // Whatever another computer added meanwhile stays: the row takes off just these 10.
+        // Whatever another computer added meanwhile stays: the row takes off just these 10 (or
+        // the 0 of a wrong answer or a pass).
         try {
-            m_jugadas.anotar(ultima.jugadorId, -Premio, *ultima.secuencia);
+            m_registroPendiente = false;
+            m_jugadas.anotar(ultima.jugadorId, ultima.acierto ? -Premio : 0, *ultima.secuencia);
         } catch (...) {
             m_deshacerPendiente = true;
             marcarIncierta();

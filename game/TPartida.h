@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logic of one game: the active players take turns on the questions of one group; a right
 // answer scores 10 points, stored at once, and keeps the turn; a wrong one passes the question.
+// Where the database keeps the answer log, every judged answer, pass and undo is stored too.
 #pragma once
 
 #include "store/dataset/Query.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <optional>
 
 namespace store {
@@ -74,14 +76,16 @@ public:
     // passing as after any wrong answer.
     void agotarTiempo();
 
-    // The host gives up the question on the table: the verdict line says its right answer,
-    // nothing is stored, and the next question goes to the next player. Nothing happens once
-    // the group is done.
+    // The host gives up the question on the table: the verdict line says its right answer, no
+    // score is stored (the answer log keeps the pass), and the next question goes to the next
+    // player. Nothing happens once the group is done. When the log cannot keep it, the game
+    // goes on all the same and the error is thrown afterwards; so too for a wrong answer.
     void Pasar();
     [[nodiscard]] bool puedePasar() const;
     // Takes back this game's latest answer or pass: turn, question, counts and display return
     // to what they were before it. A stored score is taken back by a row of its own (-10,
-    // naming the answer it undoes); when that fails, nothing changes and the error is thrown.
+    // naming the answer it undoes), and so is a wrong answer or a pass the log keeps (0); when
+    // that fails, nothing changes and the error is thrown.
     void Deshacer();
     // Whether there is an answer to take back: none before the first; a stored score only
     // where each answer leaves its key.
@@ -96,6 +100,7 @@ public:
     [[nodiscard]] const QString &aviso() const { return m_aviso; }
     // The stored answers of this game.
     [[nodiscard]] const store::Jugadas &jugadas() const { return m_jugadas; }
+    [[nodiscard]] store::Jugadas &jugadas() { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
     // The right answer of the question on the table; empty when none is.
@@ -127,9 +132,22 @@ private:
         qint64 jugadorId = 0;
         // Its undo was sent and its fate is not known: it is not undone again.
         bool deshacerIncierto = false;
+        // Its own row (a wrong answer or a pass in the log) may or may not be stored: it is not
+        // undone.
+        bool incierta = false;
     };
 
-    void cambio(bool acierto, bool guardar, const VistaPartida &antes);
+    // Plays the answer judged so. A right answer is stored first and nothing moves when that
+    // fails; a wrong one moves the game whatever its row's fate, which is returned.
+    [[nodiscard]] std::exception_ptr cambio(
+        bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion = {});
+    // The log's row of a wrong answer or a pass, stored under jugada's next number; what went
+    // wrong is returned, for the game to go on before it is said.
+    [[nodiscard]] std::exception_ptr registrar(
+        Jugada &jugada, const store::Jugadas::Respuesta &respuesta);
+    // The current player's answer to the question on the table, as the log keeps it.
+    [[nodiscard]] store::Jugadas::Respuesta respuesta(
+        int puntos, std::optional<Opcion> opcion, bool acierto) const;
     void mostrar();
     void ponerPregunta();
     [[nodiscard]] bool resolverPendiente();
@@ -159,4 +177,6 @@ private:
     QList<Jugada> m_historia;
     // The answer whose reply was lost was an undo, not a right answer.
     bool m_deshacerPendiente = false;
+    // It was a wrong answer or a pass, already played: the last of the history.
+    bool m_registroPendiente = false;
 };

@@ -22,12 +22,13 @@ create table tema (
     Nombre varchar(200),
     Nota varchar(200)
 );
--- One row per stored answer, keyed by the game's identity and the answer's number in it, so that a
--- game can tell whether an answer whose reply it lost was stored. Deshace names the answer (its
--- Secuencia) that a row undoes; Pregunta is the asked question's Clave, Opcion the option chosen
--- ('A', 'B', 'C'; none for a pass) and Acierto whether it was right (both none on an undo and on
--- rows stored before they were kept). The game stores a row and adds its points to the player's
--- score in one statement.
+-- One row per judged answer, pass and undo, keyed by the game's identity and the answer's
+-- number in it, so that a game can tell whether an answer whose reply it lost was stored.
+-- Deshace names the answer (its Secuencia) that a row undoes. Pregunta is the asked question's
+-- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
+-- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
+-- undo has none of the three. The game stores a row and adds its
+-- points to the player's score in one statement.
 create table jugada (
     Partida bigint not null,
     Secuencia integer not null,

@@ -8,7 +8,7 @@ create table Jugador (
         constraint "La puntuación debe caber en 32 bits"
         check (Puntuacion between -2147483648 and 2147483647)
 );
--- Clave keeps a question's key for good: a bare rowid is renumbered by VACUUM.
+-- Clave is the rowid itself, so VACUUM keeps every question's key.
 create table Pregunta (
     Clave integer primary key,
     Pregunta text,
@@ -25,12 +25,15 @@ create table Tema (
     Nombre varchar(200),
     Nota varchar(200)
 );
--- One row per stored answer, keyed by the game's identity and the answer's number in it, so that a
--- game can tell whether an answer whose reply it lost was stored. Deshace names the answer (its
--- Secuencia) that a row undoes; Pregunta is the asked question's Clave, Opcion the option chosen
--- ('A', 'B', 'C'; none for a pass) and Acierto whether it was right (both none on an undo and on
--- rows stored before they were kept). Storing a row adds its points to the player's score within
--- the same statement, and refuses them when the player is gone or the score would leave 32 bits.
+-- One row per judged answer, pass and undo, keyed by the game's identity and the answer's
+-- number in it, so that a game can tell whether an answer whose reply it lost was stored.
+-- Deshace names the answer (its Secuencia) that a row undoes. Pregunta is the asked question's
+-- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
+-- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
+-- undo has none of the three. Storing a row adds its points to the
+-- player's score within the same statement (a row of no points leaves the score as it is,
+-- even one never stored), and refuses them when the player is gone or the score would leave 32
+-- bits.
 create table Jugada (
     Partida bigint not null,
     Secuencia integer not null,
@@ -52,6 +55,7 @@ begin
     end
     from (select (select coalesce(Puntuacion, 0) + new.Puntos from Jugador where Id = new.Jugador)
         as suma);
-    update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos where Id = new.Jugador;
+    update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos
+        where Id = new.Jugador and new.Puntos <> 0;
 end;
 pragma user_version = 2;

@@ -131,13 +131,10 @@ void cambios(QSqlDatabase &db)
                 sql::run(db, alter).finish();
         }
     }
-    QSqlQuery trigger = sql::run(db,
-        QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
-        { QStringLiteral("jugada_suma") });
-    const bool conTrigger = sql::next(trigger);
-    trigger.finish();
-    if (!conTrigger)
-        sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
+    // The trigger is made anew as this version has it: a row of no points (a wrong answer, a
+    // pass) leaves the score as it is, where the earlier one turned a score never stored into 0.
+    sql::run(db, QStringLiteral("drop trigger if exists jugada_suma")).finish();
+    sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
     if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
         rehacerPregunta(db, sentencias);
     static_assert(VersionActual == 2, "the upgrade ends at the version it sets");

@@ -191,6 +191,27 @@ bool guardaJugadas(const QSqlDatabase &db)
     return sql::next(trigger);
 }
 
+bool registraJugadas(const QSqlDatabase &db)
+{
+    if (!guardaJugadas(db))
+        return false;
+    // On a server the search path's table, not another schema's of the same name.
+    QStringList columns;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery info = sql::run(db, QStringLiteral("select name from pragma_table_info(?)"),
+            { QStringLiteral("Jugada") });
+        while (sql::next(info))
+            columns << info.value(0).toString();
+    } else if (const CatalogoServidor catalogo = CatalogoServidor::leer(db);
+               const CatalogoServidor::Tabla *tabla = catalogo.tabla(QStringLiteral("jugada"))) {
+        columns = tabla->columnas;
+    }
+    const auto has = [&](const char *name) {
+        return columns.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    return has("Pregunta") && has("Opcion") && has("Acierto");
+}
+
 QList<FieldDef> jugadorFields()
 {
     return {

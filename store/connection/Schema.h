@@ -31,6 +31,9 @@ namespace schema {
 void create(QSqlDatabase &db);
 // Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
 [[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);
+// Whether its stored answers are also the answer log: jugada has the asked question, the option
+// chosen and whether it was right, and keeps wrong answers and passes too.
+[[nodiscard]] bool registraJugadas(const QSqlDatabase &db);
 
 [[nodiscard]] QList<FieldDef> jugadorFields();
 // LTema looks its name up in temas.

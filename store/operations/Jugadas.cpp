@@ -38,6 +38,7 @@ void Jugadas::empezar()
     m_partida = static_cast<qint64>(QRandomGenerator::system()->generate64());
     m_seGuardan = !m_connection.isReadOnly();
     m_conClave = m_seGuardan && schema::guardaJugadas(m_connection.database());
+    m_registra = m_conClave && schema::registraJugadas(m_connection.database());
 }
 
 void Jugadas::terminar()
@@ -46,7 +47,7 @@ void Jugadas::terminar()
     m_pendiente = false;
 }
 
-void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
+void Jugadas::guardar(const Respuesta &respuesta)
 {
     const bool sqlite = m_connection.isSqlite();
     if (!m_query || m_generacion != m_connection.generation()) {
@@ -54,11 +55,29 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
         m_query->setForwardOnly(true); // at most one row, read once
         m_generacion = m_connection.generation();
         // One statement adds to what is stored now, so two games scoring one player lose
-        // nothing, and leaves the answer's key in the same commit.
+        // nothing, and leaves the answer's key, and what the log keeps of it, in the same
+        // commit. On a server a row of no points (a wrong answer, a pass, their undos) only
+        // reads the player: it does not wait for another computer that is scoring the same
+        // player.
         QString text;
-        if (m_conClave && sqlite)
+        if (m_registra && sqlite)
+            text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
+                                  "Deshace, Pregunta, Opcion, Acierto) values (?, ?, ?, ?, ?, ?, "
+                                  "?, ?)");
+        else if (m_conClave && sqlite)
             text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
                                   "Deshace) values (?, ?, ?, ?, ?)");
+        else if (m_registra)
+            text = QStringLiteral(
+                "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
+                "cast(? as integer) where Id = ? and cast(? as integer) <> 0 and "
+                "coalesce(Puntuacion, 0) + cast(? as bigint) between -2147483648 and 2147483647 "
+                "returning Id), a as (select Id from u union all select Id from jugador where "
+                "Id = ? and cast(? as integer) = 0) "
+                "insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace, Pregunta, "
+                "Opcion, Acierto) select cast(? as bigint), cast(? as integer), Id, "
+                "cast(? as integer), cast(? as integer), cast(? as bigint), "
+                "cast(? as varchar(1)), cast(? as boolean) from a returning Jugador");
         else if (m_conClave)
             text = QStringLiteral(
                 "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
@@ -75,11 +94,20 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
         sql::prepare(*m_query, text);
     }
     QSqlQuery &query = *m_query;
-    const QVariantList values = m_conClave && sqlite
-        ? QVariantList { m_partida, m_secuencia, jugadorId, puntos, deshace }
-        : m_conClave
-        ? QVariantList { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos, deshace }
-        : QVariantList { puntos, jugadorId, puntos };
+    const qint64 jugadorId = respuesta.jugador;
+    const int puntos = respuesta.puntos;
+    QVariantList values;
+    if (m_conClave && sqlite)
+        values = { m_partida, m_secuencia, jugadorId, puntos, respuesta.deshace };
+    else if (m_registra)
+        values = { puntos, jugadorId, puntos, puntos, jugadorId, puntos, m_partida, m_secuencia,
+            puntos, respuesta.deshace };
+    else if (m_conClave)
+        values = { puntos, jugadorId, puntos, m_partida, m_secuencia, puntos, respuesta.deshace };
+    else
+        values = { puntos, jugadorId, puntos };
+    if (m_registra)
+        values << respuesta.pregunta << respuesta.opcion << respuesta.acierto;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     const QList<QVariantList> rows = sql::write(query);
@@ -94,13 +122,24 @@ void Jugadas::guardar(qint64 jugadorId, int puntos, const QVariant &deshace)
     throw DatabaseError(playerGone());
 }
 
+void Jugadas::guardada()
+{
+    const int secuencia = m_secuencia++;
+    if (m_alGuardar)
+        m_alGuardar(secuencia, m_respuesta);
+}
+
 bool Jugadas::estaGuardada()
 {
     QSqlQuery query;
     try {
         query = sql::run(m_connection.database(),
-            QStringLiteral("select Jugador, Puntos, Deshace from jugada where Partida = ? and "
-                           "Secuencia = ?"),
+            m_registra
+                ? QStringLiteral("select Jugador, Puntos, Deshace, Pregunta, Opcion, case when "
+                                 "Acierto then 1 when not Acierto then 0 end from jugada where "
+                                 "Partida = ? and Secuencia = ?")
+                : QStringLiteral("select Jugador, Puntos, Deshace from jugada where Partida = ? "
+                                 "and Secuencia = ?"),
             { m_partida, m_secuencia });
     } catch (const DatabaseError &error) {
         // What is known comes first, the engine's words after.
@@ -114,9 +153,19 @@ bool Jugadas::estaGuardada()
     const qint64 jugador = query.value(0).toLongLong();
     const int puntos = query.value(1).toInt();
     const QVariant deshace = query.value(2);
-    const bool igual = jugador == m_respuesta.jugador && puntos == m_respuesta.puntos
-        && deshace.isNull() == m_respuesta.deshace.isNull()
-        && (deshace.isNull() || deshace.toInt() == m_respuesta.deshace.toInt());
+    const auto mismo = [](const QVariant &stored, const QVariant &sent, auto value) {
+        return stored.isNull() == sent.isNull()
+            && (stored.isNull() || value(stored) == value(sent));
+    };
+    const auto entero = [](const QVariant &v) { return v.toLongLong(); };
+    bool igual = jugador == m_respuesta.jugador && puntos == m_respuesta.puntos
+        && mismo(deshace, m_respuesta.deshace, entero);
+    if (m_registra)
+        igual = igual && mismo(query.value(3), m_respuesta.pregunta, entero)
+            && mismo(
+                query.value(4), m_respuesta.opcion, [](const QVariant &v) { return v.toString(); })
+            && mismo(
+                query.value(5), m_respuesta.acierto, [](const QVariant &v) { return v.toBool(); });
     if (igual)
         return true;
     // Another answer under this game's key: nothing may be taken for this one.
@@ -174,14 +223,24 @@ bool Jugadas::resolver()
             QStringLiteral("Aún no se sabe si tu última respuesta se ha guardado: Sabelot lo "
                            "mirará en tu próxima jugada, antes de guardar nada más."));
     }
-    const bool guardada = estaGuardada();
+    const bool esta = estaGuardada();
     m_pendiente = false;
-    if (guardada)
-        ++m_secuencia;
-    return guardada;
+    if (esta)
+        guardada();
+    return esta;
 }
 
 void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
+{
+    Respuesta respuesta;
+    respuesta.jugador = jugadorId;
+    respuesta.puntos = puntos;
+    if (deshace)
+        respuesta.deshace = *deshace;
+    anotar(respuesta);
+}
+
+void Jugadas::anotar(const Respuesta &respuesta)
 {
     if (!m_seGuardan)
         throw m_connection.readOnlyError();
@@ -189,9 +248,17 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
     m_connection.comprobarLibre();
     // One bound from the first statement to the verdict, the lost reply's settling included.
     const Plazo plazo;
-    const QVariant undoes = deshace ? QVariant(*deshace) : QVariant(QMetaType::fromType<int>());
+    // Nulls of their columns' kinds, so that every driver binds them.
+    const auto o = [](const QVariant &value, QMetaType type) {
+        return value.isNull() ? QVariant(type) : value;
+    };
     m_incierta = false;
-    m_respuesta = { jugadorId, puntos, undoes };
+    m_respuesta = { .jugador = respuesta.jugador,
+        .puntos = respuesta.puntos,
+        .deshace = o(respuesta.deshace, QMetaType::fromType<int>()),
+        .pregunta = m_registra ? o(respuesta.pregunta, QMetaType::fromType<qint64>()) : QVariant(),
+        .opcion = m_registra ? o(respuesta.opcion, QMetaType::fromType<QString>()) : QVariant(),
+        .acierto = m_registra ? o(respuesta.acierto, QMetaType::fromType<bool>()) : QVariant() };
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a
     // link that broke meanwhile fails the statement, which is handled below.
@@ -200,15 +267,15 @@ void Jugadas::anotar(qint64 jugadorId, int puntos, std::optional<int> deshace)
     for (int attempt = 0;; ++attempt) {
         try {
             m_proceso = m_connection.serverProcess();
-            guardar(jugadorId, puntos, undoes);
-            ++m_secuencia;
+            guardar(m_respuesta);
+            guardada();
             return;
         } catch (const DatabaseError &error) {
             m_query.reset();
             // The key already there is this very answer, stored by an earlier try, when the row
             // there is this answer's.
             if (m_conClave && error.fallo() == Fallo::Duplicada && estaGuardada()) {
-                ++m_secuencia;
+                guardada();
                 return;
             }
             const DatabaseError explained = m_connection.explain(error);

@@ -14,13 +14,16 @@
 //                                         "refused N: MESSAGE" for each and "done COUNT refused R"
 //   faults_driver chaos DRIVER DATABASE PORT PASSWORDFILE GROUP CLICKS SECONDS SEED
 //                                         CLICKS clicks at random (right and wrong answers,
-//                                         undos) on QPSQL at 127.0.0.1:PORT or on the ODBC data
-//                                         source DATABASE, for SECONDS at most, whatever fails;
-//                                         then settles an answer left pending. Prints, per game,
-//                                         "game PARTIDA RETIRED" (its retired keys, "-" for
-//                                         none) and "shown PARTIDA PLAYER POINTS" (what the game
-//                                         shows as won by each player), then "clicks N errors E
-//                                         unknown U faults F longest MS" and "done"
+//                                         passes, undos) on QPSQL at 127.0.0.1:PORT or on the
+//                                         ODBC data source DATABASE, for SECONDS at most, whatever
+//                                         fails; then settles an answer left pending. Prints, per
+//                                         game, "game PARTIDA RETIRED" (its retired keys, "-" for
+//                                         none), "logged PARTIDA ROW" for every row it was told
+//                                         is stored (ROW as "Secuencia Jugador Puntos Deshace
+//                                         Pregunta Opcion Acierto", "-" for a null) and "shown
+//                                         PARTIDA PLAYER POINTS" (what the game shows as won by
+//                                         each player), then "clicks N errors E unknown U faults
+//                                         F longest MS" and "done"
 // The first player of the group scores; every question's valid answer is its first option
 // ("bien" in chaos).
 #include "game/TPartida.h"
@@ -125,7 +128,16 @@ Opcion option(const VistaPartida &vista, bool right)
     return !a ? Opcion::A : !b ? Opcion::B : Opcion::C;
 }
 
-void report(const TPartida &partida, const QList<int> &retired)
+QString shownValue(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("-");
+    if (value.metaType() == QMetaType::fromType<bool>())
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return value.toString();
+}
+
+void report(const TPartida &partida, const QList<int> &retired, QStringList &logged)
 {
     QStringList keys;
     for (const int key : retired)
@@ -133,6 +145,9 @@ void report(const TPartida &partida, const QList<int> &retired)
     const qint64 game = partida.jugadas().partida();
     std::printf("game %lld %s\n", static_cast<long long>(game),
         keys.isEmpty() ? "-" : qPrintable(keys.join(QLatin1Char(','))));
+    for (const QString &row : std::as_const(logged))
+        std::printf("logged %lld %s\n", static_cast<long long>(game), qPrintable(row));
+    logged.clear();
     for (const PuestoClasificacion &puesto : partida.clasificacion())
         std::printf("shown %lld %s %lld\n", static_cast<long long>(game),
             qPrintable(puesto.jugador), static_cast<long long>(puesto.puntos));
@@ -169,6 +184,16 @@ int chaos(const QStringList &args)
     }
     TPartida partida(connection);
     QList<int> retired;
+    // The rows of the running game that the program was told are stored.
+    QStringList logged;
+    partida.jugadas().alGuardar([&](int secuencia, const store::Jugadas::Respuesta &row) {
+        logged << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                      .arg(secuencia)
+                      .arg(row.jugador)
+                      .arg(row.puntos)
+                      .arg(shownValue(row.deshace), shownValue(row.pregunta),
+                          shownValue(row.opcion), shownValue(row.acierto));
+    });
     int errors = 0;
     int unknown = 0;
     int faults = 0;
@@ -189,7 +214,7 @@ int chaos(const QStringList &args)
     int done = 0;
     for (; done < clicks && running.elapsed() < budget; ++done) {
         if (!partida.quedanPreguntas() && !partida.jugadas().pendiente()) {
-            report(partida, retired);
+            report(partida, retired, logged);
             retired.clear();
             start();
         }
@@ -200,6 +225,8 @@ int chaos(const QStringList &args)
         try {
             if (!partida.quedanPreguntas() || pick >= 75)
                 partida.Deshacer();
+            else if (pick >= 65)
+                partida.Pasar();
             else
                 partida.Responder(option(partida.vista(), pick < 45));
         } catch (const store::StoreError &error) {
@@ -243,7 +270,7 @@ int chaos(const QStringList &args)
             retired << partida.jugadas().secuencia() - 1;
         }
     }
-    report(partida, retired);
+    report(partida, retired, logged);
     std::printf("clicks %d errors %d unknown %d faults %d longest %lld pending %d\n", done, errors,
         unknown, faults, static_cast<long long>(longest), partida.jugadas().pendiente() ? 1 : 0);
     std::printf("done\n");

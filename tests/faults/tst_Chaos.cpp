@@ -5,8 +5,9 @@
 // again, links are cut (before a request, after the committed reply, in the middle of a reply,
 // and unseen by the server while a statement waits for a held row) and another computer holds
 // players' rows, some past the bound of a click. At the end, per game and per player, what
-// each program shows is what is stored, apart from the answers it said were not known; every
-// player's score is the sum of its stored answers; nothing is left pending.
+// each program shows is what is stored, apart from the answers it said were not known; per
+// game, the answer log's rows are those the program was told are stored, apart from the same;
+// every player's score is the sum of its stored answers; nothing is left pending.
 //   SABELOT_CHAOS_CLICKS   clicks per program (default 150)
 //   SABELOT_CHAOS_SECONDS  the most the clicking may last (default 75)
 #include "store/connection/ConexionBD.h"
@@ -317,8 +318,10 @@ void tst_Chaos::threeProgramsOneServer()
     int pending = 0;
     qint64 longest = 0;
     int games = 0;
+    int logged = 0;
     for (const Program &program : programs) {
         QHash<qint64, QList<int>> retired;
+        QHash<qint64, QStringList> told;
         for (const QByteArray &line : program.output.split('\n')) {
             const QList<QByteArray> words = line.split(' ');
             if (words.first() == "game") {
@@ -337,6 +340,9 @@ void tst_Chaos::threeProgramsOneServer()
                                              { game, key })
                                          .toInt();
                 }
+            } else if (words.first() == "logged") {
+                told[words.value(1).toLongLong()]
+                    << QString::fromUtf8(line.mid(line.indexOf(' ', 7) + 1));
             } else if (words.first() == "shown") {
                 const qint64 game = words.value(1).toLongLong();
                 const QString name = QString::fromUtf8(words.value(2));
@@ -364,6 +370,31 @@ void tst_Chaos::threeProgramsOneServer()
                 pending += words.value(11).toInt();
             }
         }
+        // The log of each game against what the program was told, the retired keys apart.
+        for (auto game = retired.cbegin(); game != retired.cend(); ++game) {
+            QStringList stored;
+            for (const QVariantList &row :
+                test.rows(QStringLiteral("select Secuencia, Jugador, Puntos, Deshace, Pregunta, "
+                                         "Opcion, case when Acierto then 1 when not Acierto "
+                                         "then 0 end from jugada where Partida = ? order by "
+                                         "Secuencia"),
+                    { game.key() })) {
+                if (game.value().contains(row.value(0).toInt()))
+                    continue;
+                QStringList words;
+                for (const QVariant &value : row)
+                    words << (value.isNull() ? QStringLiteral("-") : value.toString());
+                stored << words.join(QLatin1Char(' '));
+            }
+            const QStringList expected = told.value(game.key());
+            logged += static_cast<int>(expected.size());
+            if (stored != expected) {
+                ++mismatches;
+                qWarning("game %lld: the log holds\n  %s\nbut the program was told\n  %s",
+                    game.key(), qPrintable(stored.join(QStringLiteral("\n  "))),
+                    qPrintable(expected.join(QStringLiteral("\n  "))));
+            }
+        }
     }
     for (const QString &name : players()) {
         const qint64 score = test.scalar(QStringLiteral("select Puntuacion from jugador where "
@@ -380,8 +411,8 @@ void tst_Chaos::threeProgramsOneServer()
         }
     }
     qInfo("chaos: %d games; %d answers not known (said so; %d of them stored), faults said: %d, "
-          "left pending: %d",
-        games, unknown, unknownStored, faults, pending);
+          "left pending: %d; %d log rows as each program was told",
+        games, unknown, unknownStored, faults, pending, logged);
     qInfo("chaos: 3 programs, %d clicks, %d server kills, %d cuts, %d held rows; shown ≠ stored: "
           "%d; longest click: %.1f s",
         totalClicks, kills, cuts, held, mismatches, static_cast<double>(longest) / 1000.0);

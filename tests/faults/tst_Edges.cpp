@@ -4,6 +4,7 @@
 // file, the export pointed at its own database, a first command that fails.
 #include "game/TPartida.h"
 #include "store/connection/ConexionBD.h"
+#include "store/connection/Schema.h"
 #include "store/connection/Sql.h"
 #include "store/connection/StoreError.h"
 #include "support/DamagedPage.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     void failedFirstImportLeavesTheFirstStart();
     void foreignTablesWithOurNames_data();
     void foreignTablesWithOurNames();
+    void olderTablesOfOursAreOurs_data();
+    void olderTablesOfOursAreOurs();
     void engineTextComesAfterTheExplanation_data();
     void engineTextComesAfterTheExplanation();
     void explanationsAreFormattedOnce();
@@ -299,6 +302,58 @@ void tst_Edges::foreignTablesWithOurNames_data()
                "create table Tema (ID text, Nombre text, Nota text)",
                "create table Jugada (quien text, cuando text)" }
         << "Jugada.Partida";
+    QTest::newRow("ours but for a question key of another kind")
+        << QStringList { "create table Jugador (Id integer primary key, Jugador text, Activo "
+                         "boolean, Puntuacion integer)",
+               "create table Pregunta (Clave text, Pregunta text, RespuestaValida text, "
+               "Respuesta1 text, Respuesta2 text, Respuesta3 text, Tema text, Grupo text)",
+               "create table Tema (ID text, Nombre text, Nota text)" }
+        << "Pregunta.Clave";
+    QTest::newRow("ours but for answers whose verdict is of another kind")
+        << QStringList { "create table Jugador (Id integer primary key, Jugador text, Activo "
+                         "boolean, Puntuacion integer)",
+               "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, "
+               "Respuesta2 text, Respuesta3 text, Tema text, Grupo text)",
+               "create table Tema (ID text, Nombre text, Nota text)",
+               "create table Jugada (Partida bigint, Secuencia integer, Jugador integer, Puntos "
+               "integer, Hora text, Deshace integer, Pregunta bigint, Opcion varchar(1), "
+               "Acierto text)" }
+        << "Jugada.Acierto";
+}
+
+void tst_Edges::olderTablesOfOursAreOurs_data()
+{
+    QTest::addColumn<QStringList>("tables");
+    const QStringList three { "create table Jugador (Id integer primary key autoincrement, "
+                              "Jugador varchar(200), Activo boolean not null, Puntuacion integer "
+                              "default 0)",
+        "create table Pregunta (Pregunta text, RespuestaValida text, Respuesta1 text, Respuesta2 "
+        "text, Respuesta3 text, Tema varchar(20), Grupo varchar(20))",
+        "create table Tema (ID varchar(20) not null primary key, Nombre varchar(200), Nota "
+        "varchar(200))" };
+    QTest::newRow("the three tables alone") << three;
+    QTest::newRow("with the stored answers, before the log") << three
+            + QStringList { "create table Jugada (Partida bigint not null, Secuencia integer "
+                            "not null, Jugador integer not null, Puntos integer not null, "
+                            "Hora text not null default current_timestamp, Deshace "
+                            "integer, primary key (Partida, Secuencia)) without rowid" };
+}
+
+void tst_Edges::olderTablesOfOursAreOurs()
+{
+    QFETCH(QStringList, tables);
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "older");
+        db.setDatabaseName(dir.filePath(QStringLiteral("antigua.db")));
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString &statement : std::as_const(tables))
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        QCOMPARE(store::schema::columnasAjenas(db), QStringList());
+        QVERIFY(!store::schema::registraJugadas(db));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
 }
 
 void tst_Edges::foreignTablesWithOurNames()
@@ -327,9 +382,9 @@ void tst_Edges::foreignTablesWithOurNames()
     QCOMPARE(contentOf(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "otro.db" });
     static int trials = 0;
-    if (++trials == 3)
+    if (++trials == 5)
         qInfo("another program's SQLite file with our table names: refused, byte-identical: "
-              "trials 3, survived 3, lost 0");
+              "trials 5, survived 5, lost 0");
 }
 
 void tst_Edges::engineTextComesAfterTheExplanation_data()

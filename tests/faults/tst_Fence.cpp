@@ -188,6 +188,8 @@ private Q_SLOTS:
     void oldStatementNeverCommitsAfterTheFence();
     void stoppedServerProcessLeavesTheAnswerNotKnown_data();
     void stoppedServerProcessLeavesTheAnswerNotKnown();
+    void wrongAnswerNotKnownPassesTheTurn_data();
+    void wrongAnswerNotKnownPassesTheTurn();
     void keyHoldingAnotherAnswerIsAFault_data();
     void keyHoldingAnotherAnswerIsAFault();
     void newRowNeverStoredByTheOldStatement_data();
@@ -269,16 +271,24 @@ void tst_Fence::oldStatementNeverCommitsAfterTheFence()
     settle(test);
     QCOMPARE(scoreOf(test, ana), 0);
 
-    // Berta's right answer takes the next key; nothing of Ana's is under it.
+    // Berta's right answer takes the next key; the first holds Ana's wrong answer (which did
+    // not wait for her held row), nothing of the old statement.
     partida.Responder(option(partida.vista(), true));
     QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
-    const bool exact = scoreOf(test, ana) == 0 && scoreOf(test, berta) == 10
-        && test.scalar(QStringLiteral("select count(*) from jugada")).toInt() == 1;
+    const QList<QVariantList> rows = test.rows(QStringLiteral(
+        "select Jugador, Puntos, case when Acierto then 1 else 0 end from jugada order by "
+        "Secuencia"));
+    const QList<QVariantList> expected { { ana, 0, 0 }, { berta, 10, 1 } };
+    const bool exact = scoreOf(test, ana) == 0 && scoreOf(test, berta) == 10 && rows.size() == 2;
     ++(exact ? g_fence.survived : g_fence.lost);
     QCOMPARE(scoreOf(test, ana), 0);
     QCOMPARE(scoreOf(test, berta), 10);
-    QCOMPARE(test.rows(QStringLiteral("select Jugador, Puntos from jugada")),
-        (QList<QVariantList> { { berta, 10 } }));
+    QCOMPARE(rows.size(), expected.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE((QList<qint64> {
+                     rows[i][0].toLongLong(), rows[i][1].toLongLong(), rows[i][2].toLongLong() }),
+            (QList<qint64> { expected[i][0].toLongLong(), expected[i][1].toLongLong(),
+                expected[i][2].toLongLong() }));
 }
 
 void tst_Fence::stoppedServerProcessLeavesTheAnswerNotKnown_data() { drivers(); }
@@ -318,7 +328,7 @@ void tst_Fence::stoppedServerProcessLeavesTheAnswerNotKnown()
     settle(test);
 
     // The stopped statement may or may not have committed; whatever it did is under its own
-    // key, and Berta's answer is under the next.
+    // key, Ana's wrong answer is under the next, and Berta's answer after it.
     partida.Responder(option(partida.vista(), false));
     QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
     partida.Responder(option(partida.vista(), true));
@@ -326,11 +336,72 @@ void tst_Fence::stoppedServerProcessLeavesTheAnswerNotKnown()
     const QList<QVariantList> rows = test.rows(
         QStringLiteral("select Secuencia, Jugador, Puntos from jugada order by Secuencia"));
     qInfo("stored: %lld rows", static_cast<long long>(rows.size()));
-    QVERIFY(rows.size() == 1 || rows.size() == 2);
-    QCOMPARE(rows.last(), (QVariantList { key + 1, berta, 10 }));
-    if (rows.size() == 2)
+    QVERIFY(rows.size() == 2 || rows.size() == 3);
+    QCOMPARE(rows.last(), (QVariantList { key + 2, berta, 10 }));
+    QCOMPARE(rows.at(rows.size() - 2), (QVariantList { key + 1, ana, 0 }));
+    if (rows.size() == 3)
         QCOMPARE(rows.first(), (QVariantList { key, ana, 10 }));
-    const bool exact = scoreOf(test, berta) == 10 && scoreOf(test, ana) == 10 * (rows.size() - 1);
+    const bool exact = scoreOf(test, berta) == 10 && scoreOf(test, ana) == 10 * (rows.size() - 2);
+    ++(exact ? g_stopped.survived : g_stopped.lost);
+    QVERIFY(exact);
+}
+
+void tst_Fence::wrongAnswerNotKnownPassesTheTurn_data() { drivers(); }
+
+void tst_Fence::wrongAnswerNotKnownPassesTheTurn()
+{
+    QFETCH(QString, driver);
+    ++g_stopped.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    const qint64 berta = test.addPlayer(QStringLiteral("Berta"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("fence"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    const int key = partida.jugadas().secuencia();
+
+    // Another computer holds the log (a wrong answer waits for no player): Ana's wrong answer
+    // waits for it, its server process is stopped and its link drops.
+    QSqlDatabase holder = test.checker();
+    QVERIFY(holder.transaction());
+    test.exec(QStringLiteral("lock table jugada in share mode"));
+    QString error;
+    {
+        LinkDropper dropper(LinkDropper::Stopped);
+        error = errorOf([&] { partida.Responder(option(partida.vista(), false)); });
+        QVERIFY(dropper.dropped());
+        qInfo("%s", qUtf8Printable(error));
+        QVERIFY2(error.contains(QStringLiteral("No se sabe si esta respuesta se ha guardado")),
+            qPrintable(error));
+        // The turn has passed all the same; the answer is not taken back, its key is retired.
+        QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
+        QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+        QVERIFY(!partida.puedeDeshacer());
+        QVERIFY(!partida.jugadas().pendiente());
+        QCOMPARE(partida.jugadas().secuencia(), key + 1);
+        dropper.resume();
+    }
+    QVERIFY(holder.commit());
+    settle(test);
+
+    // Berta's right answer is under the next key, and can be taken back; Ana's cannot.
+    partida.Responder(option(partida.vista(), true));
+    QCOMPARE(partida.vista().LPuntuacion, QStringLiteral("10"));
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
+    QVERIFY(!partida.puedeDeshacer());
+    const QList<QVariantList> rows = test.rows(
+        QStringLiteral("select Secuencia, Jugador, Puntos from jugada order by Secuencia"));
+    qInfo("stored: %lld rows", static_cast<long long>(rows.size()));
+    QVERIFY(rows.size() == 2 || rows.size() == 3);
+    QCOMPARE(rows.at(rows.size() - 2), (QVariantList { key + 1, berta, 10 }));
+    QCOMPARE(rows.last(), (QVariantList { key + 2, berta, -10 }));
+    if (rows.size() == 3)
+        QCOMPARE(rows.first(), (QVariantList { key, ana, 0 }));
+    const bool exact = scoreOf(test, berta) == 0 && scoreOf(test, ana) == 0;
     ++(exact ? g_stopped.survived : g_stopped.lost);
     QVERIFY(exact);
 }

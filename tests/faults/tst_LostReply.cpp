@@ -3,9 +3,9 @@
 // PostgreSQL replies lost for real: a proxy between the program and the server cuts the link
 // either before the score statement reaches the server or once the server has committed it and
 // answered, and another connection writes the same player meanwhile. Every time the stored sum
-// is exact, also when the lost reply is that of an undo or of the answer then undone; a new row
-// is stored once; without the table of stored answers the program says
-// that it cannot tell, and never stores again on its own.
+// is exact, also when the lost reply is that of an undo or of the answer then undone; the answer
+// log keeps every wrong answer, pass and undo once; a new row is stored once; without the table
+// of stored answers the program says that it cannot tell, and never stores again on its own.
 #include "game/TPartida.h"
 #include "store/connection/StoreError.h"
 #include "store/operations/Database.h"
@@ -33,6 +33,7 @@ struct Tally {
     int lost = 0;
 };
 Tally g_scores;
+Tally g_log;
 Tally g_rows;
 Tally g_renames;
 
@@ -69,6 +70,25 @@ qint64 scoreOf(const TestDatabase &test, qint64 id)
         .toLongLong();
 }
 
+// The log's rows of a game, in order, as "Secuencia Player Puntos Deshace Question Opcion
+// Acierto" (a dash for a null).
+QStringList logOf(const TestDatabase &test, qint64 game)
+{
+    QStringList rows;
+    for (const QVariantList &row : test.rows(
+             QStringLiteral("select j.Secuencia, l.Jugador, j.Puntos, j.Deshace, p.Pregunta, "
+                            "j.Opcion, case when j.Acierto then 1 when not j.Acierto then 0 end "
+                            "from jugada j join jugador l on l.Id = j.Jugador left join pregunta "
+                            "p on p.Clave = j.Pregunta where j.Partida = ? order by j.Secuencia"),
+             { game })) {
+        QStringList words;
+        for (const QVariant &value : row)
+            words << (value.isNull() ? QStringLiteral("-") : value.toString());
+        rows << words.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
 void addQuestions(const TestDatabase &test)
 {
     for (int i = 1; i <= 6; ++i)
@@ -95,6 +115,8 @@ private Q_SLOTS:
     void rowWithoutKnownKeyMayOrMayNotBeStored();
     void undoStoredExactlyOnce_data();
     void undoStoredExactlyOnce();
+    void logStoredExactlyOnce_data();
+    void logStoredExactlyOnce();
     void renameWhoseCommitIsCut_data();
     void renameWhoseCommitIsCut();
     void keyLookupCut_data();
@@ -106,6 +128,9 @@ void tst_LostReply::cleanupTestCase()
     qInfo("lost reply, scores (proxy cut before the request or after the committed reply, "
           "another writer meanwhile): trials %d, survived %d, lost %d",
         g_scores.trials, g_scores.survived, g_scores.lost);
+    qInfo("lost reply, the answer log (wrong answers, passes, their undos; proxy cut before the "
+          "request or after the committed reply): trials %d, survived %d, lost %d",
+        g_log.trials, g_log.survived, g_log.lost);
     qInfo("lost reply, new rows (proxy cut after the committed reply): trials %d, survived %d, "
           "lost %d",
         g_rows.trials, g_rows.survived, g_rows.lost);
@@ -198,6 +223,12 @@ void tst_LostReply::scoreStoredExactlyOnce()
                      { partida.jugadas().partida() })
                  .toInt(),
         3);
+    const QString name
+        = writer == QLatin1String("rename") ? QStringLiteral("Ana María") : QStringLiteral("Ana");
+    QStringList logged;
+    for (int i = 1; i <= 3; ++i)
+        logged << QStringLiteral("%1 %2 10 - P%1 A 1").arg(i).arg(name);
+    QCOMPARE(logOf(test, partida.jugadas().partida()), logged);
     if (sum == expected)
         ++g_scores.survived;
     else
@@ -384,11 +415,106 @@ void tst_LostReply::undoStoredExactlyOnce()
     QCOMPARE(
         test.scalar(QStringLiteral("select count(*) from jugada where Deshace = ?"), { 2 }).toInt(),
         1);
+    QCOMPARE(logOf(test, partida.jugadas().partida()),
+        (QStringList { "1 Ana 10 - P1 A 1", "2 Ana 10 - P2 A 1", "3 Ana -10 2 - - -" }));
     if (sum == 10)
         ++g_scores.survived;
     else
         ++g_scores.lost;
     QCOMPARE(sum, 10);
+}
+
+void tst_LostReply::logStoredExactlyOnce_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("action"); // the one whose statement is cut
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("away");
+    for (const char *driver : { "QODBC", "QPSQL" }) {
+        for (const char *action : { "wrong", "pass", "undo of a wrong answer", "undo of a pass" }) {
+            for (const auto &[cut, cutName] :
+                { std::pair { CutProxy::Cut::BeforeRequest, "before" },
+                    std::pair { CutProxy::Cut::AfterReply, "after commit" } }) {
+                for (const bool away : { false, true })
+                    QTest::addRow("%s, %s, cut %s, %s", driver, action, cutName,
+                        away ? "server away" : "back at once")
+                        << QString::fromLatin1(driver) << QString::fromLatin1(action)
+                        << static_cast<int>(cut) << away;
+            }
+        }
+    }
+}
+
+void tst_LostReply::logStoredExactlyOnce()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, action);
+    QFETCH(int, cut);
+    QFETCH(bool, away);
+    ++g_log.trials;
+    TestDatabase test;
+    const qint64 ana = test.addPlayer(QStringLiteral("Ana"), true, 0);
+    const qint64 berta = test.addPlayer(QStringLiteral("Berta"), true, 0);
+    addQuestions(test);
+    store::ConexionBD connection(throughProxy(driver), QStringLiteral("lost"));
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 2"));
+    QVERIFY(partida.jugadas().registra());
+    const bool undo = action.startsWith(QLatin1String("undo"));
+    const bool pass = action.endsWith(QLatin1String("pass"));
+    const VistaPartida start = partida.vista();
+    const auto play = [&] {
+        if (pass)
+            partida.Pasar();
+        else
+            partida.Responder(Opcion::B); // "mal"
+    };
+    if (undo)
+        play();
+    const VistaPartida before = partida.vista();
+
+    g_proxy->refuse(away);
+    g_proxy->arm(static_cast<CutProxy::Cut>(cut));
+    const QString error = errorOf([&] {
+        if (undo)
+            partida.Deshacer();
+        else
+            play();
+    });
+    QVERIFY(g_proxy->fired());
+    QCOMPARE(error.isEmpty(), !away);
+    if (away)
+        qInfo("%s", qUtf8Printable(error));
+    if (undo) {
+        // An undo that is not known to be stored changes nothing yet.
+        QCOMPARE(partida.vista(), away ? before : start);
+    } else {
+        // The game went on as the rules say, whatever became of the row.
+        QCOMPARE(partida.vista().LJugador, QStringLiteral("Berta"));
+        QCOMPARE(partida.vista().TxtPregunta, pass ? QStringLiteral("P2") : QStringLiteral("P1"));
+    }
+    g_proxy->refuse(false);
+    if (undo && away)
+        partida.Deshacer(); // the host tries again once the server is back
+    if (undo)
+        QCOMPARE(partida.vista(), start);
+    partida.Responder(Opcion::A); // right, by whoever has the turn
+    const QString question = !undo && pass ? QStringLiteral("P2") : QStringLiteral("P1");
+    const QString who = undo ? QStringLiteral("Ana") : QStringLiteral("Berta");
+    const QString first
+        = pass ? QStringLiteral("1 Ana 0 - P1 - 0") : QStringLiteral("1 Ana 0 - P1 B 0");
+    const QStringList expected = undo
+        ? QStringList { first, QStringLiteral("2 Ana 0 1 - - -"),
+              QStringLiteral("3 %1 10 - %2 A 1").arg(who, question) }
+        : QStringList { first, QStringLiteral("2 %1 10 - %2 A 1").arg(who, question) };
+    const QStringList logged = logOf(test, partida.jugadas().partida());
+    const bool exact = logged == expected && scoreOf(test, ana) == (undo ? 10 : 0)
+        && scoreOf(test, berta) == (undo ? 0 : 10);
+    ++(exact ? g_log.survived : g_log.lost);
+    QCOMPARE(logged, expected);
+    QCOMPARE(scoreOf(test, ana), undo ? 10 : 0);
+    QCOMPARE(scoreOf(test, berta), undo ? 0 : 10);
 }
 
 void tst_LostReply::renameWhoseCommitIsCut_data()

@@ -68,7 +68,10 @@ private Q_SLOTS:
     void twoGamesScoringOnePlayerAddUp();
     void laterChangesDoNotJoinARunningGame();
     void shuffledGameAsksEveryQuestionOnce();
-    void passShowsTheAnswerAndStoresNothing();
+    void passShowsTheAnswerAndStoresNoScore();
+    void logKeepsEveryAction_data();
+    void logKeepsEveryAction();
+    void logNamesTheOptionAsTheQuestionKeepsIt();
     void timeRunningOutIsAWrongAnswer();
     void undoReturnsToTheStart();
     void undoTakesBackOnlyItsOwnPoints();
@@ -281,9 +284,24 @@ void tst_TPartida::failedStoreMovesNothing()
     QVERIFY(!errorOf([&] { partida.Responder(Opcion::A); }).isEmpty());
     QCOMPARE(partida.vista(), before); // same player, same question, same display
     QCOMPARE(partida.QGrupo.recNo(), 0);
-    partida.Responder(Opcion::B); // the game goes on: a wrong answer passes the turn
+    // The game goes on: a wrong answer passes the turn, though its row for a player who is
+    // gone is refused, and said so; it is then taken back with nothing to take back.
+    const QString wrong = errorOf([&] { partida.Responder(Opcion::B); });
+    QVERIFY2(wrong.contains(QStringLiteral("ya no está en la base de datos")), qPrintable(wrong));
     QCOMPARE(partida.vista().LJugador, QStringLiteral("P2"));
     QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q1"));
+    QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+    QVERIFY(partida.puedeDeshacer());
+    partida.Deshacer();
+    QCOMPARE(partida.vista(), before);
+    QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
+    // A pass for the gone player is said too, and the question passes all the same.
+    const QString passed = errorOf([&] { partida.Pasar(); });
+    QVERIFY2(passed.contains(QStringLiteral("ya no está en la base de datos")), qPrintable(passed));
+    QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
+    QCOMPARE(partida.vista().LJugador, QStringLiteral("P2"));
+    QCOMPARE(partida.vista().Veredicto, QStringLiteral("La respuesta era: uno"));
+    QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
 }
 
 void tst_TPartida::overflowStoresNothing()
@@ -503,7 +521,7 @@ void tst_TPartida::shuffledGameAsksEveryQuestionOnce()
     QVERIFY(partida.semilla() != 20261218);
 }
 
-void tst_TPartida::passShowsTheAnswerAndStoresNothing()
+void tst_TPartida::passShowsTheAnswerAndStoresNoScore()
 {
     Started f;
     TPartida &partida = f.partida;
@@ -526,7 +544,154 @@ void tst_TPartida::passShowsTheAnswerAndStoresNothing()
     QCOMPARE(partida.vista(), done);
     QCOMPARE(
         (QList<int> { f.score(f.p1), f.score(f.p2), f.score(f.p3) }), (QList<int> { 100, 0, 0 }));
-    QCOMPARE(f.test.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
+    // The log keeps the two passes, with no points.
+    QCOMPARE(f.test
+                 .scalar(QStringLiteral("select count(*) from jugada where Puntos = 0 and "
+                                        "Opcion is null and not Acierto"))
+                 .toInt(),
+        2);
+}
+
+namespace {
+
+// The actions of a string on a game: a letter answers, P passes, U undoes. The display after
+// each is returned.
+QList<VistaPartida> play(TPartida &partida, const QString &actions)
+{
+    QList<VistaPartida> seen;
+    for (const QChar letter : actions) {
+        if (letter == QLatin1Char('P'))
+            partida.Pasar();
+        else if (letter == QLatin1Char('U'))
+            partida.Deshacer();
+        else
+            partida.Responder(opcion(letter));
+        seen << partida.vista();
+    }
+    return seen;
+}
+
+// The rows of jugada, in order, as "Secuencia Player Puntos Deshace Question Opcion Acierto"
+// (a dash for a null); without the log's columns only the first four.
+QStringList logRows(const TestDatabase &test, bool log)
+{
+    const QString text = log
+        ? QStringLiteral("select j.Secuencia, l.Jugador, j.Puntos, j.Deshace, p.Pregunta, "
+                         "j.Opcion, case when j.Acierto then 1 when not j.Acierto then 0 end "
+                         "from jugada j join jugador l on l.Id = j.Jugador left join pregunta p "
+                         "on p.Clave = j.Pregunta order by j.Secuencia")
+        : QStringLiteral("select j.Secuencia, l.Jugador, j.Puntos, j.Deshace from jugada j "
+                         "join jugador l on l.Id = j.Jugador order by j.Secuencia");
+    QStringList rows;
+    for (const QVariantList &row : test.rows(text)) {
+        QStringList words;
+        for (const QVariant &value : row)
+            words << (value.isNull() ? QStringLiteral("-") : value.toString());
+        rows << words.join(QLatin1Char(' '));
+    }
+    return rows;
+}
+
+} // namespace
+
+void tst_TPartida::logKeepsEveryAction_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("logged"); // with the answer log
+    QTest::addColumn<QStringList>("stored"); // on a database whose jugada has no log columns
+    QTest::newRow("wrong") << "B" << QStringList { "1 P1 0 - Q1 B 0" } << QStringList {};
+    QTest::newRow("right") << "A" << QStringList { "1 P1 10 - Q1 A 1" }
+                           << QStringList { "1 P1 10 -" };
+    QTest::newRow("pass") << "P" << QStringList { "1 P1 0 - Q1 - 0" } << QStringList {};
+    QTest::newRow("wrong undone") << "BU" << QStringList { "1 P1 0 - Q1 B 0", "2 P1 0 1 - - -" }
+                                  << QStringList {};
+    QTest::newRow("right undone") << "AU" << QStringList { "1 P1 10 - Q1 A 1", "2 P1 -10 1 - - -" }
+                                  << QStringList { "1 P1 10 -", "2 P1 -10 1" };
+    QTest::newRow("pass undone") << "PU" << QStringList { "1 P1 0 - Q1 - 0", "2 P1 0 1 - - -" }
+                                 << QStringList {};
+    QTest::newRow("turns and questions") << "BCAPC"
+                                         << QStringList { "1 P1 0 - Q1 B 0", "2 P2 0 - Q1 C 0",
+                                                "3 P3 10 - Q1 A 1", "4 P3 0 - Q2 - 0" }
+                                         << QStringList { "1 P3 10 -" };
+    QTest::newRow("undo, then the game goes on")
+        << "BUAC"
+        << QStringList { "1 P1 0 - Q1 B 0", "2 P1 0 1 - - -", "3 P1 10 - Q1 A 1",
+               "4 P1 10 - Q2 C 1" }
+        << QStringList { "1 P1 10 -", "2 P1 10 -" };
+}
+
+void tst_TPartida::logKeepsEveryAction()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, stored);
+    QList<VistaPartida> withLog;
+    {
+        Started f;
+        QVERIFY(f.partida.jugadas().registra());
+        withLog = play(f.partida, actions);
+        QCOMPARE(logRows(f.test, true), logged);
+        // Every score is what it was plus the points of its rows.
+        QCOMPARE(f.test
+                     .scalar(QStringLiteral("select count(*) from jugador l where "
+                                            "coalesce(Puntuacion, 0) <> case Jugador when 'P1' "
+                                            "then 100 else 0 end + (select coalesce(sum(Puntos), "
+                                            "0) from jugada where Jugador = l.Id)"))
+                     .toInt(),
+            0);
+        // A score never stored stays so: P2 only answers wrong or passes here.
+        QVERIFY(
+            f.test.scalar(QStringLiteral("select Puntuacion from jugador where Id = ?"), { f.p2 })
+                .isNull());
+    }
+    // A database made before the log: its jugada keeps only the scores, and every display is
+    // the same.
+    Fixture f;
+    f.test.exec(QStringLiteral("alter table jugada drop column Pregunta"));
+    f.test.exec(QStringLiteral("alter table jugada drop column Opcion"));
+    f.test.exec(QStringLiteral("alter table jugada drop column Acierto"));
+    // On a server another schema's log of the same name is not the game's.
+    const bool server = testsupport::backend() == testsupport::Backend::Odbc;
+    if (server) {
+        f.test.exec(QStringLiteral("create schema otro_programa"));
+        f.test.exec(QStringLiteral("create table otro_programa.jugada (Partida bigint, Pregunta "
+                                   "bigint, Opcion varchar(1), Acierto boolean)"));
+    }
+    const auto dropOther = qScopeGuard([&] {
+        if (server)
+            f.test.exec(QStringLiteral("drop schema otro_programa cascade"));
+    });
+    store::ConexionBD connection(f.test.settings());
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 3"));
+    QVERIFY(partida.jugadas().conClave());
+    QVERIFY(!partida.jugadas().registra());
+    QCOMPARE(partida.aviso(), QString());
+    QCOMPARE(play(partida, actions), withLog);
+    QCOMPARE(logRows(f.test, false), stored);
+}
+
+void tst_TPartida::logNamesTheOptionAsTheQuestionKeepsIt()
+{
+    Fixture f;
+    store::ConexionBD connection(f.test.settings());
+    connection.open();
+    TPartida partida(connection);
+    // A draw that does not show "dos" (Respuesta2 of Q1) as option B.
+    quint64 seed = 1;
+    for (;; ++seed) {
+        partida.barajar(true, seed);
+        partida.Empezar(QStringLiteral("Grupo 3"));
+        if (partida.vista().TxtPregunta == QLatin1String("Q1")
+            && partida.vista().MB != QLatin1String("dos"))
+            break;
+    }
+    const Opcion shown = partida.vista().MA == QLatin1String("dos") ? Opcion::A : Opcion::C;
+    QCOMPARE(partida.vista().MC == QLatin1String("dos"), shown == Opcion::C);
+    partida.Responder(shown);
+    QCOMPARE(partida.vista().Veredicto, TPartida::textoIncorrecta());
+    QCOMPARE(logRows(f.test, true), QStringList { "1 P1 0 - Q1 B 0" });
 }
 
 void tst_TPartida::timeRunningOutIsAWrongAnswer()
@@ -601,7 +766,7 @@ void tst_TPartida::undoReturnsToTheStart()
     QCOMPARE(partida.vista().LAcertadas, QStringLiteral("1"));
     QCOMPARE(partida.vista().TxtPregunta, QStringLiteral("Q2"));
     QCOMPARE(f.score(f.p1), 110);
-    // The undone answer left its own row, which names the answer it undid.
+    // Every undo left its own row, which names the answer it undid.
     QStringList rows;
     for (const QVariantList &row : f.test.rows(QStringLiteral(
              "select Secuencia, Puntos, coalesce(Deshace, 0) from jugada order by Secuencia")))
@@ -609,7 +774,8 @@ void tst_TPartida::undoReturnsToTheStart()
                     .arg(row[0].toInt())
                     .arg(row[1].toInt())
                     .arg(row[2].toInt());
-    QCOMPARE(rows, (QStringList { "1 10 0", "2 -10 1", "3 10 0" }));
+    QCOMPARE(
+        rows, (QStringList { "1 0 0", "2 10 0", "3 0 0", "4 0 3", "5 -10 2", "6 0 1", "7 10 0" }));
 }
 
 void tst_TPartida::undoTakesBackOnlyItsOwnPoints()

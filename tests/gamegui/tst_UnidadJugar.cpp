@@ -41,6 +41,7 @@ private Q_SLOTS:
     void altLetterAnswers();
     void twoGamesScoringOnePlayerAddUp();
     void failedStoreKeepsTheDisplay();
+    void failedLogOfAWrongAnswerPassesTheTurn();
     void failedStartOffersToTryAgain();
     void readOnlyDatabaseIsSaidOnce();
     void ctrlZOnAFileOfTheThreeTablesOnceUpgraded();
@@ -315,6 +316,27 @@ void tst_UnidadJugar::ctrlZOnAFileOfTheThreeTablesOnceUpgraded()
     QCOMPARE(score(), 30);
     QCOMPARE(none->count(), 0);
     window->close();
+}
+
+void tst_UnidadJugar::failedLogOfAWrongAnswerPassesTheTurn()
+{
+    Fixture f;
+    TFormJugar *window = f.play();
+    f.db.exec(QStringLiteral("delete from jugador where Id = ?"), { f.p1 });
+    auto answer = testsupport::answerBox(QMessageBox::Ok);
+    clickOption(window, QLatin1Char('B'));
+    QVERIFY(answer->done());
+    QCOMPARE(answer->last().title, QStringLiteral("Norvalex Sabelot"));
+    QCOMPARE(answer->last().icon, QMessageBox::Critical);
+    QVERIFY2(answer->last().text.contains(QStringLiteral("ya no está en la base de datos")),
+        qPrintable(answer->last().text));
+    // Judged wrong, the turn passed as the rules say, nothing shown as stored.
+    QCOMPARE(label(window, "LVeredicto"), QStringLiteral("Respuesta incorrecta."));
+    QCOMPARE(label(window, "LJugador"), QStringLiteral("P2"));
+    QCOMPARE(label(window, "LMensaje"), QStringLiteral("P2, Responde a la pregunta:"));
+    QCOMPARE(box(window, "TxtPregunta"), QStringLiteral("Q1: ¿cuánto es uno?"));
+    QVERIFY(!anyMarked(window));
+    QCOMPARE(f.db.scalar(QStringLiteral("select count(*) from jugada")).toInt(), 0);
 }
 
 void tst_UnidadJugar::readOnlyDatabaseIsSaidOnce()

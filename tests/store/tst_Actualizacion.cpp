@@ -272,6 +272,15 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
     connection.close();
     RawFile file(path);
     file.write(QStringLiteral("vacuum"));
+    // The score's trigger is this version's, whatever the file had: a row of no points (a
+    // wrong answer) leaves a score never stored as it is.
+    const qint64 nadie = file.scalar(QStringLiteral("select max(Id) from Jugador")).toLongLong();
+    file.write(QStringLiteral("update Jugador set Puntuacion = null where Id = ?"), { nadie });
+    file.write(QStringLiteral("insert into Jugada (Partida, Secuencia, Jugador, Puntos, Acierto) "
+                              "values (?, ?, ?, ?, ?)"),
+        { 77, 1, nadie, 0, false });
+    QVERIFY(file.scalar(QStringLiteral("select Puntuacion from Jugador where Id = ?"), { nadie })
+                .isNull());
     QCOMPARE(file.rows(QStringLiteral("select Clave, Pregunta, RespuestaValida, Respuesta1, "
                                       "Respuesta2, Respuesta3, Tema, Grupo from Pregunta order by "
                                       "Clave")),
