@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 using store::catalogo::ImportCancelled;
@@ -128,11 +130,24 @@ ResumenImportacion::ResumenImportacion(
 {
     m_ui->setupUi(this);
     const Resumen &resumen = error.resumen();
-    QString texto
-        = QStringLiteral("No se importará nada: %1 con problemas. Corrígelas en la hoja "
-                         "de cálculo y vuelve a importar los archivos.")
-              .arg(error.total() == 1 ? QStringLiteral("hay 1 fila")
-                                      : QStringLiteral("hay %1 filas").arg(error.total()));
+    // Problems of a whole file (one that cannot be read, a workbook) are no rows.
+    const auto deArchivo = static_cast<qsizetype>(std::count_if(error.problemas().begin(),
+        error.problemas().end(), [](const store::catalogo::Problema &p) { return p.linea <= 0; }));
+    const qsizetype deFila = error.total() - deArchivo;
+    QString texto;
+    if (deArchivo == 0)
+        texto = QStringLiteral("No se importará nada: %1 con problemas. Corrígelas en la hoja "
+                               "de cálculo y vuelve a importar los archivos.")
+                    .arg(deFila == 1 ? QStringLiteral("hay 1 fila")
+                                     : QStringLiteral("hay %1 filas").arg(deFila));
+    else
+        texto = QStringLiteral("No se importará nada: %1%2. Corrígelo y vuelve a importar los "
+                               "archivos.")
+                    .arg(deArchivo == 1
+                            ? QStringLiteral("1 archivo no se puede importar")
+                            : QStringLiteral("%1 archivos no se pueden importar").arg(deArchivo),
+                        deFila == 0 ? QString()
+                                    : QStringLiteral(" y hay %1 con problemas").arg(filas(deFila)));
     texto += QStringLiteral("\nLas demás filas están bien: %1.").arg(resumen.importados());
     const QString more = resumenDe(resumen);
     if (!more.isEmpty())

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -419,6 +421,27 @@ struct Lugar {
     int linea;
 };
 
+// A workbook of a spreadsheet (.xlsx and .ods are ZIP archives, .xls an OLE file), by its
+// first bytes or its name.
+bool esLibro(const QString &nombre, QByteArrayView inicio)
+{
+    const QString suffix = QFileInfo(nombre).suffix().toLower();
+    return inicio.startsWith("PK\x03\x04") || inicio.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
+        || suffix == QLatin1String("xlsx") || suffix == QLatin1String("ods")
+        || suffix == QLatin1String("xls");
+}
+
+// A file that cannot be read, as a problem of that file.
+std::optional<Problema> abrir(QFile &file, const QString &ruta)
+{
+    if (QFileInfo(ruta).isDir())
+        return Problema { ruta, 0, QStringLiteral("es una carpeta, no un archivo") };
+    file.setFileName(ruta);
+    if (!file.open(QIODevice::ReadOnly))
+        return Problema { ruta, 0, QStringLiteral("no se puede leer: %1").arg(file.errorString()) };
+    return std::nullopt;
+}
+
 // Leaves the file being read: its header cannot be used.
 struct CabeceraMala { };
 
@@ -430,14 +453,17 @@ public:
     {
     }
 
-    Resumen ejecutar(const QList<Fuente> &fuentes)
+    // problemas: those of the files that could not be opened; the rest are still checked.
+    Resumen ejecutar(const QList<Fuente> &fuentes, const QList<Problema> &problemas = {})
     {
+        m_problemas = problemas;
+        m_totalProblemas = problemas.size();
         for (const Fuente &fuente : fuentes) {
             m_nombres << fuente.nombre;
             m_total += std::max<qint64>(fuente.device->size(), 0);
         }
         try {
-            if (m_opciones.escribir)
+            if (m_opciones.escribir && m_totalProblemas == 0)
                 empezar();
             cargarGuardados();
             for (int i = 0; i < fuentes.size(); ++i)
@@ -569,6 +595,15 @@ private:
     {
         m_archivo = index;
         m_cabecera = true;
+        m_titulo.reset();
+        m_primeraFila = 0;
+        if (esLibro(m_nombres[index], device.peek(8))) {
+            problema(0,
+                QStringLiteral("es un libro de hoja de cálculo, no un archivo CSV: guárdalo como "
+                               "CSV («Guardar como», tipo CSV) y vuelve a importarlo"));
+            m_hecho += std::max<qint64>(device.size(), 0);
+            return;
+        }
         LectorCsv lector(device, m_opciones.separador, nombresColumnas());
         m_lector = &lector;
         const qint64 before = m_hecho;
@@ -587,7 +622,11 @@ private:
             csv = false;
         } catch (const CabeceraMala &) {
         }
-        if (m_cabecera && csv)
+        if (m_cabecera && csv && m_titulo)
+            problema(m_titulo->first,
+                QStringLiteral("la cabecera no nombra las columnas de temas, de preguntas ni de "
+                               "jugadores, y no hay otra fila debajo"));
+        else if (m_cabecera && csv)
             problema(1, QStringLiteral("el archivo está vacío"));
         if (lector.codificacion() == Codificacion::Windows1252)
             m_resumen.avisos << QStringLiteral("%1 se ha leído como Windows-1252, porque no está "
@@ -597,12 +636,25 @@ private:
         m_hecho = before + std::max<qint64>(device.size(), 0);
     }
 
+    // The first row's cells that hold text, for a title row above the header.
+    static QString titulo(const FilaCsv &fila)
+    {
+        QStringList cells;
+        for (int i = 0; i < fila.size(); ++i) {
+            const QString cell = texto(fila.campo(i)).trimmed();
+            if (!cell.isEmpty())
+                cells << cell;
+        }
+        return cells.join(QLatin1Char(' '));
+    }
+
     void cabecera(const FilaCsv &fila)
     {
         m_cabecera = false;
         m_ancho = fila.size();
         m_columna.fill(-1);
         bool good = true;
+        QList<std::pair<int, QString>> unknown;
         for (int i = 0; i < fila.size(); ++i) {
             const QString name = texto(fila.campo(i)).trimmed();
             qsizetype known = -1;
@@ -610,8 +662,11 @@ private:
                 if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
                     known = c;
             }
-            if (known < 0)
+            if (known < 0) {
+                if (!name.isEmpty())
+                    unknown << std::pair { i, name };
                 continue;
+            }
             int &at = m_columna[static_cast<size_t>(known)];
             if (at >= 0) {
                 problema(1,
@@ -638,9 +693,15 @@ private:
             required = { CID, CNombre };
         } else if (has(CJugador)) {
             m_tipo = Tipo::Jugadores;
-            required = { CJugador, CActivo };
+            required = { CJugador }; // without Activo every player plays
+        } else if (!m_titulo && fila.linea == m_primeraFila) {
+            // A title above the header, as a teacher's sheet often has: the next row may be
+            // the header.
+            m_titulo = std::pair { fila.linea, titulo(fila) };
+            m_cabecera = true;
+            return;
         } else {
-            problema(1,
+            problema(m_titulo ? m_titulo->first : fila.linea,
                 QStringLiteral(
                     "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
                     "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
@@ -651,17 +712,45 @@ private:
         }
         for (const Columna c : std::as_const(required)) {
             if (!has(c)) {
-                problema(1, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
+                problema(
+                    fila.linea, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
                 good = false;
             }
         }
         if (!good)
             throw CabeceraMala {};
+        if (m_titulo)
+            m_resumen.avisos << QStringLiteral("%1: la línea %2 («%3») es un título y no se ha "
+                                               "importado; la cabecera es la línea %4")
+                                    .arg(m_nombres[m_archivo])
+                                    .arg(m_titulo->first)
+                                    .arg(visible(m_titulo->second.left(60)))
+                                    .arg(fila.linea);
+        // Known columns another kind of file uses go unused here too.
+        QList<Columna> usadas = required;
+        if (m_tipo == Tipo::Temas)
+            usadas << CNota;
+        else if (m_tipo == Tipo::Jugadores)
+            usadas << CActivo << CPuntuacion;
+        for (int c = 0; c < Columnas; ++c) {
+            if (has(static_cast<Columna>(c)) && !usadas.contains(static_cast<Columna>(c)))
+                unknown << std::pair { m_columna[static_cast<size_t>(c)], nombresColumnas()[c] };
+        }
+        std::sort(unknown.begin(), unknown.end());
+        if (!unknown.isEmpty()) {
+            QStringList names;
+            for (const auto &[at, name] : std::as_const(unknown))
+                names << visible(name);
+            m_resumen.avisos << QStringLiteral("%1: Columnas que no se usan: %2")
+                                    .arg(m_nombres[m_archivo], names.join(QStringLiteral(", ")));
+        }
     }
 
     void fila(const FilaCsv &fila)
     {
         if (m_cabecera) {
+            if (m_primeraFila == 0)
+                m_primeraFila = fila.linea;
             cabecera(fila);
             return;
         }
@@ -855,9 +944,10 @@ private:
                 m_ultimoTema = id; // rows mostly name the topic the row before named
             } else {
                 // It may still come later in these files.
-                QList<Lugar> &where = m_faltan[id];
-                if (where.size() < ProblemasGuardados)
-                    where << Lugar { m_archivo, linea };
+                Faltan &faltan = m_faltan[id];
+                if (faltan.lugares.size() < ProblemasGuardados)
+                    faltan.lugares << Lugar { m_archivo, linea };
+                ++faltan.filas;
             }
         }
         if (m_escritor)
@@ -885,18 +975,20 @@ private:
             ++m_resumen.jugadoresRepetidos;
             return;
         }
-        bool activo = false;
-        try {
-            const std::optional<bool> parsed
-                = parseBoolean(texto(valor(CActivo)), QStringLiteral("Activo"));
-            if (!parsed) {
-                problema(linea, QStringLiteral("Field 'Activo' must have a value"));
+        bool activo = true;
+        if (m_columna[CActivo] >= 0) {
+            try {
+                const std::optional<bool> parsed
+                    = parseBoolean(texto(valor(CActivo)), QStringLiteral("Activo"));
+                if (!parsed) {
+                    problema(linea, QStringLiteral("Field 'Activo' must have a value"));
+                    return;
+                }
+                activo = *parsed;
+            } catch (const FieldError &error) {
+                problema(linea, error.message());
                 return;
             }
-            activo = *parsed;
-        } catch (const FieldError &error) {
-            problema(linea, error.message());
-            return;
         }
         if (anchura(nombre) > AnchoJugador) {
             problema(linea,
@@ -921,16 +1013,25 @@ private:
                 continue;
             const QString id = texto(it.key());
             m_faltanTemas = true;
+            // Its rows were counted as good while the topic could still come later.
+            m_resumen.preguntas -= static_cast<int>(it.value().filas);
             QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
-            const qsizetype closest = masParecida(id, ids);
+            qsizetype closest = -1;
+            for (qsizetype i = 0; i < ids.size() && closest < 0; ++i) {
+                if (ids[i].compare(id, Qt::CaseInsensitive) == 0)
+                    closest = i; // the same ID written in other case
+            }
+            if (closest < 0)
+                closest = masParecida(id, ids);
             if (closest >= 0
-                && distancia(id, ids[closest]) <= std::max<qsizetype>(2, id.size() / 2)) {
+                && (ids[closest].compare(id, Qt::CaseInsensitive) == 0
+                    || distancia(id, ids[closest]) <= std::max<qsizetype>(2, id.size() / 2))) {
                 diferencia(id, ids[closest]);
                 motivo += QStringLiteral("; el más parecido es «%1»").arg(visible(ids[closest]));
             } else {
                 ++m_diferencias;
             }
-            for (const Lugar &where : it.value()) {
+            for (const Lugar &where : it.value().lugares) {
                 m_archivo = where.archivo;
                 problema(where.linea, motivo);
             }
@@ -985,7 +1086,11 @@ private:
     int m_diferencias = 0;
     int m_soloBlancos = 0;
     QHash<QByteArray, TemaVisto> m_temas;
-    QHash<QByteArray, QList<Lugar>> m_faltan;
+    struct Faltan {
+        QList<Lugar> lugares;
+        qint64 filas = 0;
+    };
+    QHash<QByteArray, Faltan> m_faltan;
     QSet<QByteArray> m_jugadores;
     Huellas m_huellas;
     Huella m_huella;
@@ -994,6 +1099,8 @@ private:
     int m_archivo = 0;
     LectorCsv *m_lector = nullptr;
     bool m_cabecera = true;
+    int m_primeraFila = 0; // the line of the file's first row
+    std::optional<std::pair<int, QString>> m_titulo; // a title row read above the header
     int m_ancho = 0;
     std::array<int, Columnas> m_columna {};
     Tipo m_tipo = Tipo::Temas;
@@ -1007,6 +1114,8 @@ QString Problema::texto() const
     // The name quoted, a line break in it shown as a mark: a file's name cannot pass for a
     // line of the list.
     const QString nombre = QStringLiteral("«%1»").arg(visible(archivo));
+    if (linea <= 0)
+        return QStringLiteral("%1: %2").arg(nombre, motivo); // the file as a whole
     if (columna > 0)
         return QStringLiteral("%1, línea %2, columna %3: %4")
             .arg(nombre)
@@ -1110,18 +1219,15 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opcio
     QList<Fuente> fuentes;
     QList<Problema> problemas;
     for (const QString &ruta : rutas) {
-        auto file = std::make_unique<QFile>(ruta);
-        if (!file->open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0,
-                QStringLiteral("no se puede leer: %1").arg(file->errorString()) };
+        auto file = std::make_unique<QFile>();
+        if (const std::optional<Problema> problema = abrir(*file, ruta)) {
+            problemas << *problema;
             continue;
         }
         fuentes << Fuente { ruta, file.get() };
         files.push_back(std::move(file));
     }
-    if (!problemas.isEmpty())
-        throw ImportError(problemas);
-    return Importacion(db, opciones).ejecutar(fuentes);
+    return Importacion(db, opciones).ejecutar(fuentes, problemas);
 }
 
 struct ArchivosAbiertos::Abierto {
@@ -1131,20 +1237,15 @@ struct ArchivosAbiertos::Abierto {
 
 ArchivosAbiertos::ArchivosAbiertos(const QStringList &rutas)
 {
-    QList<Problema> problemas;
     for (const QString &ruta : rutas) {
         auto abierto = std::make_unique<Abierto>();
         abierto->ruta = ruta;
-        abierto->file.setFileName(ruta);
-        if (!abierto->file.open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0,
-                QStringLiteral("no se puede leer: %1").arg(abierto->file.errorString()) };
+        if (const std::optional<Problema> problema = abrir(abierto->file, ruta)) {
+            m_problemas << *problema;
             continue;
         }
         m_archivos.push_back(std::move(abierto));
     }
-    if (!problemas.isEmpty())
-        throw ImportError(problemas);
 }
 
 ArchivosAbiertos::~ArchivosAbiertos() = default;
@@ -1190,7 +1291,7 @@ Resumen ArchivosAbiertos::comprobar(QSqlDatabase &db, Opciones opciones)
         m_comprobadas = despues == antes ? despues : QList<QByteArray>();
     };
     try {
-        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes);
+        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes, m_problemas);
         recordar();
         return resumen;
     } catch (const ImportError &) {
@@ -1221,7 +1322,7 @@ Resumen ArchivosAbiertos::guardar(QSqlDatabase &db, Opciones opciones)
                         .arg(QDir::toNativeSeparators(m_archivos[static_cast<size_t>(i)]->ruta)));
         }
     };
-    return Importacion(db, opciones).ejecutar(fuentes);
+    return Importacion(db, opciones).ejecutar(fuentes, m_problemas);
 }
 
 QByteArray filaCsv(const QStringList &campos)

@@ -23,7 +23,7 @@ class QIODevice;
 namespace store::catalogo {
 
 // One problem of one row, by the line the row starts on (and the column, for text that is not
-// CSV; 0 when there is none).
+// CSV; 0 when there is none); a line of 0 is a problem of the whole file.
 struct Problema {
     QString archivo;
     int linea = 0;
@@ -119,7 +119,7 @@ public:
 // undoes everything and throws ArchivoCambiado, so what is stored is what the summary showed.
 class ArchivosAbiertos final {
 public:
-    // Throws ImportError naming the files that cannot be opened.
+    // The files that cannot be opened are named by the check, beside what the others hold.
     explicit ArchivosAbiertos(const QStringList &rutas);
     ~ArchivosAbiertos();
     ArchivosAbiertos(const ArchivosAbiertos &) = delete;
@@ -135,6 +135,7 @@ private:
     void huellas(QList<QByteArray> &out) const;
     std::vector<std::unique_ptr<Abierto>> m_archivos;
     QList<QByteArray> m_comprobadas;
+    QList<Problema> m_problemas;
 };
 
 // The topics and questions of db in the one-file form that importar reads back, handed to write

@@ -172,8 +172,9 @@ void LectorCsv::detectarCodificacion()
     m_device.seek(from);
 }
 
-void LectorCsv::elegirSeparador(QByteArrayView cabecera)
+int LectorCsv::elegirSeparador(QByteArrayView cabecera)
 {
+    int bestKnown = 0;
     while (!cabecera.isEmpty() && (cabecera.back() == '\n' || cabecera.back() == '\r'))
         cabecera.chop(1);
     int best = -1;
@@ -193,9 +194,11 @@ void LectorCsv::elegirSeparador(QByteArrayView cabecera)
         const int score = known * 100000 + std::min(count, 99999);
         if (score > best) {
             best = score;
+            bestKnown = known;
             m_separador = candidate;
         }
     }
+    return bestKnown;
 }
 
 void LectorCsv::campo(void *data, size_t length, void *self)
@@ -211,8 +214,20 @@ void LectorCsv::campo(void *data, size_t length, void *self)
         return;
     }
     const qsizetype start = lector->m_bytes.size();
-    lector->m_bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(length));
-    lector->m_campos.emplace_back(start, static_cast<qsizetype>(length));
+    const auto *bytes = static_cast<const char *>(data);
+    if (length == 0 || !std::memchr(bytes, '\r', length)) {
+        lector->m_bytes.append(bytes, static_cast<qsizetype>(length));
+    } else {
+        // A line break inside a cell is kept as the windows keep one: \n, whatever the file
+        // wrote (CRLF, or a CR alone).
+        for (size_t i = 0; i < length; ++i) {
+            if (bytes[i] != '\r')
+                lector->m_bytes.append(bytes[i]);
+            else if (i + 1 >= length || bytes[i + 1] != '\n')
+                lector->m_bytes.append('\n');
+        }
+    }
+    lector->m_campos.emplace_back(start, lector->m_bytes.size() - start);
 }
 
 void LectorCsv::finDeFila(int, void *self)
@@ -371,8 +386,15 @@ bool LectorCsv::leer(
             const char *data = m_texto.constData() + start;
             if (m_primera) {
                 m_primera = false;
+                // A first line that names no column may be a title above the header.
                 if (m_separador == 0)
-                    elegirSeparador(QByteArrayView(data, end - start));
+                    m_otraVez = elegirSeparador(QByteArrayView(data, end - start)) == 0;
+                csv_set_delim(&m_parser, static_cast<unsigned char>(m_separador));
+            } else if (m_otraVez && !m_abierta) {
+                m_otraVez = false;
+                const char before = m_separador;
+                if (elegirSeparador(QByteArrayView(data, end - start)) == 0)
+                    m_separador = before;
                 csv_set_delim(&m_parser, static_cast<unsigned char>(m_separador));
             }
             const bool wasInside = m_parser.pstate == FieldBegun && m_parser.quoted;

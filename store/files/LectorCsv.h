@@ -80,7 +80,8 @@ private:
     static void campo(void *data, size_t length, void *self);
     static void finDeFila(int, void *self);
     void detectarCodificacion();
-    void elegirSeparador(QByteArrayView cabecera);
+    // How many of the header's cells the chosen separator finds among columnas.
+    int elegirSeparador(QByteArrayView cabecera);
     void convertir(QByteArrayView bytes, bool final);
     // A whole line, or (whole false) the start of one too long to wait for its end.
     void linea(const char *data, qsizetype length, bool whole = true);
@@ -109,6 +110,7 @@ private:
     int m_inicio = 1; // the line the row being read started on
     bool m_abierta = false;
     bool m_primera = true;
+    bool m_otraVez = false; // the separator is chosen again on the second line
 };
 
 } // namespace store::catalogo
