@@ -253,7 +253,7 @@ void importarArchivos(
     const qint64 total = archivos->total();
 
     store::catalogo::Opciones opciones;
-    opciones.separador = separador;
+    opciones.lectura.separador = separador;
     Resumen resumen;
     try {
         // Checking writes nothing and opens no transaction.

@@ -2,7 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Catalogo.h"
 
-#include "LectorCsv.h"
+#include "Comprobaciones.h"
+#include "Escritores.h"
+#include "Huellas.h"
+#include "Lector.h"
 #include "store/connection/Schema.h"
 #include "store/connection/Sql.h"
 #include "store/connection/SqliteNativo.h"
@@ -86,323 +89,6 @@ const int AnchoNombreTema = schema::fieldSize(schema::temaFields(), QStringLiter
 const int AnchoNotaTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nota"));
 const int AnchoJugador = schema::fieldSize(schema::jugadorFields(), QStringLiteral("Jugador"));
 
-// Characters as QString counts them, which is how the fields' widths are given.
-qsizetype anchura(QByteArrayView bytes)
-{
-    qsizetype count = 0;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c & 0xC0) != 0x80)
-            ++count;
-        if (c >= 0xF0)
-            ++count; // a pair of UTF-16 units
-    }
-    return count;
-}
-
-int distancia(const QString &a, const QString &b)
-{
-    const QString x = a.left(500);
-    const QString y = b.left(500);
-    std::vector<int> previous(static_cast<size_t>(y.size()) + 1);
-    std::vector<int> current(previous.size());
-    for (size_t j = 0; j < previous.size(); ++j)
-        previous[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= x.size(); ++i) {
-        current[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= y.size(); ++j) {
-            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
-            current[static_cast<size_t>(j)] = std::min(
-                { previous[static_cast<size_t>(j)] + 1, current[static_cast<size_t>(j - 1)] + 1,
-                    previous[static_cast<size_t>(j - 1)] + cost });
-        }
-        std::swap(previous, current);
-    }
-    return previous.back();
-}
-
-// The candidate closest to value; -1 when there is none.
-qsizetype masParecida(const QString &value, const QStringList &candidates)
-{
-    qsizetype best = -1;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const int d = distancia(value, candidates[i]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
-// Fingerprints of rows, at about sixteen bytes a row: two different rows share one with a
-// chance of about one in 10^19 a pair. Sixteen tables, each grown on its own, so that growing
-// never holds two copies of all of it.
-class Huellas final {
-public:
-    // false when h was already there.
-    bool insertar(quint64 h)
-    {
-        if (h == 0)
-            h = 1; // 0 marks an empty place
-        Tabla &tabla = m_tablas[h >> 60];
-        if ((tabla.count + 1) * 4 > tabla.slots.size() * 3)
-            crecer(tabla);
-        return poner(tabla, h);
-    }
-
-private:
-    struct Tabla {
-        std::vector<quint64> slots;
-        size_t count = 0;
-    };
-
-    static bool poner(Tabla &tabla, quint64 h)
-    {
-        const size_t mask = tabla.slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            if (tabla.slots[i] == h)
-                return false;
-            if (tabla.slots[i] == 0) {
-                tabla.slots[i] = h;
-                ++tabla.count;
-                return true;
-            }
-        }
-    }
-
-    static void crecer(Tabla &tabla)
-    {
-        std::vector<quint64> old(std::max<size_t>(256, tabla.slots.size() * 2));
-        old.swap(tabla.slots);
-        tabla.count = 0;
-        for (const quint64 h : old) {
-            if (h != 0)
-                poner(tabla, h);
-        }
-    }
-
-    std::array<Tabla, 16> m_tablas;
-};
-
-using Campos7 = std::array<QByteArrayView, 7>;
-
-class Huella final {
-public:
-    quint64 operator()(const Campos7 &campos)
-    {
-        m_bytes.clear();
-        for (const QByteArrayView &campo : campos) {
-            const auto length = static_cast<quint32>(campo.size());
-            const auto *raw = reinterpret_cast<const char *>(&length);
-            m_bytes.insert(m_bytes.end(), raw, raw + sizeof length);
-            m_bytes.insert(m_bytes.end(), campo.begin(), campo.end());
-        }
-        return qHashBits(m_bytes.data(), m_bytes.size(), 0x5ab3107a11ce5eedULL);
-    }
-
-private:
-    std::vector<char> m_bytes;
-};
-
-// A statement of SQLite's own interface: values are bound straight from the bytes read.
-class Sentencia final {
-public:
-    Sentencia(sqlite3 *db, const char *text)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, text, -1, &m_statement, nullptr) != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Sentencia() { sqlite3_finalize(m_statement); }
-    Sentencia(const Sentencia &) = delete;
-    Sentencia &operator=(const Sentencia &) = delete;
-
-    // An empty text is stored as no value, as the windows store it.
-    void texto(int at, QByteArrayView value)
-    {
-        if (value.isEmpty())
-            sqlite3_bind_null(m_statement, at);
-        else
-            sqlite3_bind_text(
-                m_statement, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    }
-    void entero(int at, qint64 value) { sqlite3_bind_int64(m_statement, at, value); }
-    void ejecutar()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result != SQLITE_DONE && result != SQLITE_ROW) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            sqlite3_reset(m_statement);
-            throw DatabaseError(error);
-        }
-        sqlite3_reset(m_statement);
-    }
-    // Steps a query: true while there is a row.
-    bool fila()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        return false;
-    }
-    [[nodiscard]] QByteArrayView columna(int at) const
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, at));
-        return { text, text ? sqlite3_column_bytes(m_statement, at) : 0 };
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-};
-
-class Escritor {
-public:
-    virtual ~Escritor() = default;
-    virtual void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) = 0;
-    virtual void pregunta(const Campos7 &campos) = 0;
-    virtual void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) = 0;
-    // Stores what is still held back.
-    virtual void terminar() { }
-};
-
-class EscritorSqlite final : public Escritor {
-public:
-    explicit EscritorSqlite(sqlite3 *db)
-        : m_db(db)
-    {
-    }
-
-    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
-    {
-        if (!m_tema)
-            m_tema = std::make_unique<Sentencia>(
-                m_db, "insert into tema (ID, Nombre, Nota) values (?1, ?2, ?3)");
-        m_tema->texto(1, id);
-        m_tema->texto(2, nombre);
-        m_tema->texto(3, nota);
-        m_tema->ejecutar();
-    }
-    void pregunta(const Campos7 &campos) override
-    {
-        if (!m_pregunta)
-            m_pregunta = std::make_unique<Sentencia>(m_db,
-                "insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                "Respuesta3, Tema, Grupo) values (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        for (int i = 0; i < 7; ++i)
-            m_pregunta->texto(i + 1, campos[static_cast<size_t>(i)]);
-        m_pregunta->ejecutar();
-    }
-    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
-    {
-        if (!m_jugador)
-            m_jugador = std::make_unique<Sentencia>(
-                m_db, "insert into jugador (Jugador, Activo, Puntuacion) values (?1, ?2, ?3)");
-        m_jugador->texto(1, nombre);
-        m_jugador->entero(2, activo ? 1 : 0);
-        m_jugador->entero(3, puntuacion);
-        m_jugador->ejecutar();
-    }
-
-private:
-    sqlite3 *m_db;
-    std::unique_ptr<Sentencia> m_tema;
-    std::unique_ptr<Sentencia> m_pregunta;
-    std::unique_ptr<Sentencia> m_jugador;
-};
-
-QVariant valorTexto(QByteArrayView value)
-{
-    if (value.isEmpty())
-        return QVariant(QMetaType::fromType<QString>());
-    return texto(value);
-}
-
-// Through Qt's drivers (ODBC, PostgreSQL): questions go many rows a statement, which saves most
-// of the cost of a round trip.
-class EscritorQt final : public Escritor {
-public:
-    explicit EscritorQt(const QSqlDatabase &db)
-        : m_db(db)
-    {
-    }
-
-    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
-    {
-        if (!m_tema) {
-            m_tema = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(
-                *m_tema, QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"));
-        }
-        m_tema->bindValue(0, valorTexto(id));
-        m_tema->bindValue(1, valorTexto(nombre));
-        m_tema->bindValue(2, valorTexto(nota));
-        sql::exec(*m_tema);
-    }
-    void pregunta(const Campos7 &campos) override
-    {
-        for (const QByteArrayView &campo : campos)
-            m_pendientes << valorTexto(campo);
-        if (m_pendientes.size() < qsizetype { PorSentencia } * 7)
-            return;
-        if (!m_varias) {
-            QStringList rows;
-            for (int i = 0; i < PorSentencia; ++i)
-                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
-            m_varias = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(*m_varias, insercion() + rows.join(QStringLiteral(", ")));
-        }
-        for (int i = 0; i < m_pendientes.size(); ++i)
-            m_varias->bindValue(i, m_pendientes[i]);
-        sql::exec(*m_varias);
-        m_pendientes.clear();
-    }
-    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
-    {
-        if (!m_jugador) {
-            m_jugador = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(*m_jugador,
-                QStringLiteral(
-                    "insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
-        }
-        m_jugador->bindValue(0, valorTexto(nombre));
-        m_jugador->bindValue(1, activo);
-        m_jugador->bindValue(2, static_cast<int>(puntuacion));
-        sql::exec(*m_jugador);
-    }
-    void terminar() override
-    {
-        if (m_pendientes.isEmpty())
-            return;
-        QSqlQuery una(m_db);
-        sql::prepare(una, insercion() + QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"));
-        for (qsizetype row = 0; row < m_pendientes.size(); row += 7) {
-            for (int i = 0; i < 7; ++i)
-                una.bindValue(i, m_pendientes[row + i]);
-            sql::exec(una);
-        }
-        m_pendientes.clear();
-    }
-
-private:
-    static constexpr int PorSentencia = 64;
-    static QString insercion()
-    {
-        return QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                              "Respuesta2, Respuesta3, Tema, Grupo) values ");
-    }
-
-    QSqlDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_tema;
-    std::unique_ptr<QSqlQuery> m_varias;
-    std::unique_ptr<QSqlQuery> m_jugador;
-    QVariantList m_pendientes;
-};
-
 struct Fuente {
     QString nombre;
     QIODevice *device = nullptr;
@@ -420,16 +106,6 @@ struct Lugar {
     int archivo;
     int linea;
 };
-
-// A workbook of a spreadsheet (.xlsx and .ods are ZIP archives, .xls an OLE file), by its
-// first bytes or its name.
-bool esLibro(const QString &nombre, QByteArrayView inicio)
-{
-    const QString suffix = QFileInfo(nombre).suffix().toLower();
-    return inicio.startsWith("PK\x03\x04") || inicio.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
-        || suffix == QLatin1String("xlsx") || suffix == QLatin1String("ods")
-        || suffix == QLatin1String("xls");
-}
 
 // A file that cannot be read, as a problem of that file.
 std::optional<Problema> abrir(QFile &file, const QString &ruta)
@@ -450,6 +126,8 @@ public:
     Importacion(QSqlDatabase &db, const Opciones &opciones)
         : m_db(db)
         , m_opciones(opciones)
+        , m_temaPorDefecto(opciones.tema.trimmed().toUtf8())
+        , m_grupoPorDefecto(opciones.grupo.trimmed().toUtf8())
     {
     }
 
@@ -501,10 +179,7 @@ private:
         else if (!sql::transaction(m_db))
             throw DatabaseError(sql::errorText(m_db.lastError()));
         m_transaccion = true;
-        if (sqlite3 *native = sqliteDe(m_db))
-            m_escritor = std::make_unique<EscritorSqlite>(native);
-        else
-            m_escritor = std::make_unique<EscritorQt>(m_db);
+        m_escritor = escritorPara(m_db);
     }
 
     void abandonar()
@@ -570,6 +245,17 @@ private:
         }
     }
 
+    // The ID of the topic with this name (in any case); empty when there is none.
+    QByteArray idPorNombre(QByteArrayView nombre)
+    {
+        if (m_idsPorNombre.size() != m_temas.size()) {
+            m_idsPorNombre.clear();
+            for (auto it = m_temas.constBegin(); it != m_temas.constEnd(); ++it)
+                m_idsPorNombre.insert(texto(it->nombre).toCaseFolded(), it.key());
+        }
+        return m_idsPorNombre.value(texto(nombre).trimmed().toCaseFolded());
+    }
+
     static QByteArray claveJugador(QByteArrayView nombre, qint64 puntuacion)
     {
         return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
@@ -597,19 +283,27 @@ private:
         m_cabecera = true;
         m_titulo.reset();
         m_primeraFila = 0;
-        if (esLibro(m_nombres[index], device.peek(8))) {
-            problema(0,
-                QStringLiteral("es un libro de hoja de cálculo, no un archivo CSV: guárdalo como "
-                               "CSV («Guardar como», tipo CSV) y vuelve a importarlo"));
-            m_hecho += std::max<qint64>(device.size(), 0);
+        const qint64 before = m_hecho;
+        std::unique_ptr<Lector> lector;
+        try {
+            lector = elegirLector(m_nombres[index], device, m_opciones.lectura);
+        } catch (const ErrorLectura &error) {
+            problema(error.linea, error.motivo, error.columna);
+            m_hecho = before + std::max<qint64>(device.size(), 0);
             return;
         }
-        LectorCsv lector(device, m_opciones.separador, nombresColumnas());
-        m_lector = &lector;
-        const qint64 before = m_hecho;
-        bool csv = true;
+        m_lector = lector.get();
+        lector->avisador.problema
+            = [this](int linea, const QString &motivo) { problema(linea, motivo); };
+        lector->avisador.omitida = [this](int linea, const QString &motivo) {
+            m_resumen.omitidas << Problema { m_nombres[m_archivo], linea, motivo };
+        };
+        lector->avisador.nota = [this](int linea, const QString &motivo) {
+            m_resumen.avisos << Problema { m_nombres[m_archivo], linea, motivo }.texto();
+        };
+        bool leido = true;
         try {
-            if (!lector.leer([this](const FilaCsv &fila) { this->fila(fila); },
+            if (!lector->leer([this](const Fila &fila) { this->fila(fila); },
                     [this, before](qint64 read) {
                         m_hecho = before + read;
                         if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
@@ -617,27 +311,25 @@ private:
                         return true;
                     }))
                 throw ImportCancelled();
-        } catch (const ErrorCsv &error) {
+        } catch (const ErrorLectura &error) {
             problema(error.linea, error.motivo, error.columna);
-            csv = false;
+            leido = false;
         } catch (const CabeceraMala &) {
         }
-        if (m_cabecera && csv && m_titulo)
+        if (m_cabecera && leido && m_titulo)
             problema(m_titulo->first,
                 QStringLiteral("la cabecera no nombra las columnas de temas, de preguntas ni de "
                                "jugadores, y no hay otra fila debajo"));
-        else if (m_cabecera && csv)
+        else if (m_cabecera && leido)
             problema(1, QStringLiteral("el archivo está vacío"));
-        if (lector.codificacion() == Codificacion::Windows1252)
-            m_resumen.avisos << QStringLiteral("%1 se ha leído como Windows-1252, porque no está "
-                                               "en UTF-8")
-                                    .arg(m_nombres[index]);
+        for (const QString &aviso : lector->avisos())
+            m_resumen.avisos << QStringLiteral("%1 %2").arg(m_nombres[index], aviso);
         m_lector = nullptr;
         m_hecho = before + std::max<qint64>(device.size(), 0);
     }
 
     // The first row's cells that hold text, for a title row above the header.
-    static QString titulo(const FilaCsv &fila)
+    static QString titulo(const Fila &fila)
     {
         QStringList cells;
         for (int i = 0; i < fila.size(); ++i) {
@@ -648,7 +340,7 @@ private:
         return cells.join(QLatin1Char(' '));
     }
 
-    void cabecera(const FilaCsv &fila)
+    void cabecera(const Fila &fila)
     {
         m_cabecera = false;
         m_ancho = fila.size();
@@ -705,9 +397,8 @@ private:
                 QStringLiteral(
                     "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
                     "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion); "
-                    "se ha leído con %1 como separador")
-                    .arg(LectorCsv::nombreSeparador(m_lector->separador())));
+                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)%1")
+                    .arg(m_lector->comoSeLeyo()));
             throw CabeceraMala {};
         }
         for (const Columna c : std::as_const(required)) {
@@ -746,7 +437,7 @@ private:
         }
     }
 
-    void fila(const FilaCsv &fila)
+    void fila(const Fila &fila)
     {
         if (m_cabecera) {
             if (m_primeraFila == 0)
@@ -890,6 +581,20 @@ private:
         if (!sinNulos({ CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema,
                 CGrupo }))
             return;
+        // What the file leaves out, the import's options give.
+        bool porNombre = m_lector && m_lector->temaPorNombre();
+        if (campos[5].isEmpty() && !m_temaPorDefecto.isEmpty()) {
+            campos[5] = m_temaPorDefecto;
+            porNombre = true;
+        }
+        if (campos[6].isEmpty())
+            campos[6] = m_grupoPorDefecto;
+        if (porNombre && !campos[5].isEmpty() && !m_temas.contains(campos[5].toByteArray())) {
+            // A category names a topic by its ID or, failing that, by its name.
+            m_temaHallado = idPorNombre(campos[5]);
+            if (!m_temaHallado.isEmpty())
+                campos[5] = m_temaHallado;
+        }
         // A row already stored, or met before in these files, is left out whatever it holds.
         if (!m_huellas.insertar(m_huella(campos))) {
             ++m_resumen.preguntasRepetidas;
@@ -926,7 +631,12 @@ private:
             const QString value = texto(grupo);
             if (value.isEmpty()) {
                 problema(linea,
-                    QStringLiteral("la pregunta no tiene grupo (van de «Grupo 1» a «Grupo 11»)"));
+                    m_lector && m_lector->temaPorNombre()
+                        ? QStringLiteral("la pregunta no tiene grupo: un archivo %1 no lo dice; "
+                                         "elígelo al importar (van de «Grupo 1» a «Grupo 11»)")
+                              .arg(m_lector->formato())
+                        : QStringLiteral(
+                            "la pregunta no tiene grupo (van de «Grupo 1» a «Grupo 11»)"));
                 return;
             }
             const qsizetype closest = masParecida(value, groups);
@@ -1095,16 +805,20 @@ private:
     Huellas m_huellas;
     Huella m_huella;
     QByteArray m_ultimoTema;
+    QByteArray m_temaPorDefecto;
+    QByteArray m_grupoPorDefecto;
+    QByteArray m_temaHallado;
+    QHash<QString, QByteArray> m_idsPorNombre;
     // The file being read.
     int m_archivo = 0;
-    LectorCsv *m_lector = nullptr;
+    Lector *m_lector = nullptr;
     bool m_cabecera = true;
     int m_primeraFila = 0; // the line of the file's first row
     std::optional<std::pair<int, QString>> m_titulo; // a title row read above the header
     int m_ancho = 0;
     std::array<int, Columnas> m_columna {};
     Tipo m_tipo = Tipo::Temas;
-    const FilaCsv *m_fila = nullptr;
+    const Fila *m_fila = nullptr;
 };
 
 } // namespace
@@ -1169,34 +883,6 @@ QStringList ImportError::lineas() const
                          QStringLiteral("filas")));
     lines << m_notas;
     return lines;
-}
-
-QString visible(const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    const qsizetype n = texto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto[i];
-        if (c == QLatin1Char(' ')) {
-            const bool shown = i == 0 || i == n - 1 || texto[i - 1] == QLatin1Char(' ')
-                || texto[i + 1] == QLatin1Char(' ');
-            out += shown ? QChar(0x00B7) : c;
-        } else if (c == QLatin1Char('\t')) {
-            out += QChar(0x2192);
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out += QChar(0x21B5);
-        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph) {
-            out += QStringLiteral("[U+%1]").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos, const Opciones &opciones)

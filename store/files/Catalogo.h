@@ -6,6 +6,7 @@
 // what was stored, and the rest is still checked so that every bad row is reported.
 #pragma once
 
+#include "Lector.h"
 #include "store/connection/StoreError.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ struct Resumen {
     int jugadoresRepetidos = 0;
     // How files were read, when it is worth saying ("p.csv se ha leído como Windows-1252...").
     QStringList avisos;
+    // What the files hold that the catalogue has no place for (another kind of question, a
+    // question with other than three options): left out, the rest imported.
+    QList<Problema> omitidas;
 
     // "12 temas, 150 preguntas y 0 jugadores".
     [[nodiscard]] QString importados() const;
@@ -84,8 +88,11 @@ public:
 };
 
 struct Opciones {
-    // ',', ';' or '\t'; 0 finds it from each file's header line.
-    char separador = 0;
+    // How each file is read: the CSV separator, what is done with more than three options.
+    OpcionesLectura lectura;
+    // The topic (an ID or a name) and the group of a question whose file gives none.
+    QString tema;
+    QString grupo;
     // false: only check, as a run that stores would, without writing anything or opening a
     // transaction.
     bool escribir = true;

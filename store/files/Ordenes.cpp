@@ -258,7 +258,7 @@ int ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos
         QSqlDatabase db = connection.database();
         if (importa) {
             catalogo::Opciones opciones;
-            opciones.separador = separador;
+            opciones.lectura.separador = separador;
             Avance avance;
             opciones.progreso = std::ref(avance);
             const catalogo::Resumen resumen = catalogo::importarArchivos(db, archivos, opciones);
