@@ -70,12 +70,6 @@ const QStringList &nombresColumnas()
 constexpr std::array<Columna, 7> ColumnasPregunta
     = { CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema, CGrupo };
 
-const QStringList &columnasExportadas()
-{
-    static const QStringList columns = nombresColumnas().mid(CTipo, CGrupo + 1);
-    return columns;
-}
-
 // At most this many problems are kept for the list; the rest are only counted.
 constexpr qsizetype ProblemasGuardados = 100000;
 
@@ -1009,64 +1003,6 @@ Resumen ArchivosAbiertos::guardar(QSqlDatabase &db, Opciones opciones)
         }
     };
     return Importacion(db, opciones).ejecutar(fuentes, m_problemas);
-}
-
-QByteArray filaCsv(const QStringList &campos)
-{
-    QByteArray line;
-    for (int i = 0; i < campos.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        const QString &value = campos[i];
-        const bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
-            || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
-            || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
-        if (quote) {
-            QString escaped = value;
-            escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            line += '"' + escaped.toUtf8() + '"';
-        } else {
-            line += value.toUtf8();
-        }
-    }
-    return line + "\r\n";
-}
-
-void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
-{
-    constexpr qsizetype Pedazo = qsizetype { 64 } * 1024;
-    QByteArray out = filaCsv(columnasExportadas());
-    const auto add = [&](const QStringList &row) {
-        out += filaCsv(row);
-        if (out.size() >= Pedazo) {
-            write(out);
-            out.clear();
-        }
-    };
-    QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
-    while (sql::next(temas)) {
-        add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
-            temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
-    }
-    temas.finish();
-    QSqlQuery preguntas = sql::run(db,
-        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
-                       "Tema, Grupo from pregunta"));
-    while (sql::next(preguntas)) {
-        QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
-        for (int i = 0; i < 7; ++i)
-            row << preguntas.value(i).toString();
-        add(row);
-    }
-    if (!out.isEmpty())
-        write(out);
-}
-
-QByteArray exportar(const QSqlDatabase &db)
-{
-    QByteArray all;
-    exportar(db, [&](const QByteArray &piece) { all += piece; });
-    return all;
 }
 
 Resumen cargarInicial(QSqlDatabase &db)

@@ -6,6 +6,7 @@
 // what was stored, and the rest is still checked so that every bad row is reported.
 #pragma once
 
+#include "Exportar.h"
 #include "Lector.h"
 #include "store/connection/StoreError.h"
 
@@ -144,13 +145,6 @@ private:
     QList<QByteArray> m_comprobadas;
     QList<Problema> m_problemas;
 };
-
-// The topics and questions of db in the one-file form that importar reads back, handed to write
-// a piece at a time as a forward-only query reads them.
-void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write);
-[[nodiscard]] QByteArray exportar(const QSqlDatabase &db);
-// A CSV line: fields quoted when they need it.
-[[nodiscard]] QByteArray filaCsv(const QStringList &campos);
 
 // The starter catalogue shipped with the program: about a dozen topics, questions in each of
 // the eleven groups, and two players.

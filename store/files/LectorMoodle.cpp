@@ -110,7 +110,8 @@ private:
                 const QString value = xml.readElementText().trimmed().toLower();
                 single = value == u"true" || value == u"1";
             } else if (name == u"answer") {
-                QString fraction = xml.attributes().value(QLatin1String("fraction")).toString().trimmed();
+                QString fraction
+                    = xml.attributes().value(QLatin1String("fraction")).toString().trimmed();
                 fraction.replace(QLatin1Char(','), QLatin1Char('.'));
                 bool ok = false;
                 const double value = fraction.toDouble(&ok);

@@ -129,7 +129,8 @@ void LectorPreguntas::pregunta(int linea, const QString &enunciado, const QStrin
             QStringLiteral("de sus %1 se han quitado %2")
                 .arg(numeroDeOpciones(opciones.size()), citadas(quitadas)));
     }
-    // The category's last part names the topic; a part that is a group's name, the group.
+    // The category's last part names the topic; a part that is a group's name, the group
+    // ("$course$/top/GEO/Grupo 3", as the export writes it).
     const QStringList parts = categoria.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString tema;
     QString grupo;
@@ -137,13 +138,10 @@ void LectorPreguntas::pregunta(int linea, const QString &enunciado, const QStrin
         const QString name = part.trimmed();
         if (store::GrupoPregunta().contains(name))
             grupo = name;
-        else if (!name.isEmpty() && name != QLatin1String("$course$")
-            && name != QLatin1String("$system$") && name != QLatin1String("$cat1$")
-            && name != QLatin1String("$module$"))
-            tema = name;
+        else if (!name.isEmpty() && !name.startsWith(QLatin1Char('$'))
+            && name != QLatin1String("top"))
+            tema = name; // "$course$" and Moodle's "top" are the bank's own, no topic
     }
-    if (!parts.isEmpty() && store::GrupoPregunta().contains(parts.last().trimmed()))
-        tema.clear(); // the group is the last part: no topic is named
     m_fila.clear();
     m_campos.clear();
     const std::array<const QString *, 7> fields

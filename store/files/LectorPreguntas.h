@@ -37,8 +37,8 @@ protected:
 
     // One question: its options in the file's order, correcta the place of the right one among
     // them (-1: none is marked right, or more than one is). categoria: the path of the file's
-    // category for it, of which the last part names the topic and a part such as "Grupo 3"
-    // the group.
+    // category for it, of which the last part that is no group names the topic, and a part
+    // such as "Grupo 3" the group.
     void pregunta(int linea, const QString &enunciado, const QStringList &opciones, int correcta,
         const QString &categoria);
     void problema(int linea, const QString &motivo) const;

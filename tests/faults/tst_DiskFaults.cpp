@@ -293,7 +293,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
     SmallDisk disk;
     const QString backup = disk.filePath(QStringLiteral("catalogo.csv"));
     const QStringList command { QStringLiteral("export"), backup };
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 0);
     const QByteArray earlier = contentOf(backup);
     QVERIFY(earlier.size() > 8192);
 
@@ -308,7 +308,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
                            "from pregunta"));
     }
     disk.fill(earlier.size() / 2);
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 1);
     const bool whole = contentOf(backup) == earlier;
     QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.removeAll(QStringLiteral(".filler"));
@@ -319,7 +319,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
 
     // A new file that does not fit is not left behind, cut short.
     const QString fresh = disk.filePath(QStringLiteral("nuevo.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), fresh }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), fresh }, sqliteAt(path)).estado, 1);
     QVERIFY(!QFile::exists(fresh));
 }
 

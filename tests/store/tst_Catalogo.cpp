@@ -532,20 +532,20 @@ void tst_Catalogo::backupRestoresWholeIntoANewFile()
                 { QStringLiteral("w.csv"), readAll(hoja("windows-1252.csv")) } });
     }
     const QString first = dir.filePath(QStringLiteral("copia.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), first }, original), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), first }, original).estado, 0);
 
     store::ConnectionSettings restored;
     restored.database = dir.filePath(QStringLiteral("nuevo.db"));
     QVERIFY(!QFile::exists(restored.database));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored).estado, 0);
     const QString second = dir.filePath(QStringLiteral("copia2.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), second }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), second }, restored).estado, 0);
     QCOMPARE(readAll(second), readAll(first));
 
     // Once more into the same database: every row is already there.
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored).estado, 0);
     const QString third = dir.filePath(QStringLiteral("copia3.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored).estado, 0);
     QCOMPARE(readAll(third), readAll(first));
 }
 

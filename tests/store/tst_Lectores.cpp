@@ -4,9 +4,11 @@
 // read into the catalogue through the same checks as a CSV file: what is stored, what is left
 // out and listed, and the bad blocks with their lines.
 #include "store/files/Catalogo.h"
+#include "store/files/Ordenes.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace store::catalogo;
@@ -67,6 +69,10 @@ private Q_SLOTS:
     void badBlocksAreRefusedWithTheirLines();
     void theFormatIsToldByContentAndName_data();
     void theFormatIsToldByContentAndName();
+    void exportForMoodleComesBackTheSame_data();
+    void exportForMoodleComesBackTheSame();
+    void exportForASpanishSpreadsheet();
+    void spanishCommandsWithTheirOptions();
 };
 
 void tst_Lectores::banks_data()
@@ -249,6 +255,114 @@ void tst_Lectores::theFormatIsToldByContentAndName()
     opciones.tema = QStringLiteral("GEO");
     opciones.grupo = QStringLiteral("Grupo 2");
     QCOMPARE(importar(db, { { name, source.readAll() } }, opciones).preguntas, stored);
+}
+
+void tst_Lectores::exportForMoodleComesBackTheSame_data()
+{
+    QTest::addColumn<int>("formato");
+    QTest::newRow("GIFT") << static_cast<int>(FormatoExportacion::Gift);
+    QTest::newRow("Moodle XML") << static_cast<int>(FormatoExportacion::Moodle);
+}
+
+void tst_Lectores::exportForMoodleComesBackTheSame()
+{
+    QFETCH(int, formato);
+    const auto addTopics = [](const TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addTopic(QStringLiteral("MUS"), QStringLiteral("Música"));
+    };
+    TestDatabase source;
+    addTopics(source);
+    // Texts with every character GIFT and XML mark, line breaks, and two equal options.
+    source.addQuestion(QStringLiteral("¿Qué dice {a} = ~b # c: \\\\ d?\nSegunda línea"),
+        QStringLiteral("~uno="), QStringLiteral("{dos}"), QStringLiteral("~uno="),
+        QStringLiteral("tres#: <b>&amp;</b>"), QStringLiteral("GEO"), QStringLiteral("Grupo 10"));
+    source.addQuestion(QStringLiteral("[html] no es un formato aquí"), QStringLiteral("Sí"),
+        QStringLiteral("Sí"), QStringLiteral("Sí"), QStringLiteral("No"), QStringLiteral("MUS"),
+        QStringLiteral("Grupo 1"));
+    source.addQuestion(QStringLiteral("// ni un comentario"), QStringLiteral("Dvořák"),
+        QStringLiteral("Janáček"), QStringLiteral("Smetana"), QStringLiteral("Dvořák"),
+        QStringLiteral("MUS"), QStringLiteral("Grupo 11"));
+    source.addQuestion(QStringLiteral("$CATEGORY: ni una categoría"), QStringLiteral("a"),
+        QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("GEO"),
+        QStringLiteral("Grupo 3"));
+    OpcionesExportacion opciones;
+    opciones.formato = static_cast<FormatoExportacion>(formato);
+    const QByteArray exported = exportar(source.checker(), opciones);
+
+    TestDatabase target;
+    addTopics(target);
+    QSqlDatabase db = target.checker();
+    const QString name = opciones.formato == FormatoExportacion::Gift ? QStringLiteral("c.gift")
+                                                                      : QStringLiteral("c.xml");
+    try {
+        const Resumen resumen = importar(db, { { name, exported } });
+        QCOMPARE(resumen.preguntas, 4);
+        QVERIFY(resumen.omitidas.isEmpty());
+    } catch (const ImportError &error) {
+        QFAIL(qPrintable(error.lineas().join(QLatin1Char('\n')) + QLatin1Char('\n')
+            + QString::fromUtf8(exported)));
+    }
+    QCOMPARE(questionRows(target), questionRows(source));
+}
+
+void tst_Lectores::exportForASpanishSpreadsheet()
+{
+    TestDatabase source;
+    source.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía; física"));
+    source.addQuestion(QStringLiteral("¿Capital; de Francia?"), QStringLiteral("París"),
+        QStringLiteral("París"), QStringLiteral("Roma, Italia"), QStringLiteral("Lyon"),
+        QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    OpcionesExportacion opciones;
+    opciones.paraHoja = true;
+    const QByteArray exported = exportar(source.checker(), opciones);
+    QVERIFY(exported.startsWith("\xEF\xBB\xBFTipo;ID;Nombre;Nota;Pregunta;"));
+    QVERIFY2(exported.contains("Pregunta;;;;\"¿Capital; de Francia?\";París;París;Roma, "
+                               "Italia;Lyon;GEO;Grupo 1\r\n"),
+        exported.constData());
+    TestDatabase target;
+    QSqlDatabase db = target.checker();
+    const Resumen resumen = importar(db, { { QStringLiteral("hoja.csv"), exported } });
+    QCOMPARE(resumen.temas, 1);
+    QCOMPARE(questionRows(target), questionRows(source));
+}
+
+void tst_Lectores::spanishCommandsWithTheirOptions()
+{
+    if (testsupport::backend() != testsupport::Backend::Sqlite)
+        return; // a file of its own: the embedded default only
+    QTemporaryDir dir;
+    store::ConnectionSettings settings;
+    settings.database = dir.filePath(QStringLiteral("banco.db"));
+    {
+        store::ConexionBD connection(settings);
+        connection.open(); // the starter catalogue, with its topic GEO
+    }
+    store::OpcionesOrden opciones;
+    opciones.tema = QStringLiteral("GEO");
+    opciones.grupo = QStringLiteral("Grupo 5");
+    const store::ResultadoOrden imported = store::ejecutarOrden(
+        { QStringLiteral("importar"), banco("geografia-musica.gift") }, settings, opciones);
+    QCOMPARE(imported.errores, QStringList {});
+    QCOMPARE(imported.estado, 0);
+    // What is left out is said, with its lines, before the count.
+    QVERIFY2(imported.salida.contains(QStringLiteral("  «%1», línea 19: es una pregunta de "
+                                                     "verdadero o falso")
+                                          .arg(banco("geografia-musica.gift"))),
+        qPrintable(imported.salida.join(QLatin1Char('\n'))));
+    QVERIFY2(imported.salida.last().startsWith(
+                 QStringLiteral("Importados: 0 temas, 4 preguntas y 0 jugadores")),
+        qPrintable(imported.salida.last()));
+
+    const QString gift = dir.filePath(QStringLiteral("banco.gift"));
+    opciones.exportacion.formato = FormatoExportacion::Gift;
+    const store::ResultadoOrden exported
+        = store::ejecutarOrden({ QStringLiteral("exportar"), gift }, settings, opciones);
+    QCOMPARE(exported.estado, 0);
+    QFile file(gift);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("$CATEGORY: $course$/top/MUS/Grupo 5\n"));
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("exportar") }, settings).estado, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_Lectores)
