@@ -583,7 +583,8 @@ private:
         }
         if (campos[6].isEmpty())
             campos[6] = m_grupoPorDefecto;
-        if (porNombre && !campos[5].isEmpty() && !m_temas.contains(campos[5].toByteArray())) {
+        if (porNombre && !campos[5].isEmpty() && campos[5] != QByteArrayView(m_ultimoTema)
+            && !m_temas.contains(campos[5].toByteArray())) {
             // A category names a topic by its ID or, failing that, by its name.
             m_temaHallado = idPorNombre(campos[5]);
             if (!m_temaHallado.isEmpty())

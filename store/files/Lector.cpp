@@ -5,6 +5,7 @@
 #include "LectorCsv.h"
 #include "LectorPreguntas.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
@@ -71,6 +72,18 @@ std::unique_ptr<Lector> elegirLector(
     if (pareceAiken(text))
         return lectorAiken(device, opciones);
     return std::make_unique<LectorCsv>(device, opciones.separador, columnasCsv());
+}
+
+QString formatoDe(const QString &ruta)
+{
+    QFile file(ruta);
+    if (QFileInfo(ruta).isDir() || !file.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        return elegirLector(ruta, file, {})->formato();
+    } catch (const ErrorLectura &) {
+        return {};
+    }
 }
 
 } // namespace store::catalogo

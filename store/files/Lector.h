@@ -102,4 +102,8 @@ struct OpcionesLectura {
 [[nodiscard]] std::unique_ptr<Lector> elegirLector(
     const QString &nombre, QIODevice &device, const OpcionesLectura &opciones);
 
+// The format of the file at ruta ("CSV", "GIFT", "Aiken", "Moodle XML"); empty when it cannot be
+// read or no reader takes it.
+[[nodiscard]] QString formatoDe(const QString &ruta);
+
 } // namespace store::catalogo

@@ -11,6 +11,7 @@
 #include "TextoHtml.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -26,21 +27,27 @@ bool especial(QChar c)
 }
 
 // The first unescaped occurrence of what in s from from on; -1 when there is none.
-qsizetype buscar(const QString &s, QStringView what, qsizetype from = 0)
+qsizetype buscar(QStringView s, QStringView what, qsizetype from = 0)
 {
-    for (qsizetype i = from; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\')) {
+    const QChar first = what.front();
+    const QChar *data = s.data();
+    const qsizetype n = s.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const QChar c = data[i];
+        if (c == QLatin1Char('\\')) {
             ++i;
             continue;
         }
-        if (QStringView(s).sliced(i).startsWith(what))
+        if (c == first && s.sliced(i).startsWith(what))
             return i;
     }
     return -1;
 }
 
-QString sinEscapes(const QString &s)
+QString sinEscapes(QStringView s)
 {
+    if (!s.contains(QLatin1Char('\\')))
+        return s.toString();
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -72,7 +79,8 @@ public:
 private:
     void analizar() override
     {
-        const QStringList lines = texto().split(QLatin1Char('\n'));
+        const QString text = texto();
+        const QList<QStringView> lines = QStringView(text).split(u'\n');
         QString block;
         int start = 0;
         int depth = 0;
@@ -84,8 +92,8 @@ private:
             depth = 0;
         };
         for (int i = 0; i < lines.size(); ++i) {
-            const QString &line = lines[i];
-            const QString trimmed = line.trimmed();
+            const QStringView line = lines[i];
+            const QStringView trimmed = line.trimmed();
             if (trimmed.startsWith(QLatin1String("//")))
                 continue;
             if (depth == 0 && trimmed.isEmpty()) {
@@ -94,7 +102,7 @@ private:
             }
             if (depth == 0 && block.trimmed().isEmpty()
                 && trimmed.startsWith(QLatin1String("$CATEGORY:"), Qt::CaseInsensitive)) {
-                m_categoria = trimmed.mid(10).trimmed();
+                m_categoria = trimmed.sliced(10).trimmed().toString();
                 continue;
             }
             if (block.trimmed().isEmpty())
@@ -122,12 +130,11 @@ private:
         flush();
     }
 
-    static QString limpiar(const QString &raw, Formato formato)
+    static QString limpiar(QStringView raw, Formato formato)
     {
-        const QString text = sinEscapes(raw);
         if (formato == Formato::Html)
-            return htmlATexto(text).texto;
-        return text.trimmed();
+            return htmlATexto(sinEscapes(raw)).texto;
+        return sinEscapes(raw.trimmed());
     }
 
     void bloque(const QString &b, int linea)
@@ -167,26 +174,27 @@ private:
             problema(linea, QStringLiteral("falta la llave «}» que cierra las respuestas"));
             return;
         }
-        const QString before = limpiar(b.mid(pos, open - pos), formato);
-        const QString after = limpiar(b.mid(close + 1), formato);
+        const QStringView all(b);
+        const QString before = limpiar(all.sliced(pos, open - pos), formato);
+        const QString after = limpiar(all.sliced(close + 1), formato);
         const QString enunciado
             = after.isEmpty() ? before : before + QStringLiteral(" _____ ") + after;
-        respuestas(linea, enunciado, b.mid(open + 1, close - open - 1), formato);
+        respuestas(linea, enunciado, all.sliced(open + 1, close - open - 1), formato);
     }
 
     struct Respuesta {
         bool igual = false; // "=" rather than "~"
         std::optional<double> peso;
-        QString texto;
+        QStringView texto;
     };
 
-    void respuestas(int linea, const QString &enunciado, QString raw, Formato formato)
+    void respuestas(int linea, const QString &enunciado, QStringView raw, Formato formato)
     {
         // "####" starts the question's general feedback.
         const qsizetype general = buscar(raw, u"####");
         if (general >= 0)
             raw.truncate(general);
-        const QString trimmed = raw.trimmed();
+        const QStringView trimmed = raw.trimmed();
         if (trimmed.isEmpty()) {
             omitida(linea, QStringLiteral("es una pregunta de redacción, sin respuestas"));
             return;
@@ -196,40 +204,35 @@ private:
             return;
         }
         const qsizetype hash = buscar(trimmed, u"#");
-        const QString first = (hash < 0 ? trimmed : trimmed.left(hash)).trimmed().toUpper();
+        const QString first
+            = (hash < 0 ? trimmed : trimmed.left(hash)).trimmed().toString().toUpper();
         if (first == QLatin1String("T") || first == QLatin1String("F")
             || first == QLatin1String("TRUE") || first == QLatin1String("FALSE")) {
             omitida(linea, QStringLiteral("es una pregunta de verdadero o falso"));
             return;
         }
-        QList<Respuesta> answers;
-        qsizetype i = 0;
-        QString leading;
-        for (; i < raw.size(); ++i) {
+        QVarLengthArray<Respuesta, 8> answers;
+        qsizetype start = 0; // where the text being read began
+        QStringView leading = raw;
+        const auto close = [&](qsizetype end) {
+            if (answers.isEmpty())
+                leading = raw.sliced(0, end);
+            else
+                answers.back().texto = raw.sliced(start, end - start);
+        };
+        for (qsizetype i = 0; i < raw.size(); ++i) {
             const QChar c = raw[i];
             if (c == QLatin1Char('\\')) {
-                if (answers.isEmpty())
-                    leading += c;
-                else
-                    answers.last().texto += c;
-                if (i + 1 < raw.size()) {
-                    ++i;
-                    if (answers.isEmpty())
-                        leading += raw[i];
-                    else
-                        answers.last().texto += raw[i];
-                }
+                ++i;
                 continue;
             }
             if (c == QLatin1Char('=') || c == QLatin1Char('~')) {
-                answers << Respuesta { c == QLatin1Char('='), std::nullopt, {} };
-                continue;
+                close(i);
+                answers.append(Respuesta { c == QLatin1Char('='), std::nullopt, {} });
+                start = i + 1;
             }
-            if (answers.isEmpty())
-                leading += c;
-            else
-                answers.last().texto += c;
         }
+        close(raw.size());
         if (!leading.trimmed().isEmpty()) {
             problema(linea,
                 QStringLiteral("en las respuestas, «%1» no va tras un «=» (la correcta) ni tras "
@@ -243,25 +246,25 @@ private:
         int rights = 0;
         QStringList texts;
         for (Respuesta &answer : answers) {
-            QString body = answer.texto;
+            QStringView body = answer.texto;
             if (buscar(body, u"->") >= 0) {
                 omitida(linea, QStringLiteral("es una pregunta de emparejar"));
                 return;
             }
-            const QString lead = body.trimmed();
+            const QStringView lead = body.trimmed();
             if (lead.startsWith(QLatin1Char('%'))) {
                 const qsizetype end = lead.indexOf(QLatin1Char('%'), 1);
                 bool ok = false;
-                const double weight = end < 0 ? 0 : lead.mid(1, end - 1).toDouble(&ok);
+                const double weight = end < 0 ? 0 : lead.sliced(1, end - 1).toDouble(&ok);
                 if (!ok) {
                     problema(linea,
                         QStringLiteral("el peso «%1» de una respuesta no es un número entre "
                                        "signos %")
-                            .arg(lead.left(end < 0 ? 20 : end + 1)));
+                            .arg(lead.left(end < 0 ? 20 : end + 1).toString()));
                     return;
                 }
                 answer.peso = weight;
-                body = lead.mid(end + 1);
+                body = lead.sliced(end + 1);
             }
             const qsizetype feedback = buscar(body, u"#");
             if (feedback >= 0)

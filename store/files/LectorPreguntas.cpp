@@ -89,8 +89,10 @@ QString LectorPreguntas::texto()
             m_avisos << QStringLiteral("se ha leído como Windows-1252, porque no está en UTF-8");
         }
     }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     return text;
 }
 
@@ -131,17 +133,22 @@ void LectorPreguntas::pregunta(int linea, const QString &enunciado, const QStrin
     }
     // The category's last part names the topic; a part that is a group's name, the group
     // ("$course$/top/GEO/Grupo 3", as the export writes it).
-    const QStringList parts = categoria.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString tema;
-    QString grupo;
-    for (const QString &part : parts) {
-        const QString name = part.trimmed();
-        if (store::GrupoPregunta().contains(name))
-            grupo = name;
-        else if (!name.isEmpty() && !name.startsWith(QLatin1Char('$'))
-            && name != QLatin1String("top"))
-            tema = name; // "$course$" and Moodle's "top" are the bank's own, no topic
+    if (categoria != m_categoria || m_primeraCategoria) {
+        m_primeraCategoria = false;
+        m_categoria = categoria;
+        m_tema.clear();
+        m_grupo.clear();
+        for (const QString &part : categoria.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const QString name = part.trimmed();
+            if (store::GrupoPregunta().contains(name))
+                m_grupo = name;
+            else if (!name.isEmpty() && !name.startsWith(QLatin1Char('$'))
+                && name != QLatin1String("top"))
+                m_tema = name; // "$course$" and Moodle's "top" are the bank's own, no topic
+        }
     }
+    const QString &tema = m_tema;
+    const QString &grupo = m_grupo;
     m_fila.clear();
     m_campos.clear();
     const std::array<const QString *, 7> fields

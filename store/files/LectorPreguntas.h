@@ -54,6 +54,11 @@ private:
     const std::function<void(const Fila &)> *m_porFila = nullptr;
     QByteArray m_fila;
     std::vector<std::pair<qsizetype, qsizetype>> m_campos;
+    // The last category met, and the topic and group it names.
+    bool m_primeraCategoria = true;
+    QString m_categoria;
+    QString m_tema;
+    QString m_grupo;
 };
 
 // The readers, by format.

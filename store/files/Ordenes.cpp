@@ -250,13 +250,7 @@ void ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivo
             return;
         }
         const QString &destino = archivos.first();
-        if (settings.isSqlite())
-            rehusarPropia(destino, settings.database);
-        exportarA(destino, [&](QFileDevice &out) {
-            catalogo::exportar(
-                db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); },
-                opcionesOrden.exportacion);
-        });
+        exportarCatalogo(db, settings, destino, opcionesOrden.exportacion);
         // The status goes apart from the file, which may be going to standard output.
         result.errores
             << QStringLiteral("Catálogo exportado a %1.").arg(QDir::toNativeSeparators(destino));
@@ -272,6 +266,17 @@ void ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivo
 }
 
 } // namespace
+
+void exportarCatalogo(const QSqlDatabase &db, const ConnectionSettings &settings,
+    const QString &destino, const catalogo::OpcionesExportacion &opciones)
+{
+    if (settings.isSqlite())
+        rehusarPropia(destino, settings.database);
+    exportarA(destino, [&](QFileDevice &out) {
+        catalogo::exportar(
+            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, opciones);
+    });
+}
 
 bool esImportacion(const QString &orden)
 {

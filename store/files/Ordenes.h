@@ -40,4 +40,9 @@ struct ResultadoOrden {
 [[nodiscard]] ResultadoOrden ejecutarOrden(const QStringList &arguments,
     const ConnectionSettings &given, const OpcionesOrden &opciones = {});
 
+// Writes the catalogue of db (reached with settings) to destino, which is replaced only once
+// the new file is whole; never into the SQLite file it comes from. Throws StoreError.
+void exportarCatalogo(const QSqlDatabase &db, const ConnectionSettings &settings,
+    const QString &destino, const catalogo::OpcionesExportacion &opciones);
+
 } // namespace store
