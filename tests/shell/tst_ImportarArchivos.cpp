@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
@@ -507,6 +509,11 @@ void tst_ImportarArchivos::menuImportsABankAndExportsTheCatalogue()
         db.addTopic(QStringLiteral("MUS"), QStringLiteral("Música"));
     });
     TFormPrincipal &principal = *frame.principal;
+    // Qt's own dialogs speak Spanish in the program, as here.
+    QTranslator spanish;
+    if (spanish.load(
+            QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&spanish);
     // After the menu's last group: a separator, then the two new entries; the popup keeps six.
     const QList<QAction *> menu = principal.menuSabelot()->actions();
     QCOMPARE(menu.size(), 9);
