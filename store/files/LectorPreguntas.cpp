@@ -40,6 +40,8 @@ LectorPreguntas::LectorPreguntas(QIODevice &device, const OpcionesLectura &opcio
 bool LectorPreguntas::leer(
     const std::function<void(const Fila &)> &porFila, const std::function<bool(qint64)> &pedazo)
 {
+    if (!m_device.isSequential() && m_device.size() > 0)
+        m_bytes.reserve(m_device.size() - m_device.pos());
     for (;;) {
         QByteArray piece(Pedazo, Qt::Uninitialized);
         const qint64 got = m_device.read(piece.data(), Pedazo);

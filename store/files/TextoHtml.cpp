@@ -83,6 +83,11 @@ void anadir(QString &out, char32_t code)
 TextoPlano htmlATexto(const QString &html)
 {
     TextoPlano result;
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&'))
+        && !html.contains(QLatin1Char('\n'))) {
+        result.texto = html.simplified(); // no markup: only the blanks to run together
+        return result;
+    }
     QString out;
     out.reserve(html.size());
     const qsizetype n = html.size();

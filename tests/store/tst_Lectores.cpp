@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace store::catalogo;
 using testsupport::TestDatabase;
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void badBlocksAreRefusedWithTheirLines();
     void theFormatIsToldByContentAndName_data();
     void theFormatIsToldByContentAndName();
+    void aLargeMoodleFileReadsAsAWholeOne_data();
+    void aLargeMoodleFileReadsAsAWholeOne();
     void exportForMoodleComesBackTheSame_data();
     void exportForMoodleComesBackTheSame();
     void exportForASpanishSpreadsheet();
@@ -255,6 +258,86 @@ void tst_Lectores::theFormatIsToldByContentAndName()
     opciones.tema = QStringLiteral("GEO");
     opciones.grupo = QStringLiteral("Grupo 2");
     QCOMPARE(importar(db, { { name, source.readAll() } }, opciones).preguntas, stored);
+}
+
+void tst_Lectores::aLargeMoodleFileReadsAsAWholeOne_data()
+{
+    QTest::addColumn<bool>("trap"); // every text holds "<question" in a CDATA section
+    QTest::addColumn<int>("broken"); // the question with a bare "&"; -1 none
+    QTest::newRow("plain") << false << -1;
+    QTest::newRow("<question inside the texts") << true << -1;
+    QTest::newRow("a fault near the end") << false << 9000;
+    QTest::newRow("a fault near the start, <question inside") << true << 40;
+}
+
+void tst_Lectores::aLargeMoodleFileReadsAsAWholeOne()
+{
+    QFETCH(bool, trap);
+    QFETCH(int, broken);
+    // Large enough to be read in pieces at the same time.
+    constexpr int Questions = 10000;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<!-- un banco -->\n";
+    int line = 4;
+    QStringList omitted;
+    int stored = 0;
+    for (int i = 0; i < Questions; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i % 1000 == 0) {
+            xml += "  <question type=\"category\">\n    <category><text>$course$/top/"
+                + QByteArray(i % 2000 == 0 ? "GEO" : "Música") + "</text></category>\n"
+                + "  </question>\n";
+            line += 3;
+        }
+        const bool other = i % 500 == 7;
+        if (other)
+            omitted << QStringLiteral("%1:es una pregunta de tipo «truefalse»").arg(line);
+        else
+            ++stored;
+        xml += "  <question type=\"" + QByteArray(other ? "truefalse" : "multichoice")
+            + "\">\n    <questiontext format=\"html\">\n      <text><![CDATA[<p>Pregunta " + n
+            + (trap ? " <question type=\"multichoice\"> y <!-- sin fin" : "")
+            + "</p>]]></text>\n    </questiontext>\n";
+        xml += "    <single>true</single>\n";
+        xml += "    <answer fraction=\"100\"><text>Sí " + QByteArray(i == broken ? "& " : "") + n
+            + "</text></answer>\n" + "    <answer fraction=\"0\"><text>No</text></answer>\n"
+            + "    <answer fraction=\"0\"><text>Quizá</text></answer>\n  </question>\n";
+        line += 9;
+    }
+    xml += "</quiz>\n";
+    QVERIFY(xml.size() > (1 << 20));
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    test.addTopic(QStringLiteral("MUS"), QStringLiteral("Música"));
+    QSqlDatabase db = test.checker();
+    Opciones opciones;
+    opciones.grupo = QStringLiteral("Grupo 1");
+    if (broken < 0) {
+        const Resumen resumen = importar(db, { { QStringLiteral("grande.xml"), xml } }, opciones);
+        QCOMPARE(resumen.preguntas, stored);
+        QCOMPARE(lineas(resumen.omitidas).size(), omitted.size());
+        for (qsizetype i = 0; i < omitted.size(); ++i)
+            QVERIFY2(lineas(resumen.omitidas)[i].startsWith(omitted[i]),
+                qPrintable(lineas(resumen.omitidas)[i]));
+        QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Tema = ?"),
+                         { QStringLiteral("MUS") })
+                     .toInt(),
+            stored / 2);
+        return;
+    }
+    // The fault where Qt's reader of the whole file finds it.
+    QXmlStreamReader whole(xml);
+    while (!whole.atEnd())
+        whole.readNext();
+    QVERIFY(whole.hasError());
+    try {
+        importar(db, { { QStringLiteral("grande.xml"), xml } }, opciones);
+        QFAIL("imported a file that is not well formed");
+    } catch (const ImportError &error) {
+        QCOMPARE(error.problemas().size(), 1);
+        QCOMPARE(error.problemas().first().linea, static_cast<int>(whole.lineNumber()));
+        QCOMPARE(error.problemas().first().columna, static_cast<int>(whole.columnNumber()));
+    }
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
 }
 
 void tst_Lectores::exportForMoodleComesBackTheSame_data()
