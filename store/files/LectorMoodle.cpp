@@ -8,10 +8,10 @@
 // default.
 //
 // A large file is cut between its <question> elements into pieces that are read at the same
-// time, each by a QXmlStreamReader of its own on a thread of its own; the questions are then
-// handed over in the file's order. A file a piece of which is not well formed, or one that
-// declares an encoding or a document type, is read again whole, so that what is said of it is
-// what a reader of the whole file says.
+// time, each by a QXmlStreamReader of its own on a thread of its own; the questions are handed
+// over in the file's order. From a piece that does not read whole on, the rest of the file goes
+// to one reader, so that a fault is said where a reader of the whole file says it; a file that
+// declares an encoding or a document type is read whole from the start.
 #include "LectorPreguntas.h"
 #include "TextoHtml.h"
 
