@@ -145,7 +145,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Lee los ajustes de <archivo> en lugar del archivo de ajustes del usuario."),
         QStringLiteral("archivo"));
     const QCommandLineOption importar(QStringLiteral("importar"),
-        QStringLiteral("Abre el programa y ofrece importar los archivos CSV que se nombran."));
+        QStringLiteral("Abre el programa y ofrece importar los archivos que se nombran (CSV, "
+                       "GIFT, Aiken o Moodle XML)."));
     const QCommandLineOption separador(QStringLiteral("separador"),
         QStringLiteral("Separador de los archivos que se importan: «,», «;» o «tab» (si no, se "
                        "reconoce en la cabecera)."),
