@@ -2,10 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Catalogo.h"
 
-#include "Comprobaciones.h"
-#include "Escritores.h"
-#include "Huellas.h"
-#include "Lector.h"
+#include "Importacion.h"
 #include "store/connection/Schema.h"
 #include "store/connection/Sql.h"
 #include "store/connection/SqliteNativo.h"
@@ -37,69 +34,7 @@ namespace store::catalogo {
 
 namespace {
 
-// The columns an import knows, in this order.
-enum Columna {
-    CTipo,
-    CID,
-    CNombre,
-    CNota,
-    CPregunta,
-    CRespuestaValida,
-    CRespuesta1,
-    CRespuesta2,
-    CRespuesta3,
-    CTema,
-    CGrupo,
-    CJugador,
-    CActivo,
-    CPuntuacion,
-    Columnas
-};
-
-const QStringList &nombresColumnas()
-{
-    static const QStringList names
-        = { QStringLiteral("Tipo"), QStringLiteral("ID"), QStringLiteral("Nombre"),
-              QStringLiteral("Nota"), QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
-              QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
-              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo"),
-              QStringLiteral("Jugador"), QStringLiteral("Activo"), QStringLiteral("Puntuacion") };
-    return names;
-}
-
-constexpr std::array<Columna, 7> ColumnasPregunta
-    = { CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema, CGrupo };
-
-// At most this many problems are kept for the list; the rest are only counted.
-constexpr qsizetype ProblemasGuardados = 100000;
-
-QString texto(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
-
-QString citado(QByteArrayView bytes) { return QStringLiteral("«%1»").arg(visible(texto(bytes))); }
-
-// The widths the tables' field definitions give.
-const int AnchoIdTema = schema::fieldSize(schema::temaFields(), QStringLiteral("ID"));
-const int AnchoNombreTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nombre"));
-const int AnchoNotaTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nota"));
-const int AnchoJugador = schema::fieldSize(schema::jugadorFields(), QStringLiteral("Jugador"));
-
-struct Fuente {
-    QString nombre;
-    QIODevice *device = nullptr;
-};
-
-// Where a topic was defined: a line of one of the files, or the database (archivo -1).
-struct TemaVisto {
-    QByteArray nombre;
-    QByteArray nota;
-    int archivo = -1;
-    int linea = 0;
-};
-
-struct Lugar {
-    int archivo;
-    int linea;
-};
+using namespace detalle;
 
 // A file that cannot be read, as a problem of that file.
 std::optional<Problema> abrir(QFile &file, const QString &ruta)
@@ -112,711 +47,381 @@ std::optional<Problema> abrir(QFile &file, const QString &ruta)
     return std::nullopt;
 }
 
-// Leaves the file being read: its header cannot be used.
-struct CabeceraMala { };
+} // namespace
 
-class Importacion final {
-public:
-    Importacion(QSqlDatabase &db, const Opciones &opciones)
-        : m_db(db)
-        , m_opciones(opciones)
-        , m_temaPorDefecto(opciones.tema.trimmed().toUtf8())
-        , m_grupoPorDefecto(opciones.grupo.trimmed().toUtf8())
-    {
+namespace detalle {
+
+Importacion::Importacion(QSqlDatabase &db, const Opciones &opciones)
+    : m_db(db)
+    , m_opciones(opciones)
+    , m_temaPorDefecto(opciones.tema.trimmed().toUtf8())
+    , m_grupoPorDefecto(opciones.grupo.trimmed().toUtf8())
+{
+}
+
+Resumen Importacion::ejecutar(const QList<Fuente> &fuentes, const QList<Problema> &problemas)
+{
+    m_problemas = problemas;
+    m_totalProblemas = problemas.size();
+    for (const Fuente &fuente : fuentes) {
+        m_nombres << fuente.nombre;
+        m_total += std::max<qint64>(fuente.device->size(), 0);
     }
-
-    // problemas: those of the files that could not be opened; the rest are still checked.
-    Resumen ejecutar(const QList<Fuente> &fuentes, const QList<Problema> &problemas = {})
-    {
-        m_problemas = problemas;
-        m_totalProblemas = problemas.size();
-        for (const Fuente &fuente : fuentes) {
-            m_nombres << fuente.nombre;
-            m_total += std::max<qint64>(fuente.device->size(), 0);
-        }
-        try {
-            if (m_opciones.escribir && m_totalProblemas == 0)
-                empezar();
-            cargarGuardados();
-            for (int i = 0; i < fuentes.size(); ++i)
-                archivo(i, *fuentes[i].device);
-            temasQueFaltan();
-            if (m_totalProblemas > 0)
-                throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
-            if (m_escritor) {
-                m_escritor->terminar();
-                m_escritor.reset();
-                if (m_opciones.antesDeGuardar)
-                    m_opciones.antesDeGuardar();
-                if (!sql::commit(m_db)) {
-                    const QString error = sql::errorText(m_db.lastError());
-                    sql::rollback(m_db);
-                    m_transaccion = false;
-                    throw DatabaseError(error);
-                }
+    try {
+        if (m_opciones.escribir && m_totalProblemas == 0)
+            empezar();
+        cargarGuardados();
+        for (int i = 0; i < fuentes.size(); ++i)
+            archivo(i, *fuentes[i].device);
+        temasQueFaltan();
+        if (m_totalProblemas > 0)
+            throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
+        if (m_escritor) {
+            m_escritor->terminar();
+            m_escritor.reset();
+            if (m_opciones.antesDeGuardar)
+                m_opciones.antesDeGuardar();
+            if (!sql::commit(m_db)) {
+                const QString error = sql::errorText(m_db.lastError());
+                sql::rollback(m_db);
                 m_transaccion = false;
+                throw DatabaseError(error);
             }
-        } catch (...) {
-            abandonar();
-            throw;
-        }
-        return m_resumen;
-    }
-
-private:
-    void empezar()
-    {
-        // SQLite takes the write lock at once, so that no other writer can come between the
-        // rows read here and the rows stored.
-        if (sqliteDe(m_db))
-            sql::run(m_db, QStringLiteral("begin immediate"));
-        else if (!sql::transaction(m_db))
-            throw DatabaseError(sql::errorText(m_db.lastError()));
-        m_transaccion = true;
-        m_escritor = escritorPara(m_db);
-    }
-
-    void abandonar()
-    {
-        m_escritor.reset();
-        if (m_transaccion) {
-            sql::rollback(m_db);
             m_transaccion = false;
         }
+    } catch (...) {
+        abandonar();
+        throw;
     }
+    return m_resumen;
+}
 
-    void seguir(qint64 hecho)
-    {
-        if (m_opciones.progreso && !m_opciones.progreso(hecho, m_total))
-            throw ImportCancelled();
+void Importacion::empezar()
+{
+    // SQLite takes the write lock at once, so that no other writer can come between the
+    // rows read here and the rows stored.
+    if (sqliteDe(m_db))
+        sql::run(m_db, QStringLiteral("begin immediate"));
+    else if (!sql::transaction(m_db))
+        throw DatabaseError(sql::errorText(m_db.lastError()));
+    m_transaccion = true;
+    m_escritor = escritorPara(m_db);
+}
+
+void Importacion::abandonar()
+{
+    m_escritor.reset();
+    if (m_transaccion) {
+        sql::rollback(m_db);
+        m_transaccion = false;
     }
+}
 
-    void cargarGuardados()
-    {
-        QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
-        while (sql::next(temas)) {
-            ++m_temasGuardados;
-            m_temas.insert(temas.value(0).toString().toUtf8(),
-                TemaVisto {
-                    temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
-        }
-        temas.finish();
-        QSqlQuery jugadores
-            = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
-        while (sql::next(jugadores))
-            m_jugadores.insert(claveJugador(
-                jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
-        jugadores.finish();
+void Importacion::seguir(qint64 hecho)
+{
+    if (m_opciones.progreso && !m_opciones.progreso(hecho, m_total))
+        throw ImportCancelled();
+}
 
-        qint64 rows = 0;
-        if (sqlite3 *native = sqliteDe(m_db)) {
-            Sentencia query(native,
-                "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, "
-                "Grupo from pregunta");
-            while (query.fila()) {
-                Campos7 campos;
-                for (int i = 0; i < 7; ++i)
-                    campos[static_cast<size_t>(i)] = query.columna(i);
-                m_huellas.insertar(m_huella(campos));
-                if (++rows % 65536 == 0)
-                    seguir(0);
-            }
-            return;
-        }
-        QSqlQuery preguntas = sql::run(m_db,
-            QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
-                           "Tema, Grupo from pregunta"));
-        std::array<QByteArray, 7> values;
-        while (sql::next(preguntas)) {
+void Importacion::cargarGuardados()
+{
+    QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
+    while (sql::next(temas)) {
+        ++m_temasGuardados;
+        m_temas.insert(temas.value(0).toString().toUtf8(),
+            TemaVisto { temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
+    }
+    temas.finish();
+    QSqlQuery jugadores = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
+    while (sql::next(jugadores))
+        m_jugadores.insert(
+            claveJugador(jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
+    jugadores.finish();
+
+    qint64 rows = 0;
+    if (sqlite3 *native = sqliteDe(m_db)) {
+        Sentencia query(native,
+            "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, "
+            "Grupo from pregunta");
+        while (query.fila()) {
             Campos7 campos;
-            for (int i = 0; i < 7; ++i) {
-                values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
-                campos[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
-            }
+            for (int i = 0; i < 7; ++i)
+                campos[static_cast<size_t>(i)] = query.columna(i);
             m_huellas.insertar(m_huella(campos));
             if (++rows % 65536 == 0)
                 seguir(0);
         }
+        return;
     }
-
-    // The ID of the topic with this name (in any case); empty when there is none.
-    QByteArray idPorNombre(QByteArrayView nombre)
-    {
-        if (m_idsPorNombre.size() != m_temas.size()) {
-            m_idsPorNombre.clear();
-            for (auto it = m_temas.constBegin(); it != m_temas.constEnd(); ++it)
-                m_idsPorNombre.insert(texto(it->nombre).toCaseFolded(), it.key());
-        }
-        return m_idsPorNombre.value(texto(nombre).trimmed().toCaseFolded());
-    }
-
-    static QByteArray claveJugador(QByteArrayView nombre, qint64 puntuacion)
-    {
-        return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
-    }
-
-    void problema(int linea, const QString &motivo, int columna = 0)
-    {
-        // The first bad row undoes what was stored; the rest is only checked.
-        abandonar();
-        if (m_problemas.size() < ProblemasGuardados)
-            m_problemas << Problema { m_nombres[m_archivo], linea, motivo, columna };
-        ++m_totalProblemas;
-    }
-
-    void diferencia(const QString &value, const QString &closest)
-    {
-        ++m_diferencias;
-        if (value != closest && value.trimmed() == closest.trimmed())
-            ++m_soloBlancos;
-    }
-
-    void archivo(int index, QIODevice &device)
-    {
-        m_archivo = index;
-        m_cabecera = true;
-        m_titulo.reset();
-        m_primeraFila = 0;
-        const qint64 before = m_hecho;
-        std::unique_ptr<Lector> lector;
-        try {
-            lector = elegirLector(m_nombres[index], device, m_opciones.lectura);
-        } catch (const ErrorLectura &error) {
-            problema(error.linea, error.motivo, error.columna);
-            m_hecho = before + std::max<qint64>(device.size(), 0);
-            return;
-        }
-        m_lector = lector.get();
-        lector->avisador.problema
-            = [this](int linea, const QString &motivo) { problema(linea, motivo); };
-        lector->avisador.omitida = [this](int linea, const QString &motivo) {
-            m_resumen.omitidas << Problema { m_nombres[m_archivo], linea, motivo };
-        };
-        lector->avisador.nota = [this](int linea, const QString &motivo) {
-            m_resumen.avisos << Problema { m_nombres[m_archivo], linea, motivo }.texto();
-        };
-        bool leido = true;
-        try {
-            if (!lector->leer([this](const Fila &fila) { this->fila(fila); },
-                    [this, before](qint64 read) {
-                        m_hecho = before + read;
-                        if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
-                            return false;
-                        return true;
-                    }))
-                throw ImportCancelled();
-        } catch (const ErrorLectura &error) {
-            problema(error.linea, error.motivo, error.columna);
-            leido = false;
-        } catch (const CabeceraMala &) {
-        }
-        if (m_cabecera && leido && m_titulo)
-            problema(m_titulo->first,
-                QStringLiteral("la cabecera no nombra las columnas de temas, de preguntas ni de "
-                               "jugadores, y no hay otra fila debajo"));
-        else if (m_cabecera && leido)
-            problema(1, QStringLiteral("el archivo está vacío"));
-        for (const QString &aviso : lector->avisos())
-            m_resumen.avisos << QStringLiteral("%1 %2").arg(m_nombres[index], aviso);
-        m_lector = nullptr;
-        m_hecho = before + std::max<qint64>(device.size(), 0);
-    }
-
-    // The first row's cells that hold text, for a title row above the header.
-    static QString titulo(const Fila &fila)
-    {
-        QStringList cells;
-        for (int i = 0; i < fila.size(); ++i) {
-            const QString cell = texto(fila.campo(i)).trimmed();
-            if (!cell.isEmpty())
-                cells << cell;
-        }
-        return cells.join(QLatin1Char(' '));
-    }
-
-    void cabecera(const Fila &fila)
-    {
-        m_cabecera = false;
-        m_ancho = fila.size();
-        m_columna.fill(-1);
-        bool good = true;
-        QList<std::pair<int, QString>> unknown;
-        for (int i = 0; i < fila.size(); ++i) {
-            const QString name = texto(fila.campo(i)).trimmed();
-            qsizetype known = -1;
-            for (qsizetype c = 0; c < Columnas && known < 0; ++c) {
-                if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
-                    known = c;
-            }
-            if (known < 0) {
-                if (!name.isEmpty())
-                    unknown << std::pair { i, name };
-                continue;
-            }
-            int &at = m_columna[static_cast<size_t>(known)];
-            if (at >= 0) {
-                problema(1,
-                    QStringLiteral("la columna %1 está dos veces en la cabecera (columnas %2 y %3)")
-                        .arg(nombresColumnas()[known])
-                        .arg(at + 1)
-                        .arg(i + 1));
-                good = false;
-                continue;
-            }
-            at = i;
-        }
-        const auto has = [&](Columna c) { return m_columna[c] >= 0; };
-        QList<Columna> required;
-        if (has(CTipo)) {
-            m_tipo = Tipo::Mixto;
-            for (int c = CTipo; c <= CGrupo; ++c)
-                required << static_cast<Columna>(c);
-        } else if (has(CPregunta)) {
-            m_tipo = Tipo::Preguntas;
-            required = QList<Columna>(ColumnasPregunta.begin(), ColumnasPregunta.end());
-        } else if (has(CID)) {
-            m_tipo = Tipo::Temas;
-            required = { CID, CNombre };
-        } else if (has(CJugador)) {
-            m_tipo = Tipo::Jugadores;
-            required = { CJugador }; // without Activo every player plays
-        } else if (!m_titulo && fila.linea == m_primeraFila) {
-            // A title above the header, as a teacher's sheet often has: the next row may be
-            // the header.
-            m_titulo = std::pair { fila.linea, titulo(fila) };
-            m_cabecera = true;
-            return;
-        } else {
-            problema(m_titulo ? m_titulo->first : fila.linea,
-                QStringLiteral(
-                    "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
-                    "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)%1")
-                    .arg(m_lector->comoSeLeyo()));
-            throw CabeceraMala {};
-        }
-        for (const Columna c : std::as_const(required)) {
-            if (!has(c)) {
-                problema(
-                    fila.linea, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
-                good = false;
-            }
-        }
-        if (!good)
-            throw CabeceraMala {};
-        if (m_titulo)
-            m_resumen.avisos << QStringLiteral("%1: la línea %2 («%3») es un título y no se ha "
-                                               "importado; la cabecera es la línea %4")
-                                    .arg(m_nombres[m_archivo])
-                                    .arg(m_titulo->first)
-                                    .arg(visible(m_titulo->second.left(60)))
-                                    .arg(fila.linea);
-        // Known columns another kind of file uses go unused here too.
-        QList<Columna> usadas = required;
-        if (m_tipo == Tipo::Temas)
-            usadas << CNota;
-        else if (m_tipo == Tipo::Jugadores)
-            usadas << CActivo << CPuntuacion;
-        for (int c = 0; c < Columnas; ++c) {
-            if (has(static_cast<Columna>(c)) && !usadas.contains(static_cast<Columna>(c)))
-                unknown << std::pair { m_columna[static_cast<size_t>(c)], nombresColumnas()[c] };
-        }
-        std::sort(unknown.begin(), unknown.end());
-        if (!unknown.isEmpty()) {
-            QStringList names;
-            for (const auto &[at, name] : std::as_const(unknown))
-                names << visible(name);
-            m_resumen.avisos << QStringLiteral("%1: Columnas que no se usan: %2")
-                                    .arg(m_nombres[m_archivo], names.join(QStringLiteral(", ")));
-        }
-    }
-
-    void fila(const Fila &fila)
-    {
-        if (m_cabecera) {
-            if (m_primeraFila == 0)
-                m_primeraFila = fila.linea;
-            cabecera(fila);
-            return;
-        }
-        bool empty = true;
-        for (int i = 0; i < fila.size() && empty; ++i)
-            empty = fila.campo(i).isEmpty();
-        if (empty)
-            return;
-        if (fila.size() < m_ancho) {
-            QString missing;
-            for (int c = 0; c < Columnas; ++c) {
-                if (m_columna[static_cast<size_t>(c)] == fila.size())
-                    missing = nombresColumnas()[c];
-            }
-            problema(fila.linea,
-                QStringLiteral("falta la columna %1 (la fila tiene %2 y la cabecera %3)")
-                    .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing,
-                        cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")),
-                        QString::number(m_ancho)));
-            return;
-        }
-        if (fila.size() > m_ancho) {
-            problema(fila.linea,
-                QStringLiteral("la fila tiene %1 y la cabecera solo %2")
-                    .arg(cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")))
-                    .arg(m_ancho));
-            return;
-        }
-        m_fila = &fila;
-        switch (m_tipo) {
-        case Tipo::Temas:
-            tema();
-            break;
-        case Tipo::Preguntas:
-            pregunta();
-            break;
-        case Tipo::Jugadores:
-            jugador();
-            break;
-        case Tipo::Mixto: {
-            const QString tipo = texto(valor(CTipo)).trimmed();
-            if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0)
-                tema();
-            else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0)
-                pregunta();
-            else
-                problema(fila.linea,
-                    QStringLiteral("el tipo %1 no es ni Tema ni Pregunta")
-                        .arg(citado(valor(CTipo))));
-            break;
-        }
-        }
-    }
-
-    [[nodiscard]] QByteArrayView valor(Columna c) const
-    {
-        return m_fila->campo(m_columna[static_cast<size_t>(c)]);
-    }
-
-    // PostgreSQL cannot keep U+0000, and its ODBC driver cuts the text there without a word.
-    bool sinNulos(std::initializer_list<Columna> columns)
-    {
-        for (const Columna c : columns) {
-            const QByteArrayView value = valor(c);
-            if (!value.isEmpty()
-                && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
-                problema(m_fila->linea,
-                    QStringLiteral("el campo «%1» no admite el carácter nulo (U+0000)")
-                        .arg(nombresColumnas()[c]));
-                return false;
-            }
-        }
-        return true;
-    }
-
-    QString lugar(const TemaVisto &tema) const
-    {
-        if (tema.archivo < 0)
-            return QStringLiteral("ya está en la base de datos");
-        if (tema.archivo == m_archivo)
-            return QStringLiteral("ya aparece en la línea %1").arg(tema.linea);
-        return QStringLiteral("ya aparece en la línea %1 de %2")
-            .arg(tema.linea)
-            .arg(m_nombres[tema.archivo]);
-    }
-
-    void tema()
-    {
-        if (!sinNulos({ CID, CNombre, CNota }))
-            return;
-        const QByteArrayView id = valor(CID);
-        const QByteArrayView nombre = valor(CNombre);
-        const QByteArrayView nota = valor(CNota);
-        const int linea = m_fila->linea;
-        if (id.isEmpty()) {
-            problema(linea, QStringLiteral("el tema no tiene ID"));
-            return;
-        }
-        if (anchura(id) > AnchoIdTema) {
-            problema(linea,
-                QStringLiteral("el ID del tema %1 tiene más de %2 caracteres")
-                    .arg(citado(id))
-                    .arg(AnchoIdTema));
-            return;
-        }
-        const auto seen = m_temas.constFind(id.toByteArray());
-        if (seen != m_temas.constEnd()) {
-            if (seen->nombre == nombre && seen->nota == nota) {
-                ++m_resumen.temasRepetidos;
-                return;
-            }
-            problema(linea,
-                QStringLiteral("el tema %1 %2 con otro contenido: allí %3, %4; aquí %5, %6")
-                    .arg(citado(id), lugar(*seen), citado(seen->nombre), citado(seen->nota),
-                        citado(nombre), citado(nota)));
-            return;
-        }
-        if (anchura(nombre) > AnchoNombreTema || anchura(nota) > AnchoNotaTema) {
-            problema(linea,
-                QStringLiteral("el nombre o la nota del tema %1 tiene más de %2 caracteres")
-                    .arg(citado(id))
-                    .arg(std::max(AnchoNombreTema, AnchoNotaTema)));
-            return;
-        }
-        m_temas.insert(id.toByteArray(),
-            TemaVisto { nombre.toByteArray(), nota.toByteArray(), m_archivo, linea });
-        if (m_escritor)
-            m_escritor->tema(id, nombre, nota);
-        ++m_resumen.temas;
-    }
-
-    void pregunta()
-    {
+    QSqlQuery preguntas = sql::run(m_db,
+        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
+                       "Tema, Grupo from pregunta"));
+    std::array<QByteArray, 7> values;
+    while (sql::next(preguntas)) {
         Campos7 campos;
-        for (size_t i = 0; i < ColumnasPregunta.size(); ++i)
-            campos[i] = valor(ColumnasPregunta[i]);
-        if (!sinNulos({ CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema,
-                CGrupo }))
-            return;
-        // What the file leaves out, the import's options give.
-        bool porNombre = m_lector && m_lector->temaPorNombre();
-        if (campos[5].isEmpty() && !m_temaPorDefecto.isEmpty()) {
-            campos[5] = m_temaPorDefecto;
-            porNombre = true;
+        for (int i = 0; i < 7; ++i) {
+            values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
+            campos[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
         }
-        if (campos[6].isEmpty())
-            campos[6] = m_grupoPorDefecto;
-        if (porNombre && !campos[5].isEmpty() && campos[5] != QByteArrayView(m_ultimoTema)
-            && !m_temas.contains(campos[5].toByteArray())) {
-            // A category names a topic by its ID or, failing that, by its name.
-            m_temaHallado = idPorNombre(campos[5]);
-            if (!m_temaHallado.isEmpty())
-                campos[5] = m_temaHallado;
-        }
-        // A row already stored, or met before in these files, is left out whatever it holds.
-        if (!m_huellas.insertar(m_huella(campos))) {
-            ++m_resumen.preguntasRepetidas;
-            return;
-        }
-        const int linea = m_fila->linea;
-        const QByteArrayView valida = campos[1];
-        if (campos[0].isEmpty()) {
-            problema(linea, QStringLiteral("la pregunta está vacía"));
-            return;
-        }
-        if (!tieneAcierto(valida, campos[2], campos[3], campos[4])) {
-            const QString value = texto(valida);
-            const QStringList options = { texto(campos[2]), texto(campos[3]), texto(campos[4]) };
-            const qsizetype closest = masParecida(value, options);
-            diferencia(value, options[closest]);
-            problema(linea,
-                QStringLiteral("la respuesta válida «%1» no es igual a ninguna de las tres "
-                               "opciones; la más parecida es «%2» (opción %3)")
-                    .arg(visible(value), visible(options[closest]),
-                        QString(QLatin1Char(static_cast<char>('A' + closest)))));
-            return;
-        }
-        const QByteArrayView grupo = campos[6];
-        const QStringList &groups = GrupoPregunta();
-        static const QList<QByteArray> groupBytes = [] {
-            QList<QByteArray> list;
-            for (const QString &g : GrupoPregunta())
-                list << g.toUtf8();
-            return list;
-        }();
-        if (std::none_of(groupBytes.begin(), groupBytes.end(),
-                [&](const QByteArray &g) { return grupo == QByteArrayView(g); })) {
-            const QString value = texto(grupo);
-            if (value.isEmpty()) {
-                problema(linea,
-                    m_lector && m_lector->temaPorNombre()
-                        ? QStringLiteral("la pregunta no tiene grupo: un archivo %1 no lo dice; "
-                                         "elígelo al importar (van de «Grupo 1» a «Grupo 11»)")
-                              .arg(m_lector->formato())
-                        : QStringLiteral(
-                            "la pregunta no tiene grupo (van de «Grupo 1» a «Grupo 11»)"));
-                return;
-            }
-            const qsizetype closest = masParecida(value, groups);
-            diferencia(value, groups[closest]);
-            problema(linea,
-                QStringLiteral("el grupo «%1» no existe (van de «Grupo 1» a «Grupo 11»); el más "
-                               "parecido es «%2»")
-                    .arg(visible(value), groups[closest]));
-            return;
-        }
-        const QByteArrayView tema = campos[5];
-        if (!tema.isEmpty() && tema != QByteArrayView(m_ultimoTema)) {
-            const QByteArray id = tema.toByteArray();
-            if (m_temas.contains(id)) {
-                m_ultimoTema = id; // rows mostly name the topic the row before named
-            } else {
-                // It may still come later in these files.
-                Faltan &faltan = m_faltan[id];
-                if (faltan.lugares.size() < ProblemasGuardados)
-                    faltan.lugares << Lugar { m_archivo, linea };
-                ++faltan.filas;
-            }
-        }
-        if (m_escritor)
-            m_escritor->pregunta(campos);
-        ++m_resumen.preguntas;
+        m_huellas.insertar(m_huella(campos));
+        if (++rows % 65536 == 0)
+            seguir(0);
     }
+}
 
-    void jugador()
-    {
-        if (!sinNulos({ CJugador, CActivo, CPuntuacion }))
-            return;
-        const int linea = m_fila->linea;
-        const QByteArrayView nombre = valor(CJugador);
-        const QString puntuacion = texto(valor(CPuntuacion)).trimmed();
-        bool ok = true;
-        const qint64 puntos = puntuacion.isEmpty() ? 0 : puntuacion.toLongLong(&ok);
-        if (!ok || puntos < std::numeric_limits<qint32>::min()
-            || puntos > std::numeric_limits<qint32>::max()) {
-            problema(linea,
-                QStringLiteral("la puntuación «%1» no es un número entero de 32 bits")
-                    .arg(visible(puntuacion)));
-            return;
-        }
-        if (m_jugadores.contains(claveJugador(nombre, puntos))) {
-            ++m_resumen.jugadoresRepetidos;
-            return;
-        }
-        bool activo = true;
-        if (m_columna[CActivo] >= 0) {
-            try {
-                const std::optional<bool> parsed
-                    = parseBoolean(texto(valor(CActivo)), QStringLiteral("Activo"));
-                if (!parsed) {
-                    problema(linea, QStringLiteral("Field 'Activo' must have a value"));
-                    return;
-                }
-                activo = *parsed;
-            } catch (const FieldError &error) {
-                problema(linea, error.message());
-                return;
-            }
-        }
-        if (anchura(nombre) > AnchoJugador) {
-            problema(linea,
-                QStringLiteral("el nombre del jugador tiene más de %1 caracteres")
-                    .arg(AnchoJugador));
-            return;
-        }
-        m_jugadores.insert(claveJugador(nombre, puntos));
-        if (m_escritor)
-            m_escritor->jugador(nombre, activo, puntos);
-        ++m_resumen.jugadores;
+QByteArray Importacion::claveJugador(QByteArrayView nombre, qint64 puntuacion)
+{
+    return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
+}
+
+void Importacion::problema(int linea, const QString &motivo, int columna)
+{
+    // The first bad row undoes what was stored; the rest is only checked.
+    abandonar();
+    if (m_problemas.size() < ProblemasGuardados)
+        m_problemas << Problema { m_nombres[m_archivo], linea, motivo, columna };
+    ++m_totalProblemas;
+}
+
+void Importacion::archivo(int index, QIODevice &device)
+{
+    m_archivo = index;
+    m_cabecera = true;
+    m_titulo.reset();
+    m_primeraFila = 0;
+    const qint64 before = m_hecho;
+    std::unique_ptr<Lector> lector;
+    try {
+        lector = elegirLector(m_nombres[index], device, m_opciones.lectura);
+    } catch (const ErrorLectura &error) {
+        problema(error.linea, error.motivo, error.columna);
+        m_hecho = before + std::max<qint64>(device.size(), 0);
+        return;
     }
-
-    // Questions whose topic came neither from the database nor from any of the files.
-    void temasQueFaltan()
-    {
-        QStringList ids;
-        for (auto it = m_temas.constBegin(); it != m_temas.constEnd() && ids.size() < 5000; ++it)
-            ids << texto(it.key());
-        for (auto it = m_faltan.constBegin(); it != m_faltan.constEnd(); ++it) {
-            if (m_temas.contains(it.key()))
-                continue;
-            const QString id = texto(it.key());
-            m_faltanTemas = true;
-            // Its rows were counted as good while the topic could still come later.
-            m_resumen.preguntas -= static_cast<int>(it.value().filas);
-            QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
-            qsizetype closest = -1;
-            for (qsizetype i = 0; i < ids.size() && closest < 0; ++i) {
-                if (ids[i].compare(id, Qt::CaseInsensitive) == 0)
-                    closest = i; // the same ID written in other case
-            }
-            if (closest < 0)
-                closest = masParecida(id, ids);
-            if (closest >= 0
-                && (ids[closest].compare(id, Qt::CaseInsensitive) == 0
-                    || distancia(id, ids[closest]) <= std::max<qsizetype>(2, id.size() / 2))) {
-                diferencia(id, ids[closest]);
-                motivo += QStringLiteral("; el más parecido es «%1»").arg(visible(ids[closest]));
-            } else {
-                ++m_diferencias;
-            }
-            for (const Lugar &where : it.value().lugares) {
-                m_archivo = where.archivo;
-                problema(where.linea, motivo);
-            }
-        }
-    }
-
-    QList<Problema> ordenados() const
-    {
-        QList<std::pair<int, Problema>> keyed;
-        for (const Problema &p : m_problemas)
-            keyed << std::pair { static_cast<int>(m_nombres.indexOf(p.archivo)), p };
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            return std::tie(a.first, a.second.linea) < std::tie(b.first, b.second.linea);
-        });
-        QList<Problema> result;
-        for (const auto &[file, p] : keyed)
-            result << p;
-        return result;
-    }
-
-    QStringList notas() const
-    {
-        QStringList result;
-        // A new database, made by this very import, has no topic at all.
-        if (m_faltanTemas && m_temasGuardados == 0)
-            result << QStringLiteral(
-                "La base de datos no tiene ningún tema todavía: importa primero el archivo de "
-                "temas (o el que escribe sabelot export), o empieza el programa una vez, que "
-                "crea el catálogo inicial.");
-        if (m_diferencias == 0 || m_soloBlancos != m_diferencias)
-            return result;
-        return result << QStringLiteral(
-                   "Todas las diferencias son blancos al principio o al final de un texto (se ven "
-                   "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
-                   "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.");
-    }
-
-    enum class Tipo { Temas, Preguntas, Jugadores, Mixto };
-
-    QSqlDatabase &m_db;
-    const Opciones &m_opciones;
-    QStringList m_nombres;
-    qint64 m_temasGuardados = 0;
-    bool m_faltanTemas = false;
-    qint64 m_total = 0;
-    qint64 m_hecho = 0;
-    bool m_transaccion = false;
-    std::unique_ptr<Escritor> m_escritor;
-    Resumen m_resumen;
-    QList<Problema> m_problemas;
-    qsizetype m_totalProblemas = 0;
-    int m_diferencias = 0;
-    int m_soloBlancos = 0;
-    QHash<QByteArray, TemaVisto> m_temas;
-    struct Faltan {
-        QList<Lugar> lugares;
-        qint64 filas = 0;
+    m_lector = lector.get();
+    lector->avisador.problema
+        = [this](int linea, const QString &motivo) { problema(linea, motivo); };
+    lector->avisador.omitida = [this](int linea, const QString &motivo) {
+        m_resumen.omitidas << Problema { m_nombres[m_archivo], linea, motivo };
     };
-    QHash<QByteArray, Faltan> m_faltan;
-    QSet<QByteArray> m_jugadores;
-    Huellas m_huellas;
-    Huella m_huella;
-    QByteArray m_ultimoTema;
-    QByteArray m_temaPorDefecto;
-    QByteArray m_grupoPorDefecto;
-    QByteArray m_temaHallado;
-    QHash<QString, QByteArray> m_idsPorNombre;
-    // The file being read.
-    int m_archivo = 0;
-    Lector *m_lector = nullptr;
-    bool m_cabecera = true;
-    int m_primeraFila = 0; // the line of the file's first row
-    std::optional<std::pair<int, QString>> m_titulo; // a title row read above the header
-    int m_ancho = 0;
-    std::array<int, Columnas> m_columna {};
-    Tipo m_tipo = Tipo::Temas;
-    const Fila *m_fila = nullptr;
-};
+    lector->avisador.nota = [this](int linea, const QString &motivo) {
+        m_resumen.avisos << Problema { m_nombres[m_archivo], linea, motivo }.texto();
+    };
+    bool leido = true;
+    try {
+        if (!lector->leer([this](const Fila &fila) { this->fila(fila); },
+                [this, before](qint64 read) {
+                    m_hecho = before + read;
+                    if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
+                        return false;
+                    return true;
+                }))
+            throw ImportCancelled();
+    } catch (const ErrorLectura &error) {
+        problema(error.linea, error.motivo, error.columna);
+        leido = false;
+    } catch (const CabeceraMala &) {
+    }
+    if (m_cabecera && leido && m_titulo)
+        problema(m_titulo->first,
+            QStringLiteral("la cabecera no nombra las columnas de temas, de preguntas ni de "
+                           "jugadores, y no hay otra fila debajo"));
+    else if (m_cabecera && leido)
+        problema(1, QStringLiteral("el archivo está vacío"));
+    for (const QString &aviso : lector->avisos())
+        m_resumen.avisos << QStringLiteral("%1 %2").arg(m_nombres[index], aviso);
+    m_lector = nullptr;
+    m_hecho = before + std::max<qint64>(device.size(), 0);
+}
 
-} // namespace
+QString Importacion::titulo(const Fila &fila)
+{
+    QStringList cells;
+    for (int i = 0; i < fila.size(); ++i) {
+        const QString cell = texto(fila.campo(i)).trimmed();
+        if (!cell.isEmpty())
+            cells << cell;
+    }
+    return cells.join(QLatin1Char(' '));
+}
+
+void Importacion::cabecera(const Fila &fila)
+{
+    m_cabecera = false;
+    m_ancho = fila.size();
+    m_columna.fill(-1);
+    bool good = true;
+    QList<std::pair<int, QString>> unknown;
+    for (int i = 0; i < fila.size(); ++i) {
+        const QString name = texto(fila.campo(i)).trimmed();
+        qsizetype known = -1;
+        for (qsizetype c = 0; c < Columnas && known < 0; ++c) {
+            if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
+                known = c;
+        }
+        if (known < 0) {
+            if (!name.isEmpty())
+                unknown << std::pair { i, name };
+            continue;
+        }
+        int &at = m_columna[static_cast<size_t>(known)];
+        if (at >= 0) {
+            problema(1,
+                QStringLiteral("la columna %1 está dos veces en la cabecera (columnas %2 y %3)")
+                    .arg(nombresColumnas()[known])
+                    .arg(at + 1)
+                    .arg(i + 1));
+            good = false;
+            continue;
+        }
+        at = i;
+    }
+    const auto has = [&](Columna c) { return m_columna[c] >= 0; };
+    QList<Columna> required;
+    if (has(CTipo)) {
+        m_tipo = Tipo::Mixto;
+        for (int c = CTipo; c <= CGrupo; ++c)
+            required << static_cast<Columna>(c);
+    } else if (has(CPregunta)) {
+        m_tipo = Tipo::Preguntas;
+        required = QList<Columna>(ColumnasPregunta.begin(), ColumnasPregunta.end());
+    } else if (has(CID)) {
+        m_tipo = Tipo::Temas;
+        required = { CID, CNombre };
+    } else if (has(CJugador)) {
+        m_tipo = Tipo::Jugadores;
+        required = { CJugador }; // without Activo every player plays
+    } else if (!m_titulo && fila.linea == m_primeraFila) {
+        // A title above the header, as a teacher's sheet often has: the next row may be
+        // the header.
+        m_titulo = std::pair { fila.linea, titulo(fila) };
+        m_cabecera = true;
+        return;
+    } else {
+        problema(m_titulo ? m_titulo->first : fila.linea,
+            QStringLiteral(
+                "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
+                "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)%1")
+                .arg(m_lector->comoSeLeyo()));
+        throw CabeceraMala {};
+    }
+    for (const Columna c : std::as_const(required)) {
+        if (!has(c)) {
+            problema(fila.linea, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
+            good = false;
+        }
+    }
+    if (!good)
+        throw CabeceraMala {};
+    if (m_titulo)
+        m_resumen.avisos << QStringLiteral("%1: la línea %2 («%3») es un título y no se ha "
+                                           "importado; la cabecera es la línea %4")
+                                .arg(m_nombres[m_archivo])
+                                .arg(m_titulo->first)
+                                .arg(visible(m_titulo->second.left(60)))
+                                .arg(fila.linea);
+    // Known columns another kind of file uses go unused here too.
+    QList<Columna> usadas = required;
+    if (m_tipo == Tipo::Temas)
+        usadas << CNota;
+    else if (m_tipo == Tipo::Jugadores)
+        usadas << CActivo << CPuntuacion;
+    for (int c = 0; c < Columnas; ++c) {
+        if (has(static_cast<Columna>(c)) && !usadas.contains(static_cast<Columna>(c)))
+            unknown << std::pair { m_columna[static_cast<size_t>(c)], nombresColumnas()[c] };
+    }
+    std::sort(unknown.begin(), unknown.end());
+    if (!unknown.isEmpty()) {
+        QStringList names;
+        for (const auto &[at, name] : std::as_const(unknown))
+            names << visible(name);
+        m_resumen.avisos << QStringLiteral("%1: Columnas que no se usan: %2")
+                                .arg(m_nombres[m_archivo], names.join(QStringLiteral(", ")));
+    }
+}
+
+void Importacion::fila(const Fila &fila)
+{
+    if (m_cabecera) {
+        if (m_primeraFila == 0)
+            m_primeraFila = fila.linea;
+        cabecera(fila);
+        return;
+    }
+    bool empty = true;
+    for (int i = 0; i < fila.size() && empty; ++i)
+        empty = fila.campo(i).isEmpty();
+    if (empty)
+        return;
+    if (fila.size() < m_ancho) {
+        QString missing;
+        for (int c = 0; c < Columnas; ++c) {
+            if (m_columna[static_cast<size_t>(c)] == fila.size())
+                missing = nombresColumnas()[c];
+        }
+        problema(fila.linea,
+            QStringLiteral("falta la columna %1 (la fila tiene %2 y la cabecera %3)")
+                .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing,
+                    cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")),
+                    QString::number(m_ancho)));
+        return;
+    }
+    if (fila.size() > m_ancho) {
+        problema(fila.linea,
+            QStringLiteral("la fila tiene %1 y la cabecera solo %2")
+                .arg(cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")))
+                .arg(m_ancho));
+        return;
+    }
+    m_fila = &fila;
+    switch (m_tipo) {
+    case Tipo::Temas:
+        tema();
+        break;
+    case Tipo::Preguntas:
+        pregunta();
+        break;
+    case Tipo::Jugadores:
+        jugador();
+        break;
+    case Tipo::Mixto: {
+        const QString tipo = texto(valor(CTipo)).trimmed();
+        if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0)
+            tema();
+        else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0)
+            pregunta();
+        else
+            problema(fila.linea,
+                QStringLiteral("el tipo %1 no es ni Tema ni Pregunta").arg(citado(valor(CTipo))));
+        break;
+    }
+    }
+}
+
+QByteArrayView Importacion::valor(Columna c) const
+{
+    return m_fila->campo(m_columna[static_cast<size_t>(c)]);
+}
+
+QList<Problema> Importacion::ordenados() const
+{
+    QList<std::pair<int, Problema>> keyed;
+    for (const Problema &p : m_problemas)
+        keyed << std::pair { static_cast<int>(m_nombres.indexOf(p.archivo)), p };
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.linea) < std::tie(b.first, b.second.linea);
+    });
+    QList<Problema> result;
+    for (const auto &[file, p] : keyed)
+        result << p;
+    return result;
+}
+
+} // namespace detalle
+
+using detalle::Fuente;
+using detalle::Importacion;
 
 QString Problema::texto() const
 {
