@@ -87,6 +87,18 @@ TFormPrincipal::TFormPrincipal(store::ConnectionSettings settings, QWidget *pare
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
     m_popupMenu->addActions(m_ui->Sabelot1->actions());
 
+    // After the menu's last group, the question banks' import and the catalogue's export; the
+    // popup menu keeps the six entries above.
+    m_ui->Sabelot1->addSeparator();
+    m_actImportar = m_ui->Sabelot1->addAction(QStringLiteral("Importar preguntas…"));
+    m_actImportar->setObjectName(QStringLiteral("ActImportar"));
+    m_actImportar->setStatusTip(
+        QStringLiteral("Añade preguntas de archivos CSV, GIFT, Aiken o Moodle XML"));
+    m_actExportar = m_ui->Sabelot1->addAction(QStringLiteral("Exportar el catálogo…"));
+    m_actExportar->setObjectName(QStringLiteral("ActExportar"));
+    m_actExportar->setStatusTip(
+        QStringLiteral("Escribe los temas y las preguntas en CSV, GIFT o Moodle XML"));
+
     // CSV files dropped anywhere on the frame are offered for import.
     setAcceptDrops(true);
 
@@ -117,6 +129,10 @@ void TFormPrincipal::connectSignals()
     connect(m_ui->ActTemas, &QAction::triggered, this, &TFormPrincipal::ActTemasExecute);
     connect(m_ui->ActPreguntas, &QAction::triggered, this, &TFormPrincipal::ActPreguntasExecute);
     connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormPrincipal::ActCerrarExecute);
+    connect(m_actImportar, &QAction::triggered, this,
+        [this] { widgets::guarded([&] { shell::importarPreguntas(this, m_datos); }); });
+    connect(m_actExportar, &QAction::triggered, this,
+        [this] { widgets::guarded([&] { shell::exportarCatalogo(this, m_datos); }); });
     connect(m_ui->ClientArea, &QWidget::customContextMenuRequested, this,
         &TFormPrincipal::ClientAreaContextMenu);
     connect(

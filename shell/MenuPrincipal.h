@@ -102,6 +102,8 @@ private:
     std::unique_ptr<Ui::TFormPrincipal> m_ui;
     store::Database m_datos;
     QMenu *m_popupMenu = nullptr;
+    QAction *m_actImportar = nullptr;
+    QAction *m_actExportar = nullptr;
     QHash<QString, ChildFactory> m_children;
     QPointer<TFormJugadores> m_formJugadores;
     QPointer<TFormPuntuaciones> m_formPuntuaciones;

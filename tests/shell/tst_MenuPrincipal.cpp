@@ -747,12 +747,15 @@ void tst_MenuPrincipal::salirClosesTheProgram()
     if (how == QLatin1String("toolbar")) {
         frame.click("ActCerrar");
     } else if (how == QLatin1String("menu")) {
-        // Open "Sabelot" from the menu bar, go up to the last entry, choose it.
+        // Open "Sabelot" from the menu bar, go up past the import and the export to Salir,
+        // choose it.
         QMenuBar *bar = frame.principal->menuBar();
         QTest::mouseClick(
             bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
         QTRY_VERIFY(frame.principal->menuSabelot()->isVisible());
-        QTest::keyClick(frame.principal->menuSabelot(), Qt::Key_Up);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(frame.principal->menuSabelot(), Qt::Key_Up);
+        QCOMPARE(frame.principal->menuSabelot()->activeAction()->text(), QStringLiteral("Salir"));
         QTest::keyClick(frame.principal->menuSabelot(), Qt::Key_Return);
     } else {
         QVERIFY(frame.principal->close());
