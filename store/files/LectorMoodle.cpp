@@ -6,12 +6,6 @@
 // attribute is the share of the mark it gives ("100" for the right one); <single>true</single>
 // says only one may be chosen. Texts are in the format their "format" attribute names, HTML by
 // default.
-//
-// A large file is cut between its <question> elements into pieces that are read at the same
-// time, each by a QXmlStreamReader of its own on a thread of its own; the questions are handed
-// over in the file's order. From a piece that does not read whole on, the rest of the file goes
-// to one reader, so that a fault is said where a reader of the whole file says it; a file that
-// declares an encoding or a document type is read whole from the start.
 #include "LectorPreguntas.h"
 #include "TextoHtml.h"
 
@@ -21,15 +15,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace store::catalogo {
 
 namespace {
-
-// Files from this size on are read in pieces at the same time.
-constexpr qsizetype EnTrozos = qsizetype { 1 } << 20;
 
 struct Texto {
     QString texto;
@@ -139,31 +129,6 @@ std::optional<ErrorXml> leerQuiz(const QByteArray &bytes, int lineaBase, std::ve
     return std::nullopt;
 }
 
-// The first "<question" element at or after from; -1 when there is none. A cut made there
-// that falls inside a comment or a CDATA section leaves the piece before it unclosed, which its
-// reader finds: the file is then read whole.
-qsizetype preguntaDesde(QByteArrayView bytes, qsizetype from)
-{
-    for (qsizetype at = bytes.indexOf("<question", from); at >= 0;
-         at = bytes.indexOf("<question", at + 9)) {
-        const char next = at + 9 < bytes.size() ? bytes[at + 9] : '\0';
-        if (next == ' ' || next == '>' || next == '\t' || next == '\n' || next == '\r')
-            return at;
-    }
-    return -1;
-}
-
-// Whether the file declares what a piece would lose: an encoding other than UTF-8, a document
-// type.
-bool declaraAlgo(QByteArrayView bytes)
-{
-    const QByteArray head = bytes.first(std::min(bytes.size(), qsizetype { 512 })).toByteArray();
-    const qsizetype end = head.indexOf("?>");
-    const QByteArray declaration = end < 0 ? QByteArray() : head.first(end).toLower();
-    return (declaration.contains("encoding") && !declaration.contains("utf-8"))
-        || bytes.contains("<!DOCTYPE") || bytes.contains("<!ENTITY");
-}
-
 class LectorMoodle final : public LectorPreguntas {
 public:
     using LectorPreguntas::LectorPreguntas;
@@ -172,103 +137,11 @@ public:
 private:
     void analizar() override
     {
-        if (porTrozos())
-            return;
         std::vector<Leida> leidas;
         const std::optional<ErrorXml> error = leerQuiz(bytes(), 0, leidas);
         entregar(leidas);
         if (error)
             fallo(*error);
-    }
-
-    // Reads a large file in pieces at the same time, handing each piece's questions over as
-    // soon as the pieces before it are; false, before anything is handed over, when the file
-    // must be read whole.
-    bool porTrozos()
-    {
-        const QByteArray &all = bytes();
-        const unsigned cores = std::thread::hardware_concurrency();
-        if (all.size() < EnTrozos || cores < 2)
-            return false;
-        const qsizetype end = all.lastIndexOf("</quiz>");
-        const qsizetype open = all.indexOf("<quiz");
-        const qsizetype first = preguntaDesde(all, 0);
-        if (end < 0 || open < 0 || first < 0 || open > first || first > end
-            || declaraAlgo(all.first(first)) || !all.sliced(end + 7).trimmed().isEmpty())
-            return false;
-        {
-            // What comes before the first question must read as the start of a quiz.
-            std::vector<Leida> none;
-            if (leerQuiz(all.first(first) + "</quiz>", 0, none))
-                return false;
-        }
-        // The pieces, cut before a <question> about evenly by size.
-        const auto count = static_cast<qsizetype>(std::min(cores, 16U));
-        std::vector<qsizetype> cuts { first };
-        for (qsizetype k = 1; k < count; ++k) {
-            const qsizetype at = preguntaDesde(all, first + (end - first) * k / count);
-            if (at > cuts.back() && at < end)
-                cuts.push_back(at);
-        }
-        cuts.push_back(end);
-        const size_t pieces = cuts.size() - 1;
-        std::vector<std::vector<Leida>> read(pieces);
-        std::vector<std::optional<ErrorXml>> errors(pieces);
-        std::vector<int> lineBase(pieces);
-        qsizetype counted = 0;
-        int lines = 0;
-        for (size_t k = 0; k < pieces; ++k) {
-            lines += static_cast<int>(all.sliced(counted, cuts[k] - counted).count('\n'));
-            counted = cuts[k];
-            lineBase[k] = lines;
-        }
-        // A piece's first line is its wrapper's: its lines count from the cut.
-        const auto wrapped = [&](qsizetype from, qsizetype to, bool close) {
-            QByteArray piece;
-            piece.reserve(to - from + 16);
-            piece += "<quiz>";
-            piece += all.sliced(from, to - from);
-            if (close)
-                piece += "</quiz>";
-            return piece;
-        };
-        // Every thread is joined however this ends: a store that fails while handing over the
-        // first pieces throws past the pieces still being read.
-        struct Hilos {
-            std::vector<std::thread> threads;
-            ~Hilos()
-            {
-                for (std::thread &thread : threads) {
-                    if (thread.joinable())
-                        thread.join();
-                }
-            }
-        } hilos;
-        std::vector<std::thread> &threads = hilos.threads;
-        threads.reserve(pieces);
-        for (size_t k = 0; k < pieces; ++k) {
-            threads.emplace_back([&, k] {
-                errors[k] = leerQuiz(wrapped(cuts[k], cuts[k + 1], true), lineBase[k], read[k]);
-            });
-        }
-        for (size_t k = 0; k < pieces; ++k) {
-            threads[k].join();
-            if (!errors[k]) {
-                entregar(read[k]);
-                std::vector<Leida>().swap(read[k]);
-                continue;
-            }
-            // The piece before this one read whole, so this one starts where a question does:
-            // the rest of the file is read at once, and its own fault, if any, said.
-            std::vector<Leida> rest;
-            const std::optional<ErrorXml> error
-                = leerQuiz(wrapped(cuts[k], all.size(), false), lineBase[k], rest);
-            entregar(rest);
-            if (error)
-                fallo(*error);
-            return true;
-        }
-        return true;
     }
 
     [[noreturn]] static void fallo(const ErrorXml &error)

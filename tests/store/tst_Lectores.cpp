@@ -274,7 +274,7 @@ void tst_Lectores::aLargeMoodleFileReadsAsAWholeOne()
 {
     QFETCH(bool, trap);
     QFETCH(int, broken);
-    // Large enough to be read in pieces at the same time.
+    // A bank of a whole course, over a megabyte.
     constexpr int Questions = 10000;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<!-- un banco -->\n";
     int line = 4;
