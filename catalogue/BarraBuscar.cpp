@@ -138,8 +138,14 @@ bool BarraBuscar::prepararIndice()
         return !box->wasCanceled();
     };
     const bool ready = m_datos.busqueda.preparar(progreso);
-    if (box)
+    if (box) {
+        // The typing goes on in the find line.
+        box.reset();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (QWidget *top = window(); top->isVisible())
+            QApplication::setActiveWindow(top);
+        m_edit->setFocus(Qt::OtherFocusReason);
+    }
     return ready;
 }
 

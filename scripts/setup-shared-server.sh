@@ -280,8 +280,11 @@ search_index_script() {
         return
     fi
     cat <<'EOF'
-SELECT to_regclass('pregunta') IS NOT NULL AND to_regclass('pregunta_plegada') IS NULL
-    AS add_search_index \gset
+SELECT to_regclass('pregunta') IS NOT NULL AND (to_regclass('pregunta_plegada_pregunta') IS NULL
+    OR to_regclass('pregunta_plegada_respuestavalida') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta1') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta2') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta3') IS NULL) AS add_search_index \gset
 \if :add_search_index
 SELECT EXISTS (SELECT FROM pg_available_extensions WHERE name = 'pg_trgm') AS have_trgm \gset
 \if :have_trgm

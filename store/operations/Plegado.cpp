@@ -170,14 +170,17 @@ QString expresionPostgres(const QString &column)
 
 QString indicePostgres()
 {
-    QStringList columns;
+    // One index a text: the five expressions would not fit in one index's catalogue row.
+    QStringList statements;
     for (const char *column :
-        { "Pregunta", "RespuestaValida", "Respuesta1", "Respuesta2", "Respuesta3" })
-        columns << QStringLiteral("    (%1) gin_trgm_ops")
-                       .arg(expresionPostgres(QLatin1String(column)));
-    return QStringLiteral(
-        "create index if not exists pregunta_plegada on pregunta using gin (\n%1);")
-        .arg(columns.join(QStringLiteral(",\n")));
+        { "Pregunta", "RespuestaValida", "Respuesta1", "Respuesta2", "Respuesta3" }) {
+        const QString name = QLatin1String(column);
+        statements << QStringLiteral(
+            "create index if not exists pregunta_plegada_%1 on pregunta using gin ((%2) "
+            "gin_trgm_ops);")
+                          .arg(name.toLower(), expresionPostgres(name));
+    }
+    return statements.join(QLatin1Char('\n'));
 }
 
 } // namespace store::plegado

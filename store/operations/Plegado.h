@@ -33,8 +33,9 @@ void plegar(const char *text, size_t length, std::string &out);
 // PostgreSQL: column's text folded, null as an empty text. The same expression, letter for
 // letter, is the one the set-up script indexes.
 [[nodiscard]] QString expresionPostgres(const QString &column);
-// PostgreSQL: the pg_trgm index over the five texts' folded expressions, the statement that
-// resources/schema/postgresql-busqueda.sql holds for the set-up script, letter for letter.
+// PostgreSQL: the pg_trgm indexes over the five texts' folded expressions, the statements
+// that resources/schema/postgresql-busqueda.sql holds for the set-up script, letter for letter,
+// one a line.
 [[nodiscard]] QString indicePostgres();
 
 } // namespace store::plegado
