@@ -340,11 +340,13 @@ void tst_BarraBuscar::namesWithTheAccentsOfOtherLanguages()
 {
     QFETCH(QString, typed);
     QFETCH(QString, field);
-    addQuestion(QStringLiteral("¿Quién nació cerca de Łódź y compuso la Sinfonía del Nuevo Mundo?"),
-        QStringLiteral("Antonín Dvořák"), QStringLiteral("Leoš Janáček"),
-        QStringLiteral("Johann Strasse"));
-    const QString row = questions().asText(QStringLiteral("Pregunta"));
-    questions().First();
+    // Written by another program, as a teacher's import would.
+    const QString row
+        = QStringLiteral("¿Quién nació cerca de Łódź y compuso la Sinfonía del Nuevo Mundo?");
+    f->db.addQuestion(row, QStringLiteral("Antonín Dvořák"), QStringLiteral("Antonín Dvořák"),
+        QStringLiteral("Leoš Janáček"), QStringLiteral("Johann Strasse"),
+        f->scalar(QStringLiteral("select min(ID) from tema")).toString(),
+        QStringLiteral("Grupo 3"));
     QTest::keyClick(form, Qt::Key_F, Qt::ControlModifier);
     typeText(edit(), typed);
     QCOMPARE(count(), QStringLiteral("1 de 1"));
