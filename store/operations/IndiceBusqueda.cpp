@@ -89,6 +89,15 @@ qint64 IndiceBusqueda::version() const
     return sql::next(query) ? query.value(0).toLongLong() : -1;
 }
 
+bool IndiceBusqueda::mayorEnPaso() const
+{
+    QSqlQuery query = sql::run(m_connection.database(),
+        QStringLiteral("select (select coalesce(max(rowid), 0) from pregunta) = (select mayor "
+                       "from %1)")
+            .arg(QLatin1String(Control)));
+    return sql::next(query) && query.value(0).toInt() == 1;
+}
+
 IndiceBusqueda::Medida IndiceBusqueda::medir() const
 {
     QSqlQuery query = sql::run(m_connection.database(),
@@ -124,7 +133,10 @@ bool IndiceBusqueda::preparar(const Progreso &progreso)
         return construir(progreso);
     }
     const qint64 now = version();
-    if (m_enPaso == now)
+    // No other connection wrote the file since the index was last in step; the program's own
+    // writes that do not go through the questions table (an import) add rows past its largest
+    // key.
+    if (m_enPaso == now && mayorEnPaso())
         return true;
     if (guardada() == medir()) {
         m_enPaso = now;

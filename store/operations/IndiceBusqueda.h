@@ -57,6 +57,8 @@ private:
     [[nodiscard]] bool nuestra() const;
     [[nodiscard]] qint64 version() const;
     [[nodiscard]] Medida medir() const;
+    // Whether the largest key is still the one the check holds.
+    [[nodiscard]] bool mayorEnPaso() const;
     [[nodiscard]] std::optional<Medida> guardada() const;
     // Makes the index (when missing) and fills it from the questions, in one transaction;
     // false when progreso gave it up or the engine has no FTS5.

@@ -77,13 +77,21 @@ inline size_t poner(char32_t c, char *out)
 
 void listas(QString &from, QString &to)
 {
-    // The letters left alone that texts hold most come first: PostgreSQL then finds them at once.
-    const QString common = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw0123456789");
+    // PostgreSQL looks each character of a text up in the first list from its start, so the
+    // characters that texts hold most come first: the letters, digits and signs the fold leaves
+    // alone (without the quote, and the question mark that ODBC could take for a parameter),
+    // then the capitals and the accented letters of Spanish, then the rest of the table.
+    const QString common = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw0123456789.,¿¡!;:()-«»\"/");
     from = common;
     to = common;
     const auto &t = tabla();
+    const QString first = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñüÁÉÍÓÚÑÜ");
+    for (const QChar c : first) {
+        from += c;
+        to += QChar(t[c.unicode()]);
+    }
     for (char32_t c = 0; c < Hasta; ++c) {
-        if (t[c] != c) {
+        if (t[c] != c && !first.contains(QChar(static_cast<char16_t>(c)))) {
             from += QChar(static_cast<char16_t>(c));
             to += QChar(t[c]);
         }

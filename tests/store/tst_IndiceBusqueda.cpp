@@ -102,6 +102,7 @@ private Q_SLOTS:
     void madeWhenMissingAndKeptInStepByTheProgramsWrites();
     void anotherProgramsChangeIsBuiltAgain_data();
     void anotherProgramsChangeIsBuiltAgain();
+    void anImportOnTheSameConnectionIsBuiltAgain();
     void aBuildGivenUpLeavesTheFileAsItWas_data();
     void aBuildGivenUpLeavesTheFileAsItWas();
     void aReadOnlyFileIsNeverChanged_data();
@@ -205,6 +206,29 @@ void tst_IndiceBusqueda::anotherProgramsChangeIsBuiltAgain()
     const int calls = builds.calls;
     QVERIFY(db.busqueda.preparar(builds.progress()));
     QCOMPARE(builds.calls, calls);
+}
+
+void tst_IndiceBusqueda::anImportOnTheSameConnectionIsBuiltAgain()
+{
+    TestDatabase test;
+    QSqlDatabase checker = test.checker();
+    store::catalogo::cargarInicial(checker);
+    store::Database db(test.settings());
+    db.open();
+    Builds builds;
+    QVERIFY(db.busqueda.preparar(builds.progress()));
+    const int first = builds.calls;
+    // Rows the import's own statements store, on the program's connection, beside the table.
+    store::sql::write(db.connection.database(),
+        QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                       "Respuesta3, Tema, Grupo) values (?, ?, ?, ?, ?, ?, ?)"),
+        { QStringLiteral("¿Dónde vive el ornitorrinco?"), QStringLiteral("Australia"),
+            QStringLiteral("Australia"), QStringLiteral("Chile"), QStringLiteral("Perú"),
+            QStringLiteral("GEO"), QStringLiteral("Grupo 1") });
+    QVERIFY(db.busqueda.preparar(builds.progress()));
+    QVERIFY(builds.calls > first);
+    QVERIFY(found(db, QStringLiteral("ornitorrinco"), true).endsWith(QLatin1String("(1 de 1)")));
+    sameAsTheSlowWay(db);
 }
 
 void tst_IndiceBusqueda::aBuildGivenUpLeavesTheFileAsItWas_data()
