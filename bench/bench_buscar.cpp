@@ -182,6 +182,7 @@ void server(int rounds)
         QSqlDatabase admin
             = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("indices"));
         admin.setDatabaseName(QStringLiteral("sabelot"));
+        admin.setUserName(QStringLiteral("sysdba"));
         QFile password(settings.passwordFile);
         if (!password.open(QIODevice::ReadOnly))
             qFatal("cannot read the test server's password file");

@@ -79,9 +79,10 @@ void listas(QString &from, QString &to)
 {
     // PostgreSQL looks each character of a text up in the first list from its start, so the
     // characters that texts hold most come first: the letters, digits and signs the fold leaves
-    // alone (without the quote, and the question mark that ODBC could take for a parameter),
-    // then the capitals and the accented letters of Spanish, then the rest of the table.
-    const QString common = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw0123456789.,¿¡!;:()-«»\"/");
+    // alone (ASCII without the quote, the backslash and the braces of ODBC's escapes), then the
+    // capitals and the accented letters of Spanish, then the rest of the table.
+    const QString common
+        = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw0123456789.,¿?¡!;:()-«»\"/#$%&*+<=>@[]^_`|~");
     from = common;
     to = common;
     const auto &t = tabla();
