@@ -10,8 +10,8 @@
 // SQLite works on a copy of the benchmarks' file of a million questions (made on the first run,
 // its index too, whose build is timed). The server is the test server of scripts/test.sh
 // (tests/support/pg-fixture.sh), in the benchmarks' own schema; its trigram indexes are made
-// here, timed, on a connection of their own without the program's bound of 10 s. Beside them,
-// the statement the server ran before the program's letter table (lower() and 27 accented
+// here, timed, on a connection of their own (QPSQL) without the program's bound of 10 s. Beside
+// them, the statement the server ran before the program's letter table (lower() and 27 accented
 // letters), for the figures of before. Each figure is the median of the rounds.
 #include "BenchData.h"
 #include "BenchGame.h"
@@ -180,16 +180,21 @@ void server(int rounds)
     {
         // The extension lives in the database's public schema.
         QSqlDatabase admin
-            = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("indices"));
-        admin.setDatabaseName(QStringLiteral("sabelot"));
-        admin.setUserName(QStringLiteral("sysdba"));
+            = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("indices"));
+        admin.setHostName(qEnvironmentVariable("SABELOT_TEST_PG_HOST"));
+        admin.setPort(qEnvironmentVariable("SABELOT_TEST_PG_PORT").toInt());
+        admin.setDatabaseName(qEnvironmentVariable("SABELOT_TEST_PG_DATABASE"));
+        admin.setUserName(qEnvironmentVariable("SABELOT_TEST_PG_USER"));
         QFile password(settings.passwordFile);
         if (!password.open(QIODevice::ReadOnly))
             qFatal("cannot read the test server's password file");
-        admin.setPassword(QString::fromUtf8(password.readLine()).trimmed());
+        QByteArray line = password.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        admin.setPassword(QString::fromUtf8(line));
         if (!admin.open())
-            qFatal("cannot connect for the indexes");
-        bench::requireOwnDatabase(connection);
+            qFatal("cannot connect for the indexes: %s", qPrintable(admin.lastError().text()));
+        testsupport::requireTheFixturesDatabase(admin, "bench_buscar");
         QSqlQuery query(admin);
         for (const QString &statement :
             QStringList { QStringLiteral("set statement_timeout = 0"),

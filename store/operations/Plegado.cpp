@@ -10,8 +10,8 @@ namespace store::plegado {
 
 namespace {
 
-// Latin (basic, Latin-1, Extended-A and -B, Extended Additional), Greek and Cyrillic: the
-// scripts of the languages whose texts the catalogues hold. Beyond them nothing is folded.
+// Latin (basic, Latin-1, Extended-A and -B, Extended Additional) loses its accents, Greek and
+// Cyrillic go to lower case, by the table; beyond it letters go to lower case as Unicode says.
 constexpr char32_t Hasta = 0x1F00;
 
 bool latina(char32_t c) { return c < 0x250 || (c >= 0x1E00 && c < 0x1F00); }
@@ -77,21 +77,23 @@ inline size_t poner(char32_t c, char *out)
 
 void listas(QString &from, QString &to)
 {
-    // PostgreSQL looks each character of a text up in the first list from its start, so the
-    // characters that texts hold most come first: the letters, digits and signs the fold leaves
-    // alone (ASCII without the quote, the backslash and the braces of ODBC's escapes), then the
-    // capitals and the accented letters of Spanish, then the rest of the table.
-    const QString common
-        = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw0123456789.,¿?¡!;:()-«»\"/#$%&*+<=>@[]^_`|~");
+    // PostgreSQL's lower() comes first: it always takes A to Z to lower case (a server of a
+    // Unicode locale every letter, as the fold does beyond the table), so translate() is given
+    // the rest of the table. It looks each character of a text up in its first list from the
+    // start: the characters that texts hold most come first, the letters, digits and signs the
+    // fold leaves alone (ASCII without the quote, the backslash and the braces of ODBC's
+    // escapes), then the accented letters of Spanish, then the rest of the table.
+    const QString common = QStringLiteral(
+        " eaosrnidlctumpbgvyqhfzjxkw¿?.,0123456789¡!;:()-«»\"/#$%&*+<=>@[]^_`|~");
     from = common;
     to = common;
     const auto &t = tabla();
-    const QString first = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZáéíóúñüÁÉÍÓÚÑÜ");
+    const QString first = QStringLiteral("áéíóúñüÁÉÍÓÚÑÜ");
     for (const QChar c : first) {
         from += c;
         to += QChar(t[c.unicode()]);
     }
-    for (char32_t c = 0; c < Hasta; ++c) {
+    for (char32_t c = 0x80; c < Hasta; ++c) {
         if (t[c] != c && !first.contains(QChar(static_cast<char16_t>(c)))) {
             from += QChar(static_cast<char16_t>(c));
             to += QChar(t[c]);
@@ -108,7 +110,7 @@ QString literal(const QString &text)
 
 } // namespace
 
-char32_t letra(char32_t c) { return c < Hasta ? tabla()[c] : c; }
+char32_t letra(char32_t c) { return c < Hasta ? tabla()[c] : QChar::toLower(c); }
 
 void plegar(const char *text, size_t length, std::string &out)
 {
@@ -133,7 +135,7 @@ void plegar(const char *text, size_t length, std::string &out)
             continue;
         }
         const char32_t code = read.codigo;
-        to += poner(code < Hasta ? char32_t(t[code]) : code, to);
+        to += poner(code < Hasta ? char32_t(t[code]) : QChar::toLower(code), to);
         i += static_cast<size_t>(read.longitud);
     }
     out.resize(static_cast<size_t>(to - out.data()));
@@ -174,7 +176,7 @@ QString expresionPostgres(const QString &column)
 {
     static const QString from = literal(desde());
     static const QString to = literal(hacia());
-    return QStringLiteral("translate(coalesce(%1, ''), %2, %3)").arg(column, from, to);
+    return QStringLiteral("translate(lower(coalesce(%1, '')), %2, %3)").arg(column, from, to);
 }
 
 QString indicePostgres()

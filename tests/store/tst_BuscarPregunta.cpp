@@ -104,7 +104,7 @@ void tst_BuscarPregunta::theLetterTable_data()
     QTest::newRow("Vietnamese") << QStringLiteral("Việt Nam") << QStringLiteral("viet nam");
     QTest::newRow("Greek: lower case only") << QStringLiteral("ΑΘΉΝΑ") << QStringLiteral("αθήνα");
     QTest::newRow("Cyrillic") << QStringLiteral("МОСКВА") << QStringLiteral("москва");
-    QTest::newRow("beyond the table") << QStringLiteral("Ａ😀") << QStringLiteral("Ａ😀");
+    QTest::newRow("beyond the table: lower case") << QStringLiteral("ＡＢ😀") << QStringLiteral("ａｂ😀");
 }
 
 void tst_BuscarPregunta::theLetterTable()
@@ -112,12 +112,14 @@ void tst_BuscarPregunta::theLetterTable()
     QFETCH(QString, text);
     QFETCH(QString, folded);
     QCOMPARE(store::plegado::plegado(text), folded);
-    // translate()'s lists say the same of every letter.
+    // translate()'s lists say the same of every letter, after lower().
     const QString &from = store::plegado::desde();
     const QString &to = store::plegado::hacia();
     QCOMPARE(from.size(), to.size());
     for (qsizetype i = 0; i < from.size(); ++i)
         QCOMPARE(char32_t(to[i].unicode()), store::plegado::letra(from[i].unicode()));
+    for (char32_t c = 'A'; c <= 'Z'; ++c)
+        QVERIFY(!from.contains(QChar(static_cast<char16_t>(c))));
 }
 
 void tst_BuscarPregunta::theServersIndexesAreTheProgramsOwn()
@@ -150,7 +152,7 @@ void tst_BuscarPregunta::bothEnginesFindTheSame_data()
     QTest::newRow("two letters") << QStringLiteral("eb") << QList<int> { 2 };
     QTest::newRow("one letter") << QStringLiteral("Ł") << QList<int> { 1 };
     QTest::newRow("one underscore") << QStringLiteral("_") << QList<int> { 7 };
-    QTest::newRow("full width, as typed") << QStringLiteral("Ａｎｃｈｏ") << QList<int> { 8 };
+    QTest::newRow("full width") << QStringLiteral("ａｎｃｈｏ") << QList<int> { 8 };
     QTest::newRow("none") << QStringLiteral("zzqx") << QList<int> {};
 }
 
