@@ -47,6 +47,9 @@ void contiene(sqlite3_context *context, int count, sqlite3_value **values)
     sqlite3_result_int(context, 0);
 }
 
+// How many rows after the cursor the server looks at in key order before it asks its index.
+constexpr int Vecinas = 2000;
+
 qsizetype caracteres(const QByteArray &utf8)
 {
     qsizetype n = 0;
@@ -155,20 +158,45 @@ QVariant BuscarPregunta::primera(const QVariant &desde, bool siguiente)
         unaPasada(start);
         return m_primera;
     }
-    const QString from = m_sqlite
-        ? QStringLiteral("select rowid from %1 where %1 match ? %2 order by rowid limit 1")
-              .arg(QLatin1String(IndiceBusqueda::Tabla))
-        : QStringLiteral("select Clave from pregunta where %1 %2 order by Clave limit 1")
-              .arg(condicionPostgres(m_indice));
-    const QVariantList match
-        = m_sqlite ? QVariantList { IndiceBusqueda::frase(m_plegado) } : valores();
+    if (m_sqlite) {
+        const QString text
+            = QStringLiteral("select rowid from %1 where %1 match ? %2 order by rowid limit 1")
+                  .arg(QLatin1String(IndiceBusqueda::Tabla));
+        const QVariantList match { IndiceBusqueda::frase(m_plegado) };
+        for (const bool bounded : { true, false }) {
+            QSqlQuery query
+                = sql::run(m_db, text.arg(bounded ? QStringLiteral("and rowid >= ?") : QString()),
+                    bounded ? match + QVariantList { start } : match);
+            if (sql::next(query))
+                return query.value(0).toLongLong();
+            if (desde.isNull())
+                break;
+        }
+        m_cuenta = Cuenta {};
+        return {};
+    }
+    // The server: first a look at the next rows in key order, where a common text is found at
+    // once; then the matches the index gives (the fence keeps the planner from walking every
+    // row in key order for a rare text).
+    const QString cond = condicionPostgres(true);
     for (const bool bounded : { true, false }) {
-        const QString text = from.arg(bounded
-                ? (m_sqlite ? QStringLiteral("and rowid >= ?") : QStringLiteral("and Clave >= ?"))
-                : QString());
-        QSqlQuery query = sql::run(m_db, text, bounded ? match + QVariantList { start } : match);
-        if (sql::next(query))
-            return query.value(0).toLongLong();
+        const QString bound = bounded ? QStringLiteral("where Clave >= ?") : QString();
+        const QVariantList values = bounded ? valores() + QVariantList { start } : valores();
+        QSqlQuery near = sql::run(m_db,
+            QStringLiteral("select Clave from (select Clave, %1 as m from pregunta %2 order by "
+                           "Clave limit %3) s where m order by Clave limit 1")
+                .arg(cond, bound, QString::number(Vecinas)),
+            values);
+        if (sql::next(near))
+            return near.value(0).toLongLong();
+        near.finish();
+        QSqlQuery any = sql::run(m_db,
+            QStringLiteral("select min(Clave) from (select Clave from pregunta where %1 %2 offset "
+                           "0) s")
+                .arg(cond, bounded ? QStringLiteral("and Clave >= ?") : QString()),
+            values);
+        if (sql::next(any) && !any.value(0).isNull())
+            return any.value(0).toLongLong();
         if (desde.isNull())
             break;
     }

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void bothEnginesFindTheSame_data();
     void bothEnginesFindTheSame();
     void goesRoundTheMatchesInKeyOrder();
+    void aMatchFarFromTheCursor();
     void theIndexServesTheSearch();
 };
 
@@ -104,7 +105,8 @@ void tst_BuscarPregunta::theLetterTable_data()
     QTest::newRow("Vietnamese") << QStringLiteral("Việt Nam") << QStringLiteral("viet nam");
     QTest::newRow("Greek: lower case only") << QStringLiteral("ΑΘΉΝΑ") << QStringLiteral("αθήνα");
     QTest::newRow("Cyrillic") << QStringLiteral("МОСКВА") << QStringLiteral("москва");
-    QTest::newRow("beyond the table: lower case") << QStringLiteral("ＡＢ😀") << QStringLiteral("ａｂ😀");
+    QTest::newRow("beyond the table: lower case")
+        << QStringLiteral("ＡＢ😀") << QStringLiteral("ａｂ😀");
 }
 
 void tst_BuscarPregunta::theLetterTable()
@@ -247,6 +249,40 @@ void tst_BuscarPregunta::goesRoundTheMatchesInKeyOrder()
     store::BuscarPregunta none(connection.database(), QStringLiteral("ríoqzx"), conIndice);
     QVERIFY(none.primera(holding[0], false).isNull());
     QCOMPARE(none.cuenta({}).total, 0);
+}
+
+void tst_BuscarPregunta::aMatchFarFromTheCursor()
+{
+    TestDatabase test;
+    const auto add = [&](const QString &text) {
+        test.addQuestion(text, QStringLiteral("Sí"), QStringLiteral("Sí"), QStringLiteral("No"),
+            QStringLiteral("Quizá"), QStringLiteral("GEO"), QStringLiteral("Grupo 1"));
+    };
+    add(QStringLiteral("¿Pone huevos el ornitorrinco?"));
+    // Thousands of questions between the two matches.
+    test.exec(sqlite()
+            ? QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Tema, Grupo) with "
+                             "recursive n(i) as (select 1 union all select i + 1 from n where i "
+                             "< 5000) select 'Pregunta ' || i, 'Sí', 'GEO', 'Grupo 1' from n")
+            : QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Tema, Grupo) "
+                             "select 'Pregunta ' || i, 'Sí', 'GEO', 'Grupo 1' from "
+                             "generate_series(1, 5000) as n(i)"));
+    add(QStringLiteral("¿Dónde vive el ORNITORRINCO?"));
+    const QList<qint64> stored = keys(test);
+    store::ConexionBD connection(test.settings(), QStringLiteral("busqueda"));
+    connection.open();
+    store::IndiceBusqueda index(connection);
+    const bool conIndice = index.preparar({});
+    for (const bool indexed : { false, conIndice }) {
+        store::BuscarPregunta next(connection.database(), QStringLiteral("ornitorrinco"), indexed);
+        QCOMPARE(next.primera(stored.first(), true).toLongLong(), stored.last());
+        QCOMPARE(next.cuenta(stored.last()).numero, 2);
+        store::BuscarPregunta round(connection.database(), QStringLiteral("ornitorrinco"), indexed);
+        QCOMPARE(round.primera(stored.last(), true).toLongLong(), stored.first());
+        store::BuscarPregunta middle(
+            connection.database(), QStringLiteral("ornitorrinco"), indexed);
+        QCOMPARE(middle.primera(stored[2500], false).toLongLong(), stored.last());
+    }
 }
 
 void tst_BuscarPregunta::theIndexServesTheSearch()
