@@ -18,6 +18,7 @@
 #include "store/connection/Sql.h"
 #include "store/operations/BuscarPregunta.h"
 #include "store/operations/Database.h"
+#include "store/operations/IndiceBusqueda.h"
 #include "store/operations/Plegado.h"
 
 #include <QCoreApplication>
@@ -107,11 +108,26 @@ void sqlite(int rounds)
     store::Database db(settings);
     db.open();
     measure(db, "SQLite", "slow way", false, rounds);
+    // The copy is the benchmark's own: its index is made anew, timed.
+    store::sql::run(
+        db.connection.database(), QStringLiteral("drop table if exists pregunta_busqueda"));
+    store::sql::run(
+        db.connection.database(), QStringLiteral("drop table if exists pregunta_busqueda_control"));
     QElapsedTimer timer;
     timer.start();
     if (!db.busqueda.preparar({}))
         qFatal("the index could not be made");
-    std::printf("SQLite  index ready (built when missing): %.1f s\n", milliseconds(timer) / 1000);
+    std::printf("SQLite  index built: %.1f s\n", milliseconds(timer) / 1000);
+    {
+        // The next program to open the file checks the index once.
+        store::ConexionBD again(settings, QStringLiteral("otra"));
+        again.open();
+        store::IndiceBusqueda index(again);
+        timer.start();
+        if (!index.preparar({}))
+            qFatal("the index is not in step");
+        std::printf("SQLite  index checked at the first search: %.1f ms\n", milliseconds(timer));
+    }
     measure(db, "SQLite", "indexed", true, rounds);
 }
 

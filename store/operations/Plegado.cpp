@@ -83,8 +83,8 @@ void listas(QString &from, QString &to)
     // start: the characters that texts hold most come first, the letters, digits and signs the
     // fold leaves alone (ASCII without the quote, the backslash and the braces of ODBC's
     // escapes), then the accented letters of Spanish, then the rest of the table.
-    const QString common = QStringLiteral(
-        " eaosrnidlctumpbgvyqhfzjxkw¿?.,0123456789¡!;:()-«»\"/#$%&*+<=>@[]^_`|~");
+    const QString common
+        = QStringLiteral(" eaosrnidlctumpbgvyqhfzjxkw¿?.,0123456789¡!;:()-«»\"/#$%&*+<=>@[]^_`|~");
     from = common;
     to = common;
     const auto &t = tabla();

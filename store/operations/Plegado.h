@@ -32,8 +32,8 @@ void plegar(const char *text, size_t length, std::string &out);
 [[nodiscard]] const QString &desde();
 [[nodiscard]] const QString &hacia();
 
-// PostgreSQL: column's text folded (lower(), then translate()), null as an empty text. The same expression, letter for
-// letter, is the one the set-up script indexes.
+// PostgreSQL: column's text folded (lower(), then translate()), null as an empty text. The
+// same expression, letter for letter, is the one the set-up script indexes.
 [[nodiscard]] QString expresionPostgres(const QString &column);
 // PostgreSQL: the pg_trgm indexes over the five texts' folded expressions, the statements
 // that resources/schema/postgresql-busqueda.sql holds for the set-up script, letter for letter,
