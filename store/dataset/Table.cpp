@@ -622,25 +622,41 @@ QVariant Table::followed(const QVariant &before, bool after, const std::function
     if (!m_seguidor || !m_connection.isSqlite() || m_connection.isReadOnly()
         || !m_seguidor->siguiendo())
         return write();
-    // A savepoint holds inside a transaction that someone else began, and begins one otherwise.
-    (void)this->write(QStringLiteral("savepoint seguidor"), {});
-    try {
-        if (!before.isNull())
-            m_seguidor->quitar(before);
-        const QVariant key = write();
-        if (after && !key.isNull())
-            m_seguidor->poner(key);
-        (void)this->write(QStringLiteral("release seguidor"), {});
-        return key;
-    } catch (...) {
+    const auto rollBack = [this] {
         try {
             (void)sql::write(database(), QStringLiteral("rollback to seguidor"));
             (void)sql::write(database(), QStringLiteral("release seguidor"));
         } catch (const StoreError &) {
             // A failed commit may have ended the transaction already.
         }
-        throw;
+    };
+    // A savepoint holds inside a transaction that someone else began, and begins one otherwise.
+    (void)this->write(QStringLiteral("savepoint seguidor"), {});
+    bool followerFailed = false;
+    const auto follow = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const StoreError &) {
+            followerFailed = true;
+            throw;
+        }
+    };
+    try {
+        if (!before.isNull())
+            follow([&] { m_seguidor->quitar(before); });
+        const QVariant key = write();
+        if (after && !key.isNull())
+            follow([&] { m_seguidor->poner(key); });
+        (void)this->write(QStringLiteral("release seguidor"), {});
+        return key;
+    } catch (...) {
+        rollBack();
+        if (!followerFailed)
+            throw;
     }
+    // The row is stored all the same; what follows it is looked at again before it is used.
+    m_seguidor->perdido();
+    return write();
 }
 
 int Table::sourceKeyRow(const QVariant &key) const

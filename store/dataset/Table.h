@@ -40,6 +40,9 @@ public:
         virtual void quitar(const QVariant &key) = 0;
         // key's row was stored or changed.
         virtual void poner(const QVariant &key) = 0;
+        // quitar or poner failed (what it keeps was damaged or taken away by someone else): the
+        // write goes on without it, and it is looked at again before it is used.
+        virtual void perdido() = 0;
     };
     void setSeguidor(Seguidor *seguidor) { m_seguidor = seguidor; }
 

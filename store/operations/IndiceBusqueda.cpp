@@ -237,9 +237,10 @@ bool IndiceBusqueda::construir(const Progreso &progreso)
         } catch (const Abandono &) {
             return false;
         } catch (const DatabaseError &) {
-            if (m_sinFts)
-                return false;
-            throw;
+            // The index cannot be made here (no FTS5, a damaged or full file): this session
+            // searches the slow way, which needs nothing of it.
+            m_sinFts = true;
+            return false;
         }
     }
     m_miradoEn = m_connection.generation();
@@ -249,6 +250,13 @@ bool IndiceBusqueda::construir(const Progreso &progreso)
 }
 
 bool IndiceBusqueda::siguiendo() { return presente(); }
+
+void IndiceBusqueda::perdido()
+{
+    // Looked up again, and checked in full, at the next search.
+    m_miradoEn.reset();
+    m_enPaso.reset();
+}
 
 void IndiceBusqueda::quitar(const QVariant &key)
 {

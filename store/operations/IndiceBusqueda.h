@@ -45,6 +45,7 @@ public:
     [[nodiscard]] bool siguiendo() override;
     void quitar(const QVariant &key) override;
     void poner(const QVariant &key) override;
+    void perdido() override;
 
 private:
     struct Medida {
@@ -61,7 +62,7 @@ private:
     [[nodiscard]] bool mayorEnPaso() const;
     [[nodiscard]] std::optional<Medida> guardada() const;
     // Makes the index (when missing) and fills it from the questions, in one transaction;
-    // false when progreso gave it up or the engine has no FTS5.
+    // false, with the file as it was, when progreso gave it up or the index cannot be made.
     bool construir(const Progreso &progreso);
 
     ConexionBD &m_connection;
@@ -71,6 +72,7 @@ private:
     // PRAGMA data_version when the index was last found in step: while it stays the same, no
     // other connection has written the file.
     std::optional<qint64> m_enPaso;
+    // The index cannot be made in this session (no FTS5, a damaged or full file).
     bool m_sinFts = false;
 };
 

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void anotherProgramsChangeIsBuiltAgain_data();
     void anotherProgramsChangeIsBuiltAgain();
     void anImportOnTheSameConnectionIsBuiltAgain();
+    void anIndexTakenAwayStopsNoWrite();
     void aBuildGivenUpLeavesTheFileAsItWas_data();
     void aBuildGivenUpLeavesTheFileAsItWas();
     void aReadOnlyFileIsNeverChanged_data();
@@ -228,6 +229,29 @@ void tst_IndiceBusqueda::anImportOnTheSameConnectionIsBuiltAgain()
     QVERIFY(db.busqueda.preparar(builds.progress()));
     QVERIFY(builds.calls > first);
     QVERIFY(found(db, QStringLiteral("ornitorrinco"), true).endsWith(QLatin1String("(1 de 1)")));
+    sameAsTheSlowWay(db);
+}
+
+void tst_IndiceBusqueda::anIndexTakenAwayStopsNoWrite()
+{
+    TestDatabase test;
+    QSqlDatabase checker = test.checker();
+    store::catalogo::cargarInicial(checker);
+    store::Database db(test.settings());
+    db.open();
+    QVERIFY(db.busqueda.preparar({}));
+    // Another program drops the index while the program runs: the question is stored all the
+    // same, and the next search makes the index again.
+    test.exec(QStringLiteral("drop table pregunta_busqueda"));
+    addQuestion(db.TPreguntas, QStringLiteral("¿Qué pájaro es el zorzal charlatán?"));
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta where Pregunta like ?"),
+                     { QStringLiteral("%zorzal%") })
+                 .toInt(),
+        1);
+    Builds builds;
+    QVERIFY(db.busqueda.preparar(builds.progress()));
+    QVERIFY(builds.calls > 0);
+    QVERIFY(found(db, QStringLiteral("charlatan"), true).endsWith(QLatin1String("(1 de 1)")));
     sameAsTheSlowWay(db);
 }
 
