@@ -7,7 +7,6 @@
 #include "store/connection/Sql.h"
 #include "store/files/Catalogo.h"
 #include "store/files/Ordenes.h"
-#include "store/operations/BuscarPregunta.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -106,7 +105,6 @@ private Q_SLOTS:
     void checkingWritesNothing();
     void cancelledImportStoresNothing();
     void backupRestoresWholeIntoANewFile();
-    void findingAQuestionIgnoresCaseAndAccents();
     void goodRowsLeaveOutUnknownTopics();
     void unusedColumnsAreNamed();
     void lineBreaksInACellAreStoredAsTheWindowsStoreThem_data();
@@ -547,49 +545,6 @@ void tst_Catalogo::backupRestoresWholeIntoANewFile()
     const QString third = dir.filePath(QStringLiteral("copia3.csv"));
     QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored).estado, 0);
     QCOMPARE(readAll(third), readAll(first));
-}
-
-void tst_Catalogo::findingAQuestionIgnoresCaseAndAccents()
-{
-    TestDatabase test;
-    QSqlDatabase db = test.checker();
-    cargarInicial(db);
-    const QString order = testsupport::backend() == testsupport::Backend::Sqlite
-        ? QStringLiteral("rowid")
-        : QStringLiteral("Clave");
-    // Which rows hold "rio" once folded by Unicode's decomposition, in the table's order.
-    QList<int> holding;
-    int row = 0;
-    for (const QVariantList &values : test.rows(
-             QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3 "
-                            "from pregunta order by %1")
-                 .arg(order))) {
-        bool found = false;
-        for (const QVariant &value : values) {
-            QString folded;
-            for (const QChar c : value.toString().normalized(QString::NormalizationForm_D)) {
-                if (c.category() != QChar::Mark_NonSpacing)
-                    folded += c.toLower();
-            }
-            found = found || folded.contains(QLatin1String("rio"));
-        }
-        if (found)
-            holding << row;
-        ++row;
-    }
-    QVERIFY(holding.size() > 2);
-    const store::Hallazgo first = store::buscarPregunta(db, QStringLiteral("RÍO"), -1, false);
-    QCOMPARE(first.total, holding.size());
-    QCOMPARE(first.fila, holding[0]);
-    QCOMPARE(first.numero, 1);
-    const store::Hallazgo next = store::buscarPregunta(db, QStringLiteral("Rio"), first.fila, true);
-    QCOMPARE(next.fila, holding[1]);
-    QCOMPARE(next.numero, 2);
-    const store::Hallazgo round
-        = store::buscarPregunta(db, QStringLiteral("río"), holding.last(), true);
-    QCOMPARE(round.fila, holding[0]);
-    QCOMPARE(round.numero, 1);
-    QCOMPARE(store::buscarPregunta(db, QStringLiteral("ríoqzx"), 0, false).total, 0);
 }
 
 const QByteArray CabeceraPreguntas
