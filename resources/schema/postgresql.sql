@@ -33,5 +33,8 @@ create table jugada (
     Puntos integer not null,
     Hora timestamp with time zone not null default now(),
     Deshace integer,
+    Pregunta bigint,
+    Opcion varchar(1),
+    Acierto boolean,
     primary key (Partida, Secuencia)
 );

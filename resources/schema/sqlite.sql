@@ -9,6 +9,7 @@ create table Jugador (
         check (Puntuacion between -2147483648 and 2147483647)
 );
 create table Pregunta (
+    Clave integer primary key,
     Pregunta text,
     RespuestaValida text,
     Respuesta1 text,
@@ -35,6 +36,9 @@ create table Jugada (
     Puntos integer not null,
     Hora text not null default current_timestamp,
     Deshace integer,
+    Pregunta bigint,
+    Opcion varchar(1),
+    Acierto boolean,
     primary key (Partida, Secuencia)
 ) without rowid;
 create trigger jugada_suma after insert on Jugada
