@@ -236,6 +236,18 @@ void TFormJugar::barajar(bool activo, std::optional<quint64> semilla)
     m_semilla = semilla;
 }
 
+void TFormJugar::soloPreguntas(const QList<qint64> &claves)
+{
+    m_claves = claves;
+    m_falladas.reset();
+}
+
+void TFormJugar::soloFalladas(const store::Periodo &periodo)
+{
+    m_falladas = periodo;
+    m_claves.reset();
+}
+
 void TFormJugar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -302,6 +314,10 @@ void TFormJugar::empezar()
     widgets::guarded([&] {
         auto partida = std::make_unique<TPartida>(m_connection);
         partida->barajar(m_barajar, m_semilla);
+        if (m_claves)
+            partida->soloPreguntas(*m_claves);
+        else if (m_falladas)
+            partida->soloFalladas(*m_falladas);
         partida->Empezar(m_grupo);
         m_partida = std::move(partida);
     });

@@ -45,6 +45,10 @@ public:
     // Before the window shows: whether the game shuffles its questions and options, and from
     // which seed (a new one for every game when none is given).
     void barajar(bool activo, std::optional<quint64> semilla = {});
+    // Before the window shows: the game asks only some of the group's questions, as
+    // TPartida::soloPreguntas and TPartida::soloFalladas choose them.
+    void soloPreguntas(const QList<qint64> &claves);
+    void soloFalladas(const store::Periodo &periodo);
     // The game, once the window has been shown; nullptr before.
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
     // How much larger than designed every font, panel and box is drawn (1 at the designed size).
@@ -92,6 +96,8 @@ private:
     bool m_drawing = false;
     bool m_barajar = false;
     std::optional<quint64> m_semilla;
+    std::optional<QList<qint64>> m_claves;
+    std::optional<store::Periodo> m_falladas;
     // The width the window would have at the designed scale: the designed one, or more when a
     // name or a message needed the room.
     double m_anchoNatural = 538;

@@ -5,7 +5,7 @@
 -- counts back from the periods of that answer. A row stored before answers were logged whole
 -- (Acierto empty) was a right answer when it won points; it has no question. Every statement
 -- may run again: a database that has the summaries keeps them.
-create table if not exists ResumenPregunta (
+create table if not exists resumen_pregunta (
     Periodo varchar(1) not null,
     Inicio varchar(10) not null,
     Pregunta bigint not null,
@@ -15,8 +15,8 @@ create table if not exists ResumenPregunta (
     primary key (Periodo, Inicio, Pregunta)
 ) without rowid;
 create index if not exists resumen_pregunta_fallos
-    on ResumenPregunta (Periodo, Inicio, Grupo, Fallos desc, Pregunta);
-create table if not exists ResumenJugador (
+    on resumen_pregunta (Periodo, Inicio, Grupo, Fallos desc, Pregunta);
+create table if not exists resumen_jugador (
     Periodo varchar(1) not null,
     Inicio varchar(10) not null,
     Jugador integer not null,
@@ -32,7 +32,7 @@ create index if not exists jugada_deshechas on Jugada (Partida, Deshace)
     where Deshace is not null;
 create trigger if not exists jugada_resumen after insert on Jugada
 begin
-    insert into ResumenPregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
+    insert into resumen_pregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
     select p.Periodo,
         case p.Periodo
             when 'D' then date(r.Hora, 'localtime')
@@ -52,7 +52,7 @@ begin
     where r.Pregunta is not null
     on conflict (Periodo, Inicio, Pregunta) do update
         set Aciertos = Aciertos + excluded.Aciertos, Fallos = Fallos + excluded.Fallos;
-    insert into ResumenJugador (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
+    insert into resumen_jugador (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
     select p.Periodo,
         case p.Periodo
             when 'D' then date(r.Hora, 'localtime')
@@ -74,7 +74,7 @@ begin
             Puntos = Puntos + excluded.Puntos;
 end;
 -- A log kept before the summaries existed is summed into them once, when they are new.
-insert into ResumenPregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
+insert into resumen_pregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
 select p.Periodo,
     case p.Periodo
         when 'D' then date(j.Hora, 'localtime')
@@ -88,9 +88,9 @@ from Jugada j,
     (select 'D' as Periodo union all select 'S' union all select 'M' union all select 'C') p
 where j.Deshace is null and j.Pregunta is not null
     and not exists (select 1 from Jugada u where u.Partida = j.Partida and u.Deshace = j.Secuencia)
-    and not exists (select 1 from ResumenPregunta)
+    and not exists (select 1 from resumen_pregunta)
 group by 1, 2, 3;
-insert into ResumenJugador (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
+insert into resumen_jugador (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
 select p.Periodo,
     case p.Periodo
         when 'D' then date(j.Hora, 'localtime')
@@ -104,5 +104,5 @@ from Jugada j,
     (select 'D' as Periodo union all select 'S' union all select 'M' union all select 'C') p
 where j.Deshace is null
     and not exists (select 1 from Jugada u where u.Partida = j.Partida and u.Deshace = j.Secuencia)
-    and not exists (select 1 from ResumenJugador)
+    and not exists (select 1 from resumen_jugador)
 group by 1, 2, 3;

@@ -200,8 +200,7 @@ bool guardaResumenes(const QSqlDatabase &db)
 {
     const QStringList present = presentTables(db);
     const bool table = std::any_of(present.begin(), present.end(), [](const QString &name) {
-        return name.compare(QLatin1String("ResumenPregunta"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("resumen_pregunta"), Qt::CaseInsensitive) == 0;
+        return name.compare(QLatin1String("resumen_pregunta"), Qt::CaseInsensitive) == 0;
     });
     return table;
 }
