@@ -27,8 +27,9 @@ enum Pestana { Preguntas = 0, Jugadores = 1, Clasificacion = 2 };
 const char *const periodos[] = { "esta semana", "este mes", "este curso", "entre fechas" };
 constexpr int EntreFechas = 3;
 
+// The column of names takes the room left; the others fit their texts.
 void llenar(QTableWidget *tabla, const QStringList &titulos, const QList<QStringList> &filas,
-    const QList<int> &numericas)
+    const QList<int> &numericas, int ancha)
 {
     tabla->clear();
     tabla->setColumnCount(static_cast<int>(titulos.size()));
@@ -43,6 +44,9 @@ void llenar(QTableWidget *tabla, const QStringList &titulos, const QList<QString
         }
     }
     tabla->resizeColumnsToContents();
+    for (int column = 0; column < tabla->columnCount(); ++column)
+        tabla->horizontalHeader()->setSectionResizeMode(column,
+            column == ancha ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 QString nombre(const store::resultados::FilaJugador &fila)
@@ -74,7 +78,6 @@ TFormResultados::TFormResultados(store::Database &datos, Jugar jugar, QWidget *p
         tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
         tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
         tabla->verticalHeader()->hide();
-        tabla->horizontalHeader()->setStretchLastSection(true);
     }
     fijarHoy(m_hoy);
     connectSignals();
@@ -175,7 +178,7 @@ void TFormResultados::mostrar()
     llenar(m_ui->LPreguntas,
         { QStringLiteral("Pregunta"), QStringLiteral("Grupo"), QStringLiteral("Tema"),
             QStringLiteral("Resultado"), QStringLiteral("Fallos") },
-        filas, { 4 });
+        filas, { 4 }, 0);
     filas.clear();
     for (const auto &fila : std::as_const(m_jugadores))
         filas << QStringList { nombre(fila), QString::number(fila.aciertos),
@@ -183,7 +186,7 @@ void TFormResultados::mostrar()
     llenar(m_ui->LJugadores,
         { QStringLiteral("Jugador"), QStringLiteral("Aciertos"), QStringLiteral("Fallos"),
             QStringLiteral("Respuestas") },
-        filas, { 1, 2, 3 });
+        filas, { 1, 2, 3 }, 0);
     filas.clear();
     for (const auto &fila : store::resultados::clasificacion(m_jugadores))
         filas << QStringList { QString::number(fila.puesto), nombre(fila),
@@ -191,7 +194,7 @@ void TFormResultados::mostrar()
     llenar(m_ui->LClasificacion,
         { QStringLiteral("Puesto"), QStringLiteral("Jugador"), QStringLiteral("Puntos del periodo"),
             QStringLiteral("Puntuación total") },
-        filas, { 0, 2, 3 });
+        filas, { 0, 2, 3 }, 1);
 
     const bool falladas = std::any_of(
         m_preguntas.cbegin(), m_preguntas.cend(), [](const auto &fila) { return fila.fallos > 0; });
