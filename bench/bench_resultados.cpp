@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlError>
 
 #include <cstdio>
 #include <map>
@@ -126,11 +127,26 @@ struct Data {
         const bool made = count.next() && count.value(0).toLongLong() == Questions;
         count.finish();
         if (!made) {
-            store::sql::run(db, QStringLiteral("delete from jugada"));
-            store::sql::run(db, QStringLiteral("delete from jugador"));
-            store::sql::run(db, QStringLiteral("delete from pregunta"));
-            fillCatalogue(db, sqlite);
-            fillLog(db, sqlite);
+            // The log is made on a connection of the benchmark's own, with no bound: the
+            // program's connection gives every statement the bound of a click.
+            const QString name = QStringLiteral("resultados-fill");
+            {
+                QSqlDatabase fill = sqlite ? db : ownServerConnection(name);
+                if (!sqlite) {
+                    store::sql::run(fill, QStringLiteral("set statement_timeout = 0"));
+                    store::sql::run(fill, QStringLiteral("set search_path to banco_resultados"));
+                    bench::requireOwnDatabase(fill);
+                }
+                store::sql::run(fill, QStringLiteral("delete from jugada"));
+                store::sql::run(fill, QStringLiteral("delete from jugador"));
+                store::sql::run(fill, QStringLiteral("delete from pregunta"));
+                fillCatalogue(fill, sqlite);
+                fillLog(fill, sqlite);
+                if (!sqlite)
+                    fill.close();
+            }
+            if (!sqlite)
+                QSqlDatabase::removeDatabase(name);
         }
         for (const QVariantList &row : store::sql::write(
                  db, QStringLiteral("select Id from jugador where Activo = true order by Id")))
@@ -138,6 +154,22 @@ struct Data {
         const QList<QVariantList> one = store::sql::write(
             db, QStringLiteral("select min(Clave) from pregunta where Grupo = 'Grupo 3'"));
         pregunta = one.value(0).value(0).toLongLong();
+    }
+
+    static QSqlDatabase ownServerConnection(const QString &name)
+    {
+        QFile file(qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read the test server's password file");
+        QString password = QString::fromUtf8(file.readAll()).trimmed();
+        password.replace(QLatin1Char('}'), QStringLiteral("}}"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(QStringLiteral("sabelot"));
+        db.setUserName(QStringLiteral("sysdba"));
+        db.setPassword(QLatin1Char('{') + password + QLatin1Char('}'));
+        if (!db.open())
+            qFatal("cannot reach the test server: %s", qPrintable(db.lastError().text()));
+        return db;
     }
 
     static store::ConnectionSettings settingsFor(const QString &backend)

@@ -45,8 +45,8 @@ void llenar(QTableWidget *tabla, const QStringList &titulos, const QList<QString
     }
     tabla->resizeColumnsToContents();
     for (int column = 0; column < tabla->columnCount(); ++column)
-        tabla->horizontalHeader()->setSectionResizeMode(column,
-            column == ancha ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        tabla->horizontalHeader()->setSectionResizeMode(
+            column, column == ancha ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 QString nombre(const store::resultados::FilaJugador &fila)

@@ -126,19 +126,18 @@ QList<FilaPregunta> preguntas(const QSqlDatabase &db, const Periodo &periodo, co
     if (spans.size() == 1 && spans.first().periodo != 'D') {
         // One summary row per question: the index gives them the most missed first, group by
         // group, and the first limite of each are enough.
-        const QString one = QStringLiteral(
-            "select r.Pregunta, r.Aciertos, r.Fallos from resumen_pregunta r where r.Periodo = ? "
-            "and r.Inicio = ? and r.Grupo = ? and r.Aciertos + r.Fallos > 0 "
-            "order by r.Fallos desc, r.Pregunta limit ?");
         const QStringList groups = grupo.isEmpty() ? GrupoPregunta() : QStringList { grupo };
-        QStringList parts;
-        for (qsizetype i = 0; i < groups.size(); ++i) {
-            parts << QStringLiteral("select * from (%1) as g%2").arg(one).arg(i);
+        QStringList partes;
+        for (const QString &group : groups) {
+            partes << QStringLiteral(
+                "select * from (select r.Pregunta, r.Aciertos, r.Fallos from resumen_pregunta r "
+                "where r.Periodo = ? and r.Inicio = ? and r.Grupo = ? and r.Aciertos + r.Fallos "
+                "> 0 order by r.Fallos desc, r.Pregunta limit ?) as g");
             values << QString(QLatin1Char(spans.first().periodo)) << dia(spans.first().inicio)
-                   << groups[i] << limite;
+                   << group << limite;
         }
-        text = parts.join(QStringLiteral(" union all "))
-            + QStringLiteral(" order by 3 desc, 1 limit ?");
+        text = QStringLiteral("select * from (%1) as todos order by 3 desc, 1 limit ?")
+                   .arg(partes.join(QStringLiteral(" union all ")));
         values << limite;
     } else {
         text = QStringLiteral("select r.Pregunta, sum(r.Aciertos), sum(r.Fallos) "

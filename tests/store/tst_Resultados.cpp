@@ -652,8 +652,8 @@ void tst_Resultados::summariesAddedToAnEarlierLog()
     Mundo m;
     poblar(m);
     QSqlDatabase db = m.test.checker();
-    for (const char *name : { "resumen_pregunta", "resumen_jugador" })
-        m.test.exec(QStringLiteral("drop table %1").arg(QLatin1String(name)));
+    for (const char *table : { "resumen_pregunta", "resumen_jugador" })
+        m.test.exec(QStringLiteral("drop table %1").arg(QLatin1String(table)));
     if (backend() == Backend::Sqlite)
         m.test.exec(QStringLiteral("drop trigger jugada_resumen"));
     else
