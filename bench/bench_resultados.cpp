@@ -36,7 +36,8 @@ constexpr int Players = 300;
 bool haveServer() { return !qEnvironmentVariable("SABELOT_TEST_PG_PASSWORD_FILE").isEmpty(); }
 
 // Fills the log by SQL: answer i is on day i % 400 before today, on one of that day's 2,500
-// questions, by player i % 300, right unless i % 5 >= 3. Games of 50 answers.
+// questions, by player (i / 400) % 300 (every player every day), right unless i % 5 >= 3. Games of
+// 50 answers.
 void fillLog(QSqlDatabase db, bool sqlite)
 {
     QElapsedTimer clock;
@@ -52,24 +53,26 @@ void fillLog(QSqlDatabase db, bool sqlite)
     if (sqlite) {
         store::sql::run(db,
             columns
-                + QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n "
-                                 "where i < ?) select i / 50, i % 50 + 1, ? + i % 300, case when "
-                                 "i % 5 < 3 then 10 else 0 end, datetime('now', '-' || (i % 400) "
-                                 "|| ' days', '-' || ((i * 37) % 86400) || ' seconds'), null, ? "
-                                 "+ ((i % 400) * 2503 + (i / 400) % 2500) * 7919 % ?, case i % 5 "
-                                 "when 0 then 'A' when 1 then 'B' when 2 then 'C' when 3 then 'A' "
-                                 "else null end, i % 5 < 3 from n"),
+                + QStringLiteral(
+                    "with recursive n(i) as (select 0 union all select i + 1 from n "
+                    "where i < ?) select i / 50, i % 50 + 1, ? + (i / 400) % 300, case when "
+                    "i % 5 < 3 then 10 else 0 end, datetime('now', '-' || (i % 400) "
+                    "|| ' days', '-' || ((i * 37) % 86400) || ' seconds'), null, ? "
+                    "+ ((i % 400) * 2503 + (i / 400) % 2500) * 7919 % ?, case i % 5 "
+                    "when 0 then 'A' when 1 then 'B' when 2 then 'C' when 3 then 'A' "
+                    "else null end, i % 5 < 3 from n"),
             { Answers - 1, player, question, Questions });
     } else {
         store::sql::run(db,
             columns
-                + QStringLiteral("select i / 50, i % 50 + 1, cast(? as integer) + i % 300, case "
-                                 "when i % 5 < 3 then 10 else 0 end, now() - (i % 400) * "
-                                 "interval '1 day' - ((i * 37) % 86400) * interval '1 second', "
-                                 "null, cast(? as bigint) + ((i % 400) * 2503 + (i / 400) % 2500) "
-                                 "* 7919 % cast(? as bigint), case i % 5 when 0 then 'A' when 1 "
-                                 "then 'B' when 2 then 'C' when 3 then 'A' end, i % 5 < 3 from "
-                                 "generate_series(cast(0 as bigint), cast(? as bigint)) as n(i)"),
+                + QStringLiteral(
+                    "select i / 50, i % 50 + 1, cast(? as integer) + (i / 400) % 300, case "
+                    "when i % 5 < 3 then 10 else 0 end, now() - (i % 400) * "
+                    "interval '1 day' - ((i * 37) % 86400) * interval '1 second', "
+                    "null, cast(? as bigint) + ((i % 400) * 2503 + (i / 400) % 2500) "
+                    "* 7919 % cast(? as bigint), case i % 5 when 0 then 'A' when 1 "
+                    "then 'B' when 2 then 'C' when 3 then 'A' end, i % 5 < 3 from "
+                    "generate_series(cast(0 as bigint), cast(? as bigint)) as n(i)"),
             { player, question, Questions, Answers - 1 });
     }
     std::fprintf(stderr, "log filled in %.1f s\n", static_cast<double>(clock.elapsed()) / 1000);
@@ -85,12 +88,12 @@ void fillLog(QSqlDatabase db, bool sqlite)
 void fillCatalogue(QSqlDatabase db, bool sqlite)
 {
     if (sqlite) {
-        store::sql::run(db, QStringLiteral("drop trigger jugada_resumen"));
+        store::sql::run(db, QStringLiteral("drop trigger if exists jugada_resumen"));
     } else {
-        store::sql::run(db, QStringLiteral("drop trigger jugada_resumen on jugada"));
+        store::sql::run(db, QStringLiteral("drop trigger if exists jugada_resumen on jugada"));
     }
-    store::sql::run(db, QStringLiteral("drop table resumen_pregunta"));
-    store::sql::run(db, QStringLiteral("drop table resumen_jugador"));
+    store::sql::run(db, QStringLiteral("drop table if exists resumen_pregunta"));
+    store::sql::run(db, QStringLiteral("drop table if exists resumen_jugador"));
     for (int i = 0; i < Players; ++i)
         store::sql::run(db,
             QStringLiteral("insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, 0)"),
@@ -123,8 +126,13 @@ struct Data {
         if (!sqlite)
             bench::useOwnSchema(db, bench::Schema::Results);
         bench::requireOwnDatabase(db);
-        QSqlQuery count = store::sql::run(db, QStringLiteral("select count(*) from pregunta"));
-        const bool made = count.next() && count.value(0).toLongLong() == Questions;
+        // Made whole once: the questions, then the log, then its summaries.
+        QSqlQuery count = store::sql::run(db,
+            QStringLiteral("select (select count(*) from pregunta), (select count(*) from "
+                           "jugada where Partida < ?)"),
+            { Answers / 50 });
+        const bool made = count.next() && count.value(0).toLongLong() == Questions
+            && count.value(1).toLongLong() == Answers && store::schema::guardaResumenes(db);
         count.finish();
         if (!made) {
             // The log is made on a connection of the benchmark's own, with no bound: the

@@ -12,8 +12,8 @@ create table if not exists resumen_pregunta (
     Grupo varchar(20),
     Aciertos integer not null default 0,
     Fallos integer not null default 0,
-    primary key (Periodo, Inicio, Pregunta)
-);
+    primary key (Pregunta, Periodo, Inicio)
+) with (fillfactor = 70);
 create index if not exists resumen_pregunta_fallos
     on resumen_pregunta (Periodo, Inicio, Grupo, Fallos desc, Pregunta);
 create table if not exists resumen_jugador (
@@ -23,8 +23,8 @@ create table if not exists resumen_jugador (
     Aciertos integer not null default 0,
     Fallos integer not null default 0,
     Puntos integer not null default 0,
-    primary key (Periodo, Inicio, Jugador)
-);
+    primary key (Jugador, Periodo, Inicio)
+) with (fillfactor = 70);
 -- The wrong answers of a player in time order, for a game of the questions missed; and the rows
 -- that undo an answer, found from the game and the answer's number.
 create index if not exists jugada_fallos on jugada (Jugador, Hora) where Acierto = false;
@@ -49,17 +49,28 @@ begin
     end if;
     bien := case when coalesce(r.Acierto, r.Puntos > 0) then 1 else 0 end;
     dia := r.Hora::date;
-    if r.Pregunta is not null then
+    -- A right answer changes only Aciertos, a wrong one only Fallos: the index by Fallos moves
+    -- only for a wrong answer, and a right one's row is updated in its page.
+    if r.Pregunta is not null and bien = 1 then
         insert into resumen_pregunta as t (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
         select v.p, to_char(v.i, 'YYYY-MM-DD'), r.Pregunta,
-            (select q.Grupo from pregunta q where q.Clave = r.Pregunta),
-            signo * bien, signo * (1 - bien)
+            (select q.Grupo from pregunta q where q.Clave = r.Pregunta), signo, 0
         from (values ('D', dia), ('S', date_trunc('week', dia)::date),
             ('M', date_trunc('month', dia)::date),
             ('C', (date_trunc('year', dia - interval '8 months') + interval '8 months')::date))
             as v (p, i)
-        on conflict (Periodo, Inicio, Pregunta) do update
-            set Aciertos = t.Aciertos + excluded.Aciertos, Fallos = t.Fallos + excluded.Fallos;
+        on conflict (Pregunta, Periodo, Inicio) do update
+            set Aciertos = t.Aciertos + excluded.Aciertos;
+    elsif r.Pregunta is not null then
+        insert into resumen_pregunta as t (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
+        select v.p, to_char(v.i, 'YYYY-MM-DD'), r.Pregunta,
+            (select q.Grupo from pregunta q where q.Clave = r.Pregunta), 0, signo
+        from (values ('D', dia), ('S', date_trunc('week', dia)::date),
+            ('M', date_trunc('month', dia)::date),
+            ('C', (date_trunc('year', dia - interval '8 months') + interval '8 months')::date))
+            as v (p, i)
+        on conflict (Pregunta, Periodo, Inicio) do update
+            set Fallos = t.Fallos + excluded.Fallos;
     end if;
     insert into resumen_jugador as t (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
     select v.p, to_char(v.i, 'YYYY-MM-DD'), r.Jugador, signo * bien, signo * (1 - bien),
@@ -68,7 +79,7 @@ begin
         ('M', date_trunc('month', dia)::date),
         ('C', (date_trunc('year', dia - interval '8 months') + interval '8 months')::date))
         as v (p, i)
-    on conflict (Periodo, Inicio, Jugador) do update
+    on conflict (Jugador, Periodo, Inicio) do update
         set Aciertos = t.Aciertos + excluded.Aciertos, Fallos = t.Fallos + excluded.Fallos,
             Puntos = t.Puntos + excluded.Puntos;
     return null;

@@ -12,7 +12,7 @@ create table if not exists resumen_pregunta (
     Grupo varchar(20),
     Aciertos integer not null default 0,
     Fallos integer not null default 0,
-    primary key (Periodo, Inicio, Pregunta)
+    primary key (Pregunta, Periodo, Inicio)
 ) without rowid;
 create index if not exists resumen_pregunta_fallos
     on resumen_pregunta (Periodo, Inicio, Grupo, Fallos desc, Pregunta);
@@ -23,13 +23,15 @@ create table if not exists resumen_jugador (
     Aciertos integer not null default 0,
     Fallos integer not null default 0,
     Puntos integer not null default 0,
-    primary key (Periodo, Inicio, Jugador)
+    primary key (Jugador, Periodo, Inicio)
 ) without rowid;
 -- The wrong answers of a player in time order, for a game of the questions missed; and the rows
 -- that undo an answer, found from the game and the answer's number.
 create index if not exists jugada_fallos on Jugada (Jugador, Hora) where Acierto = false;
 create index if not exists jugada_deshechas on Jugada (Partida, Deshace)
     where Deshace is not null;
+-- A right answer changes only Aciertos, a wrong one only Fallos: the index by Fallos moves only
+-- for a wrong answer.
 create trigger if not exists jugada_resumen after insert on Jugada
 begin
     insert into resumen_pregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
@@ -41,17 +43,35 @@ begin
             else date(r.Hora, 'localtime', 'start of month', '-8 months', 'start of year',
                 '+8 months')
         end,
-        r.Pregunta, (select Grupo from Pregunta where Clave = r.Pregunta),
-        r.Signo * r.Bien, r.Signo * (1 - r.Bien)
-    from (select j.Pregunta, j.Hora, coalesce(j.Acierto, j.Puntos > 0) <> 0 as Bien,
+        r.Pregunta, (select Grupo from Pregunta where Clave = r.Pregunta), r.Signo, 0
+    from (select j.Pregunta, j.Jugador, j.Hora, j.Puntos,
+            coalesce(j.Acierto, j.Puntos > 0) <> 0 as Bien,
             case when new.Deshace is null then 1 else -1 end as Signo
         from Jugada j
         where j.Partida = new.Partida and j.Secuencia = coalesce(new.Deshace, new.Secuencia)
             and j.Deshace is null) r,
         (select 'D' as Periodo union all select 'S' union all select 'M' union all select 'C') p
-    where r.Pregunta is not null
-    on conflict (Periodo, Inicio, Pregunta) do update
-        set Aciertos = Aciertos + excluded.Aciertos, Fallos = Fallos + excluded.Fallos;
+    where r.Pregunta is not null and r.Bien
+    on conflict (Pregunta, Periodo, Inicio) do update set Aciertos = Aciertos + excluded.Aciertos;
+    insert into resumen_pregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
+    select p.Periodo,
+        case p.Periodo
+            when 'D' then date(r.Hora, 'localtime')
+            when 'S' then date(r.Hora, 'localtime', 'weekday 0', '-6 days')
+            when 'M' then date(r.Hora, 'localtime', 'start of month')
+            else date(r.Hora, 'localtime', 'start of month', '-8 months', 'start of year',
+                '+8 months')
+        end,
+        r.Pregunta, (select Grupo from Pregunta where Clave = r.Pregunta), 0, r.Signo
+    from (select j.Pregunta, j.Jugador, j.Hora, j.Puntos,
+            coalesce(j.Acierto, j.Puntos > 0) <> 0 as Bien,
+            case when new.Deshace is null then 1 else -1 end as Signo
+        from Jugada j
+        where j.Partida = new.Partida and j.Secuencia = coalesce(new.Deshace, new.Secuencia)
+            and j.Deshace is null) r,
+        (select 'D' as Periodo union all select 'S' union all select 'M' union all select 'C') p
+    where r.Pregunta is not null and not r.Bien
+    on conflict (Pregunta, Periodo, Inicio) do update set Fallos = Fallos + excluded.Fallos;
     insert into resumen_jugador (Periodo, Inicio, Jugador, Aciertos, Fallos, Puntos)
     select p.Periodo,
         case p.Periodo
@@ -62,14 +82,15 @@ begin
                 '+8 months')
         end,
         r.Jugador, r.Signo * r.Bien, r.Signo * (1 - r.Bien), r.Signo * r.Puntos
-    from (select j.Jugador, j.Hora, j.Puntos, coalesce(j.Acierto, j.Puntos > 0) <> 0 as Bien,
+    from (select j.Pregunta, j.Jugador, j.Hora, j.Puntos,
+            coalesce(j.Acierto, j.Puntos > 0) <> 0 as Bien,
             case when new.Deshace is null then 1 else -1 end as Signo
         from Jugada j
         where j.Partida = new.Partida and j.Secuencia = coalesce(new.Deshace, new.Secuencia)
             and j.Deshace is null) r,
         (select 'D' as Periodo union all select 'S' union all select 'M' union all select 'C') p
     where true
-    on conflict (Periodo, Inicio, Jugador) do update
+    on conflict (Jugador, Periodo, Inicio) do update
         set Aciertos = Aciertos + excluded.Aciertos, Fallos = Fallos + excluded.Fallos,
             Puntos = Puntos + excluded.Puntos;
 end;
