@@ -297,6 +297,24 @@ void respuesta(benchmark::State &state, const QString &backend)
     jugadas.terminar();
 }
 
+// The same without the summaries' trigger, put back afterwards: what the summaries cost.
+void respuestaSinResumenes(benchmark::State &state, const QString &backend)
+{
+    Data *data = dataFor(state, backend);
+    if (!data)
+        return;
+    QSqlDatabase db = data->connection.database();
+    store::sql::run(db,
+        data->connection.isSqlite() ? QStringLiteral("drop trigger jugada_resumen")
+                                    : QStringLiteral("drop trigger jugada_resumen on jugada"));
+    store::Jugadas jugadas(data->connection);
+    jugadas.empezar();
+    for (auto _ : state)
+        jugadas.anotar(data->active.first(), 10);
+    jugadas.terminar();
+    store::schema::crearResumenes(db);
+}
+
 // The same row as the log keeps it whole, with its question, option and verdict: the statement
 // of a right answer on each engine, prepared once on the same connection.
 void respuestaCompleta(benchmark::State &state, const QString &backend)
@@ -374,7 +392,8 @@ public:
             const auto bare = m_median.find(std::string("bareUpdate/") + backend);
             if (bare == m_median.end())
                 continue;
-            for (const char *which : { "respuesta", "respuestaCompleta" }) {
+            for (const char *which :
+                { "respuesta", "respuestaCompleta", "respuestaSinResumenes" }) {
                 const auto answer = m_median.find(std::string(which) + "/" + backend);
                 if (answer != m_median.end())
                     std::printf("%s: %s %.3f ms, bare UPDATE %.3f ms: %.2f x (limit 1.50 x)\n",
@@ -420,6 +439,7 @@ void registerAll()
         for (const auto &[name, body] : std::initializer_list<
                  std::pair<const char *, void (*)(benchmark::State &, const QString &)>> {
                  { "respuesta", respuesta }, { "respuestaCompleta", respuestaCompleta },
+                 { "respuestaSinResumenes", respuestaSinResumenes },
                  { "bareUpdate", bareUpdate } }) {
             benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(),
                 [b, body = body](benchmark::State &state) { body(state, b); })

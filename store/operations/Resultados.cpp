@@ -139,27 +139,68 @@ QList<FilaPregunta> preguntas(const QSqlDatabase &db, const Periodo &periodo, co
         text = QStringLiteral("select * from (%1) as todos order by 3 desc, 1 limit ?")
                    .arg(partes.join(QStringLiteral(" union all ")));
         values << limite;
-    } else {
-        text = QStringLiteral("select r.Pregunta, sum(r.Aciertos), sum(r.Fallos) "
-                              "from resumen_pregunta r where %1")
-                   .arg(condicion(spans, values));
-        if (!grupo.isEmpty()) {
-            text += QStringLiteral(" and r.Grupo = ?");
-            values << grupo;
+        QSqlQuery query = sql::run(db, text, values);
+        while (sql::next(query)) {
+            FilaPregunta fila;
+            fila.clave = query.value(0).toLongLong();
+            fila.aciertos = query.value(1).toInt();
+            fila.fallos = query.value(2).toInt();
+            filas << fila;
         }
-        text += QStringLiteral(" group by r.Pregunta having sum(r.Aciertos) + sum(r.Fallos) > 0 "
-                               "order by 3 desc, 1 limit ?");
+        query.finish();
+    } else {
+        // The most missed from the index by Fallos alone, which holds every summary row; then
+        // the right answers of just those. A question whose answers were all taken back has
+        // no answers left and is left out.
+        // One branch a span, each a range of the index: an "or" of the spans would have the
+        // engine fetch every row from the table.
+        QStringList ramas;
+        for (const Tramo &span : spans) {
+            ramas << (grupo.isEmpty()
+                    ? QStringLiteral("select r.Pregunta, r.Fallos from resumen_pregunta r where "
+                                     "r.Periodo = ? and r.Inicio between ? and ?")
+                    : QStringLiteral("select r.Pregunta, r.Fallos from resumen_pregunta r where "
+                                     "r.Periodo = ? and r.Inicio between ? and ? and r.Grupo = ?"));
+            values << QString(QLatin1Char(span.periodo)) << dia(span.inicio)
+                   << dia(span.periodo == 'D' ? span.fin : span.inicio);
+            if (!grupo.isEmpty())
+                values << grupo;
+        }
+        text = QStringLiteral("select t.Pregunta, sum(t.Fallos) from (%1) as t group by "
+                              "t.Pregunta order by 2 desc, 1 limit ?")
+                   .arg(ramas.join(QStringLiteral(" union all ")));
         values << limite;
+        QVariantList common;
+        QString where = condicion(spans, common);
+        if (!grupo.isEmpty()) {
+            where += QStringLiteral(" and r.Grupo = ?");
+            common << grupo;
+        }
+        QSqlQuery first = sql::run(db, text, values);
+        QVariantList claves;
+        while (sql::next(first)) {
+            FilaPregunta fila;
+            fila.clave = first.value(0).toLongLong();
+            fila.fallos = first.value(1).toInt();
+            filas << fila;
+            claves << fila.clave;
+        }
+        first.finish();
+        if (filas.isEmpty())
+            return filas;
+        QSqlQuery right = sql::run(db,
+            QStringLiteral("select r.Pregunta, sum(r.Aciertos) from resumen_pregunta r where "
+                           "r.Pregunta in (%1) and %2 group by r.Pregunta")
+                .arg(placeholders(claves.size()), where),
+            claves + common);
+        QHash<qint64, int> aciertos;
+        while (sql::next(right))
+            aciertos.insert(right.value(0).toLongLong(), right.value(1).toInt());
+        right.finish();
+        for (FilaPregunta &fila : filas)
+            fila.aciertos = aciertos.value(fila.clave);
+        filas.removeIf([](const FilaPregunta &fila) { return fila.aciertos + fila.fallos == 0; });
     }
-    QSqlQuery query = sql::run(db, text, values);
-    while (sql::next(query)) {
-        FilaPregunta fila;
-        fila.clave = query.value(0).toLongLong();
-        fila.aciertos = query.value(1).toInt();
-        fila.fallos = query.value(2).toInt();
-        filas << fila;
-    }
-    query.finish();
     if (filas.isEmpty())
         return filas;
     // What the catalogue says of them now, and the group each was answered in.
