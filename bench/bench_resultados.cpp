@@ -335,15 +335,23 @@ void respuestaCompleta(benchmark::State &state, const QString &backend)
                    "select cast(? as bigint), cast(? as integer), Id, cast(? as integer), cast(? "
                    "as integer), cast(? as bigint), cast(? as varchar(1)), cast(? as boolean) "
                    "from u returning Jugador"));
+    // A right answer moves the game to another question: each round answers the next of the
+    // 2,500 questions already answered today, as a class's game does.
+    const qint64 base = store::sql::write(
+        data->connection.database(), QStringLiteral("select min(Clave) from pregunta"))
+                            .value(0)
+                            .value(0)
+                            .toLongLong();
     const qint64 partida = static_cast<qint64>(QRandomGenerator::system()->generate64());
     const qint64 player = data->active.first();
     const QVariant none(QMetaType::fromType<int>());
     int secuencia = 1;
     for (auto _ : state) {
+        const qint64 pregunta = base + (static_cast<qint64>(secuencia % 2500) * 7919) % Questions;
         const QVariantList values = sqlite ? QVariantList { partida, secuencia, player, 10, none,
-            data->pregunta, QStringLiteral("A"), true }
+            pregunta, QStringLiteral("A"), true }
                                            : QVariantList { 10, player, 10, partida, secuencia, 10,
-                                                 none, data->pregunta, QStringLiteral("A"), true };
+                                                 none, pregunta, QStringLiteral("A"), true };
         for (int i = 0; i < values.size(); ++i)
             insert.bindValue(i, values[i]);
         store::sql::write(insert);

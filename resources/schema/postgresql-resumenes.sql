@@ -36,6 +36,7 @@ declare
     signo integer := 1;
     bien integer;
     dia date;
+    grupo varchar(20);
 begin
     if new.Deshace is null then
         r := new;
@@ -49,12 +50,15 @@ begin
     end if;
     bien := case when coalesce(r.Acierto, r.Puntos > 0) then 1 else 0 end;
     dia := r.Hora::date;
+    if r.Pregunta is not null then
+        select q.Grupo into grupo from pregunta q where q.Clave = r.Pregunta;
+    end if;
     -- A right answer changes only Aciertos, a wrong one only Fallos: the index by Fallos moves
     -- only for a wrong answer, and a right one's row is updated in its page.
     if r.Pregunta is not null and bien = 1 then
         insert into resumen_pregunta as t (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
         select v.p, to_char(v.i, 'YYYY-MM-DD'), r.Pregunta,
-            (select q.Grupo from pregunta q where q.Clave = r.Pregunta), signo, 0
+            grupo, signo, 0
         from (values ('D', dia), ('S', date_trunc('week', dia)::date),
             ('M', date_trunc('month', dia)::date),
             ('C', (date_trunc('year', dia - interval '8 months') + interval '8 months')::date))
@@ -64,7 +68,7 @@ begin
     elsif r.Pregunta is not null then
         insert into resumen_pregunta as t (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
         select v.p, to_char(v.i, 'YYYY-MM-DD'), r.Pregunta,
-            (select q.Grupo from pregunta q where q.Clave = r.Pregunta), 0, signo
+            grupo, 0, signo
         from (values ('D', dia), ('S', date_trunc('week', dia)::date),
             ('M', date_trunc('month', dia)::date),
             ('C', (date_trunc('year', dia - interval '8 months') + interval '8 months')::date))
