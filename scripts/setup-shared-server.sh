@@ -284,6 +284,7 @@ EOF
         catalogue_csv_script
     fi
     search_index_script
+    results_script
     cat <<'EOF'
 COMMIT;
 \if :load_tables
@@ -322,6 +323,28 @@ EOF
 \endif
 \endif
 EOF
+}
+
+# The results' summaries, their trigger on jugada and the indexes of a game of missed questions,
+# from the file beside the tables' own (postgresql-resumenes.sql), once jugada logs each answer's
+# question and verdict. Every statement of the file may run again; a log kept before is summed
+# into the summaries when they are new.
+results_script() {
+    local results_file
+    results_file=$(dirname -- "$schema_file")/postgresql-resumenes.sql
+    [ -r "$results_file" ] || return 0
+    cat <<'EOF'
+SELECT EXISTS (SELECT FROM information_schema.columns WHERE table_schema = 'public'
+    AND table_name = 'jugada' AND column_name = 'acierto') AS add_results \gset
+\if :add_results
+SELECT to_regclass('resumen_pregunta') IS NULL AS new_results \gset
+\if :new_results
+\echo Adding the summaries of the results (resumen_pregunta, resumen_jugador)
+\endif
+EOF
+    cat -- "$results_file"
+    echo
+    echo '\endif'
 }
 
 # A catalogue folder holds temas.csv, preguntas.csv and jugadores.csv (UTF-8, a header row

@@ -137,6 +137,9 @@ void cambios(QSqlDatabase &db)
     sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
     if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
         rehacerPregunta(db, sentencias);
+    // The results' summaries, once jugada has the log's columns and Pregunta its key: an
+    // earlier log is added up into them once.
+    schema::crearResumenes(db);
     static_assert(VersionActual == 2, "the upgrade ends at the version it sets");
     sql::run(db, QStringLiteral("pragma user_version = 2")).finish();
 }

@@ -80,7 +80,8 @@ TestDatabase::TestDatabase()
             qPrintable(db.lastError().text()));
     // Its tables are dropped below: only this run's throw-away database may be the one.
     requireTheFixturesDatabase(db, "TestDatabase");
-    for (const char *table : { "jugada", "jugador", "pregunta", "tema", "sabelot_version" })
+    for (const char *table : { "jugada", "jugador", "pregunta", "tema", "sabelot_version",
+             "resumen_pregunta", "resumen_jugador" })
         store::sql::run(db, QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
     store::schema::create(db);
 }
