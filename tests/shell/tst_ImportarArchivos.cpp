@@ -514,9 +514,10 @@ void tst_ImportarArchivos::menuImportsABankAndExportsTheCatalogue()
     if (spanish.load(
             QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&spanish);
-    // After the menu's last group: a separator, then the two new entries; the popup keeps six.
+    // After the menu's last group: a separator, then the import and the export (and the
+    // results after them); the popup keeps six.
     const QList<QAction *> menu = principal.menuSabelot()->actions();
-    QCOMPARE(menu.size(), 9);
+    QCOMPARE(menu.size(), 10);
     QVERIFY(menu[6]->isSeparator());
     QCOMPARE(menu[7]->text(), QStringLiteral("Importar preguntas…"));
     QCOMPARE(menu[8]->text(), QStringLiteral("Exportar el catálogo…"));

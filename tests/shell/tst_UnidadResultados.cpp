@@ -101,9 +101,13 @@ void tst_UnidadResultados::menuEntryAfterItsOwnGroup()
     QVERIFY(resultados);
     QCOMPARE(resultados->text(), QStringLiteral("Resultados"));
     const QList<QAction *> menu = frame.principal->menuSabelot()->actions();
+    // After the menu's own groups: a separator, the import, the export, then the results.
     QCOMPARE(menu.last(), resultados);
-    QVERIFY(menu.at(menu.size() - 2)->isSeparator());
     QCOMPARE(menu.indexOf(frame.action("ActCerrar")), 5);
+    QVERIFY(menu.at(6)->isSeparator());
+    QCOMPARE(menu.at(7), frame.action("ActImportar"));
+    QCOMPARE(menu.at(8), frame.action("ActExportar"));
+    QCOMPARE(menu.indexOf(resultados), 9);
     // The popup menu and the toolbar keep their six entries.
     QCOMPARE(frame.principal->popupMenu()->actions().size(), 6);
     QVERIFY(!frame.principal->popupMenu()->actions().contains(resultados));

@@ -153,4 +153,18 @@ void TestDatabase::dropTable(const QString &table) const
     exec(QStringLiteral("drop table %1").arg(table));
 }
 
+void TestDatabase::dropResults() const
+{
+    if (backend() == Backend::Sqlite) {
+        exec(QStringLiteral("drop trigger if exists jugada_resumen"));
+    } else {
+        exec(QStringLiteral("drop trigger if exists jugada_resumen on jugada"));
+        exec(QStringLiteral("drop function if exists jugada_resumen()"));
+    }
+    exec(QStringLiteral("drop index if exists jugada_fallos"));
+    exec(QStringLiteral("drop index if exists jugada_deshechas"));
+    exec(QStringLiteral("drop table if exists resumen_pregunta"));
+    exec(QStringLiteral("drop table if exists resumen_jugador"));
+}
+
 } // namespace testsupport
