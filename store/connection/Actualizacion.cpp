@@ -163,19 +163,7 @@ QString copiaAntesDeLaVersion(const QString &path, int version)
 
 void actualizarSqlite(QSqlDatabase &db)
 {
-    if (!sql::transaction(db))
-        throw sql::errorOf(db.lastError(), db);
-    try {
-        cambios(db);
-    } catch (...) {
-        sql::rollback(db);
-        throw;
-    }
-    if (!sql::commit(db)) {
-        const DatabaseError error = sql::errorOf(db.lastError(), db);
-        sql::rollback(db);
-        throw error;
-    }
+    sql::enTransaccion(db, [&] { cambios(db); });
 }
 
 QString queFalta(int version)

@@ -183,19 +183,7 @@ void create(QSqlDatabase &db)
     const QStringList statements = sentencias(db)
         + statementsOf(
             enginePath(db, ":/schema/sqlite-resumenes.sql", ":/schema/postgresql-resumenes.sql"));
-    if (!sql::transaction(db))
-        throw sql::errorOf(db.lastError(), db);
-    try {
-        runAll(db, statements);
-    } catch (...) {
-        sql::rollback(db);
-        throw;
-    }
-    if (!sql::commit(db)) {
-        const DatabaseError error = sql::errorOf(db.lastError(), db);
-        sql::rollback(db);
-        throw error;
-    }
+    sql::enTransaccion(db, [&] { runAll(db, statements); });
 }
 
 void crearResumenes(QSqlDatabase &db)

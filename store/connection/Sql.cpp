@@ -190,6 +190,23 @@ void rollback(QSqlDatabase db)
     Plazo::olvidar(db.driver());
 }
 
+void enTransaccion(QSqlDatabase db, const std::function<void()> &body)
+{
+    if (!transaction(db))
+        throw errorOf(db.lastError(), db);
+    try {
+        body();
+    } catch (...) {
+        rollback(db);
+        throw;
+    }
+    if (!commit(db)) {
+        const DatabaseError error = errorOf(db.lastError(), db);
+        rollback(db);
+        throw error;
+    }
+}
+
 bool next(QSqlQuery &query)
 {
     if (query.next())

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace store::sql {
 
 // The engine's message, without the driver's boilerplate when the engine gave one.
@@ -39,6 +41,9 @@ void exec(QSqlQuery &query);
 bool transaction(QSqlDatabase db);
 bool commit(QSqlDatabase db);
 void rollback(QSqlDatabase db);
+// Runs body in one transaction of its own: committed when body returns, rolled back when it
+// throws or the commit fails (a full disk), whose error is thrown.
+void enTransaccion(QSqlDatabase db, const std::function<void()> &body);
 
 // Every statement that writes goes through here. It is stepped to its very end, since SQLite
 // commits on the step after the last row of a returning clause and reports a failed commit
