@@ -258,7 +258,7 @@ void TPartida::agotarTiempo()
         m_vista.Veredicto = textoTiempoAgotado();
         m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
         // A wrong answer with no option: logged as one, and the turn passes.
-        fallo = cambio(false, true, before);
+        fallo = cambio(false, true, before, {}, true);
     } catch (...) {
         m_vista = before;
         throw;
@@ -308,8 +308,8 @@ std::exception_ptr TPartida::registrar(Jugada &jugada, const store::Jugadas::Res
     return {};
 }
 
-std::exception_ptr TPartida::cambio(
-    bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion)
+std::exception_ptr TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes,
+    std::optional<Opcion> opcion, bool agotado)
 {
     const int jugadores = QJugadores.recordCount();
     Jugada jugada { .antes = antes,
@@ -339,8 +339,11 @@ std::exception_ptr TPartida::cambio(
         ++m_pregunta;
         ponerPregunta();
     } else if (jugadores > 0) {
-        if (guardar)
-            fallo = registrar(jugada, respuesta(0, opcion, false));
+        if (guardar) {
+            store::Jugadas::Respuesta fallada = respuesta(0, opcion, false);
+            fallada.agotado = agotado;
+            fallo = registrar(jugada, fallada);
+        }
         // After the last player the turn goes back to the first.
         m_jugador = (m_jugador + 1) % jugadores;
         QJugadores.moveTo(m_jugador);

@@ -138,9 +138,10 @@ private:
     };
 
     // Plays the answer judged so. A right answer is stored first and nothing moves when that
-    // fails; a wrong one moves the game whatever its row's fate, which is returned.
-    [[nodiscard]] std::exception_ptr cambio(
-        bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion = {});
+    // fails; a wrong one moves the game whatever its row's fate, which is returned. agotado: the
+    // time for it ran out.
+    [[nodiscard]] std::exception_ptr cambio(bool acierto, bool guardar, const VistaPartida &antes,
+        std::optional<Opcion> opcion = {}, bool agotado = false);
     // The log's row of a wrong answer or a pass, stored under jugada's next number; what went
     // wrong is returned, for the game to go on before it is said.
     [[nodiscard]] std::exception_ptr registrar(
