@@ -53,11 +53,13 @@ QString porQueNo(const QSqlDatabase &db)
 {
     if (hay(db))
         return {};
+    const QString falta = QStringLiteral("La base de datos no tiene la tabla imagen, donde se "
+                                         "guardan las imágenes de las preguntas.");
     if (enSqlite(db))
-        return QStringLiteral("Esta base de datos no guarda imágenes: es de una versión anterior "
-                              "de Sabelot y no se ha podido actualizar.");
-    return QStringLiteral("El servidor de base de datos no tiene la tabla imagen. Quien lo "
-                          "administra puede añadirla con setup-shared-server.sh.");
+        return falta;
+    return falta
+        + QStringLiteral(
+            " Quien administra el servidor puede añadirla con setup-shared-server.sh.");
 }
 
 } // namespace store::imagenes
