@@ -150,6 +150,14 @@ bool TPartida::quedanPreguntas() const
     return QGrupo.active() && m_pregunta < QGrupo.recordCount();
 }
 
+std::optional<qint64> TPartida::clavePregunta() const
+{
+    if (!quedanPreguntas() || QGrupo.fieldIndex(QStringLiteral("Clave")) < 0
+        || QGrupo.isNull(QStringLiteral("Clave")))
+        return std::nullopt;
+    return QGrupo.asInteger(QStringLiteral("Clave"));
+}
+
 void TPartida::Empezar(const QString &grupo)
 {
     QJugadores.Close();

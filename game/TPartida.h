@@ -103,6 +103,9 @@ public:
     [[nodiscard]] store::Jugadas &jugadas() { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
+    // The lasting key (Clave) of the question on the table; none once the group is done, or
+    // where the questions have no such key.
+    [[nodiscard]] std::optional<qint64> clavePregunta() const;
     // The right answer of the question on the table; empty when none is.
     [[nodiscard]] QString respuestaValida() const;
 
