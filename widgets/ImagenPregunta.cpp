@@ -249,6 +249,10 @@ QImage dibujar(const store::Imagen &imagen, QSize room)
     if (size.isEmpty() || qint64(size.width()) * size.height() > MaxPixeles)
         return {};
     reader.setAutoTransform(true);
+    // Decoded straight at the size shown where the format can (JPEG scales as it decodes), when
+    // no quarter turn swaps the sides.
+    if (!reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+        reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull())
         return {};
