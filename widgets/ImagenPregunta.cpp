@@ -45,8 +45,7 @@ QString urlAjena(const QString &text)
 {
     static const QRegularExpression url(
         QStringLiteral(R"(url\s*\(([^)]*)\))"), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = url.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
+    for (const QRegularExpressionMatch &match : url.globalMatch(text)) {
         if (!interna(match.captured(1)))
             return match.captured(1).trimmed();
     }

@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -23,15 +24,25 @@ using testsupport::TestDatabase;
 
 namespace {
 
-store::Imagen wide()
+// The flag the question asks about, 3:2.
+store::Imagen flag()
 {
-    QImage image(400, 200, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    QImage image(450, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xbc, 0x00, 0x2d));
+    painter.drawEllipse(QPointF(225, 150), 90, 90);
+    painter.setPen(QColor(0xc0, 0xc0, 0xc0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return { .datos = bytes, .tipo = QStringLiteral("image/png"), .ancho = 400, .alto = 200 };
+    return { .datos = bytes, .tipo = QStringLiteral("image/png"), .ancho = 450, .alto = 300 };
 }
 
 struct Room {
@@ -50,7 +61,7 @@ struct Room {
             QStringLiteral("GEO"), QStringLiteral("Grupo 7"));
         first = db.scalar(QStringLiteral("select min(Clave) from pregunta")).toLongLong();
         if (picture)
-            store::imagenes::guardar(db.checker(), first, wide());
+            store::imagenes::guardar(db.checker(), first, flag());
         connection.open();
     }
     ~Room() { qDeleteAll(testsupport::topLevelWindows<TFormJugar>()); }
@@ -73,8 +84,8 @@ void checkBeside(TFormJugar *window)
     // Drawn at the size of its place (to the pixel the scaling rounds).
     QVERIFY(std::abs(picture->pixmap().width() - picture->width()) <= 1);
     QVERIFY(std::abs(picture->pixmap().height() - picture->height()) <= 1);
-    // Twice as wide as high, as the picture is (to the pixel the scaling rounds).
-    QVERIFY(std::abs(picture->width() - 2 * picture->height()) <= 2);
+    // In the picture's proportions, 3:2 (to the pixel the scaling rounds).
+    QVERIFY(std::abs(2 * picture->width() - 3 * picture->height()) <= 4);
     for (const char *name : { "Panel3", "Panel4", "Panel5", "Panel6" })
         QVERIFY2(panel(window, name).right() < picture->x(), name);
     QVERIFY(window->rect().contains(picture->geometry()));
@@ -111,6 +122,7 @@ void tst_ImagenJuego::besideTheBoxesWhileTheQuestionHasOne()
     QVERIFY(panel(window, "Panel3").width() < designed.width());
     QCOMPARE(window->imagenesLeidas(), 1);
     QCOMPARE(window->imagenesDibujadas(), 1);
+    testsupport::grabToPng(window, QStringLiteral("game-picture"));
     const QSize small = window->lienzoImagen()->size();
 
     // Grown for a room: drawn again, once, larger; read no more.
