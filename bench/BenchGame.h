@@ -62,7 +62,7 @@ inline void makeOwnSqliteFile(const QString &path)
 
 // The schemas the benchmarks make for themselves on the test server, one each, so that one's
 // rows never reach another's tables.
-enum class Schema { Scores, Catalogue, SmallCatalogue };
+enum class Schema { Scores, Catalogue, SmallCatalogue, Results };
 
 // On the test server's throw-away database only: makes the benchmark's own schema, with the
 // program's tables, the first time, marks it, and puts it first in the connection's search path.
@@ -79,11 +79,15 @@ inline void useOwnSchema(QSqlDatabase db, Schema schema)
               QStringLiteral("create schema banco_puntuacion"),
               QStringLiteral("comment on schema banco_puntuacion is 'sabelot benchmark'"),
               QStringLiteral("set search_path to banco_puntuacion") }
-        : schema == Schema::Catalogue
-        ? Statements { QStringLiteral("banco_catalogo"),
+        : schema == Schema::Catalogue ? Statements { QStringLiteral("banco_catalogo"),
               QStringLiteral("create schema banco_catalogo"),
               QStringLiteral("comment on schema banco_catalogo is 'sabelot benchmark'"),
               QStringLiteral("set search_path to banco_catalogo") }
+        : schema == Schema::Results
+        ? Statements { QStringLiteral("banco_resultados"),
+              QStringLiteral("create schema banco_resultados"),
+              QStringLiteral("comment on schema banco_resultados is 'sabelot benchmark'"),
+              QStringLiteral("set search_path to banco_resultados") }
         : Statements { QStringLiteral("banco_catalogo_mil"),
               QStringLiteral("create schema banco_catalogo_mil"),
               QStringLiteral("comment on schema banco_catalogo_mil is 'sabelot benchmark'"),

@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QScopeGuard>
+
+#include <memory>
 
 namespace catalogue {
 
@@ -50,10 +53,6 @@ BarraBuscar::BarraBuscar(store::Database &datos, QWidget *window)
     window->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { buscar(false); });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] { buscar(true); });
-    const auto orderChanged = [this] { m_ordenCambiado = true; };
-    connect(&m_datos.TPreguntas, &store::DataSet::rowInserted, this, orderChanged);
-    connect(&m_datos.TPreguntas, &store::DataSet::rowRemoved, this, orderChanged);
-    connect(&m_datos.TPreguntas, &store::DataSet::reset, this, [this] { m_ordenCambiado = false; });
 }
 
 void BarraBuscar::abrir()
@@ -102,19 +101,52 @@ void BarraBuscar::buscar(bool siguiente)
         store::Table &preguntas = m_datos.TPreguntas;
         if (!preguntas.active())
             return;
-        // One pass over the table: on a million questions, a moment.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        // A row being edited is finished as any move finishes it, before the rows are counted.
+        // A row being edited is finished as any move finishes it, before the search.
         preguntas.finishPendingEdit();
-        if (m_ordenCambiado)
-            preguntas.Refresh();
-        const store::Hallazgo found = store::buscarPregunta(
-            m_datos.connection.database(), text, preguntas.recNo(), siguiente);
-        m_cuenta->setText(QStringLiteral("%1 de %2").arg(found.numero).arg(found.total));
-        if (found.fila >= 0)
-            preguntas.moveTo(found.fila);
+        const bool indice = store::BuscarPregunta::usaIndice(text) && prepararIndice();
+        store::BuscarPregunta busqueda(m_datos.connection.database(), text, indice);
+        // The question found is shown first; its place among the matches follows.
+        const QVariant found = busqueda.primera(preguntas.currentKey(), siguiente);
+        if (!found.isNull() && preguntas.moveToKey(found))
+            parentWidget()->repaint();
+        const store::Cuenta cuenta = busqueda.cuenta(found);
+        m_cuenta->setText(QStringLiteral("%1 de %2").arg(cuenta.numero).arg(cuenta.total));
     });
+}
+
+bool BarraBuscar::prepararIndice()
+{
+    // The box shows only when the index is being built, and goes when it is done.
+    std::unique_ptr<QProgressDialog> box;
+    const auto progreso = [&](qint64 hechas, qint64 total) {
+        if (!box) {
+            QApplication::restoreOverrideCursor();
+            box = std::make_unique<QProgressDialog>(
+                QStringLiteral("Preparando la búsqueda en las preguntas…"),
+                QStringLiteral("Cancelar"), 0, 1000, window());
+            box->setObjectName(QStringLiteral("ProgresoBusqueda"));
+            box->setWindowTitle(widgets::applicationTitle());
+            box->setWindowModality(Qt::ApplicationModal);
+            box->setMinimumDuration(0);
+            box->setAutoClose(false);
+            box->setAutoReset(false);
+        }
+        box->setValue(total > 0 ? static_cast<int>(hechas * 1000 / total) : 0);
+        QApplication::processEvents();
+        return !box->wasCanceled();
+    };
+    const bool ready = m_datos.busqueda.preparar(progreso);
+    if (box) {
+        // The typing goes on in the find line.
+        box.reset();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (QWidget *top = window(); top->isVisible())
+            QApplication::setActiveWindow(top);
+        m_edit->setFocus(Qt::OtherFocusReason);
+    }
+    return ready;
 }
 
 bool BarraBuscar::eventFilter(QObject *watched, QEvent *event)

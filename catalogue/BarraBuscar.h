@@ -35,12 +35,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether the questions' index can answer now; built behind a progress box when it must be.
+    bool prepararIndice();
+
     store::Database &m_datos;
     QLineEdit *m_edit = nullptr;
     QLabel *m_cuenta = nullptr;
-    // Rows were added or dropped since the table was last read: its order is the key's again
-    // only after a Refresh.
-    bool m_ordenCambiado = false;
     int m_crecido = 0; // how much the window grew to make room
 };
 

@@ -7,6 +7,7 @@
 #include "store/connection/StoreError.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -139,16 +140,37 @@ const QString &TPartida::textoTiempoAgotado()
     return text;
 }
 
+const QString &TPartida::textoSinFalladas()
+{
+    static const QString text = QStringLiteral(
+        "Estos jugadores no han fallado ninguna pregunta de este grupo en ese periodo.");
+    return text;
+}
+
+void TPartida::soloPreguntas(const QList<qint64> &claves)
+{
+    m_eleccion = Eleccion::Claves;
+    m_claves = claves;
+}
+
+void TPartida::soloFalladas(const store::Periodo &periodo)
+{
+    m_eleccion = Eleccion::Falladas;
+    m_periodoFalladas = periodo;
+}
+
+bool TPartida::sinElegidas() const
+{
+    return m_eleccion != Eleccion::Todas && QGrupo.active() && m_orden.isEmpty();
+}
+
 void TPartida::barajar(bool activo, std::optional<quint64> semilla)
 {
     m_barajar = activo;
     m_semillaFija = semilla;
 }
 
-bool TPartida::quedanPreguntas() const
-{
-    return QGrupo.active() && m_pregunta < QGrupo.recordCount();
-}
+bool TPartida::quedanPreguntas() const { return QGrupo.active() && m_pregunta < m_orden.size(); }
 
 std::optional<qint64> TPartida::clavePregunta() const
 {
@@ -195,6 +217,31 @@ void TPartida::Empezar(const QString &grupo)
         mezclar(m_orden, azar);
         for (std::array<int, 3> &opciones : m_opciones)
             mezclar(opciones, azar);
+        ponerPregunta();
+    }
+    if (m_eleccion != Eleccion::Todas) {
+        if (m_eleccion == Eleccion::Falladas) {
+            QList<qint64> jugadores;
+            for (int row = 0; row < QJugadores.recordCount(); ++row)
+                jugadores << QJugadores.valueAt(row, QStringLiteral("Id")).toLongLong();
+            m_claves = store::resultados::falladas(
+                m_connection.database(), jugadores, grupo, m_periodoFalladas);
+        }
+        // The chosen questions keep their places in the group's order, or in its draw.
+        const bool conClave = QGrupo.fieldIndex(QStringLiteral("Clave")) >= 0;
+        const QSet<qint64> elegidas(m_claves.cbegin(), m_claves.cend());
+        QList<int> orden;
+        QList<std::array<int, 3>> opciones;
+        for (qsizetype i = 0; i < m_orden.size(); ++i) {
+            const QVariant clave
+                = conClave ? QGrupo.valueAt(m_orden[i], QStringLiteral("Clave")) : QVariant();
+            if (!clave.isNull() && elegidas.contains(clave.toLongLong())) {
+                orden << m_orden[i];
+                opciones << m_opciones[i];
+            }
+        }
+        m_orden = orden;
+        m_opciones = opciones;
         ponerPregunta();
     }
     m_jugadas.empezar();
@@ -363,7 +410,7 @@ std::exception_ptr TPartida::cambio(bool acierto, bool guardar, const VistaParti
 
 void TPartida::ponerPregunta()
 {
-    if (m_pregunta < QGrupo.recordCount())
+    if (m_pregunta < m_orden.size())
         QGrupo.moveTo(m_orden[m_pregunta]);
 }
 
@@ -521,7 +568,7 @@ void TPartida::deshacerUltima()
 
 bool TPartida::terminada() const
 {
-    return QGrupo.active() && QGrupo.recordCount() > 0 && !quedanPreguntas();
+    return QGrupo.active() && !m_orden.isEmpty() && !quedanPreguntas();
 }
 
 QList<PuestoClasificacion> TPartida::clasificacion() const
@@ -554,7 +601,9 @@ void TPartida::mostrar()
     m_vista.LAcertadas = QString::number(hayJugador ? m_acertadas.value(m_jugador) : 0);
     if (!hayJugador)
         m_vista.LMensaje = textoSinJugadores();
-    else if (QGrupo.recordCount() == 0)
+    else if (sinElegidas() && m_eleccion == Eleccion::Falladas)
+        m_vista.LMensaje = textoSinFalladas();
+    else if (m_orden.isEmpty())
         m_vista.LMensaje = textoGrupoVacio();
     else if (!quedanPreguntas())
         m_vista.LMensaje = textoSinPreguntas();

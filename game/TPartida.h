@@ -7,6 +7,7 @@
 
 #include "store/dataset/Query.h"
 #include "store/operations/Jugadas.h"
+#include "store/operations/Resultados.h"
 
 #include <QList>
 #include <QString>
@@ -69,6 +70,15 @@ public:
     // The seed of the running game's draw (0 when it does not shuffle).
     [[nodiscard]] quint64 semilla() const { return m_semilla; }
 
+    // Before Empezar: the game asks only the group's questions with these keys (their order
+    // as the group's, or as its draw).
+    void soloPreguntas(const QList<qint64> &claves);
+    // Before Empezar: the game asks only the group's questions that its players answered
+    // wrongly or passed in periodo.
+    void soloFalladas(const store::Periodo &periodo);
+    // The game was to ask a chosen set of the group's questions, and none of the group is in it.
+    [[nodiscard]] bool sinElegidas() const;
+
     void Empezar(const QString &grupo);
     void Responder(Opcion opcion);
     void Terminar();
@@ -122,6 +132,7 @@ public:
     static const QString &textoSinClave();
     static const QString &textoRespuestaEra();
     static const QString &textoTiempoAgotado();
+    static const QString &textoSinFalladas();
 
 private:
     // Something this game did that can be taken back.
@@ -179,6 +190,11 @@ private:
     std::optional<quint64> m_semillaFija;
     quint64 m_semilla = 0;
     QList<Jugada> m_historia;
+    // The chosen set of questions: none, these keys, or those missed in a period.
+    enum class Eleccion { Todas, Claves, Falladas };
+    Eleccion m_eleccion = Eleccion::Todas;
+    QList<qint64> m_claves;
+    store::Periodo m_periodoFalladas;
     // The answer whose reply was lost was an undo, not a right answer.
     bool m_deshacerPendiente = false;
     // It was a wrong answer or a pass, already played: the last of the history.

@@ -17,6 +17,8 @@
 #include "widgets/data/DbNavigator.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
@@ -29,6 +31,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 using widgets::NavButton;
@@ -48,6 +53,30 @@ const QString &claveTiempo()
     static const QString key = QStringLiteral("Juego/TiempoPorRespuesta");
     return key;
 }
+
+const QString &claveFalladas()
+{
+    static const QString key = QStringLiteral("Juego/SoloFalladas");
+    return key;
+}
+
+const QString &clavePeriodoFalladas()
+{
+    static const QString key = QStringLiteral("Juego/PeriodoFalladas");
+    return key;
+}
+
+// The periods a game of missed questions may look back over, as the list offers them.
+struct PeriodoOfrecido {
+    const char *texto;
+    std::optional<store::resultados::Tipo> tipo; // none: the last 30 days
+};
+const PeriodoOfrecido periodosOfrecidos[] = {
+    { "últimos 30 días", std::nullopt },
+    { "esta semana", store::resultados::Tipo::Semana },
+    { "este mes", store::resultados::Tipo::Mes },
+    { "este curso", store::resultados::Tipo::Curso },
+};
 
 } // namespace
 
@@ -107,6 +136,16 @@ TFormJugadores::TFormJugadores(store::Database &datos, QWidget *parent)
             tiempo, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
     }
     m_ui->CTiempo->setValue(QSettings().value(claveTiempo(), 0).toInt());
+    m_ui->CFalladas->setFont(m_ui->CBarajar->font());
+    widgets::useToolTipColours(
+        m_ui->CFalladas, QPalette::Window, QPalette::WindowText, QColor(0x00, 0x00, 0xff));
+    for (const PeriodoOfrecido &ofrecido : periodosOfrecidos)
+        m_ui->CPeriodoFalladas->addItem(QString::fromUtf8(ofrecido.texto));
+    m_ui->CFalladas->setChecked(QSettings().value(claveFalladas(), false).toBool());
+    m_ui->CPeriodoFalladas->setCurrentIndex(
+        std::clamp(QSettings().value(clavePeriodoFalladas(), 0).toInt(), 0,
+            static_cast<int>(std::size(periodosOfrecidos)) - 1));
+    m_ui->CPeriodoFalladas->setEnabled(m_ui->CFalladas->isChecked());
 
     // Enter must never start a game by accident: no button of the wizard is a default one.
     connectSignals();
@@ -128,6 +167,12 @@ void TFormJugadores::connectSignals()
         }
         QSettings().setValue(claveTiempo(), segundos);
     });
+    connect(m_ui->CFalladas, &QCheckBox::toggled, this, [this](bool falladas) {
+        QSettings().setValue(claveFalladas(), falladas);
+        m_ui->CPeriodoFalladas->setEnabled(falladas);
+    });
+    connect(m_ui->CPeriodoFalladas, &QComboBox::currentIndexChanged, this,
+        [](int index) { QSettings().setValue(clavePeriodoFalladas(), index); });
 }
 
 QString TFormJugadores::grupoSeleccionado() const
@@ -214,6 +259,32 @@ void TFormJugadores::empezarPartida()
     auto *juego = new TFormJugar(m_datos.connection, grupoSeleccionado());
     juego->barajar(m_ui->CBarajar->isChecked());
     juego->tiempo(m_ui->CTiempo->value());
+    if (m_ui->CFalladas->isChecked())
+        juego->soloFalladas(periodoFalladas());
+    abrirJuego(juego);
+}
+
+store::Periodo TFormJugadores::periodoFalladas() const
+{
+    const QDate hoy = QDate::currentDate();
+    const int index = std::clamp(m_ui->CPeriodoFalladas->currentIndex(), 0,
+        static_cast<int>(std::size(periodosOfrecidos)) - 1);
+    const auto &tipo = periodosOfrecidos[index].tipo;
+    return tipo ? store::resultados::periodo(*tipo, hoy) : store::resultados::ultimosDias(30, hoy);
+}
+
+void TFormJugadores::empezarPartidaCon(const QString &grupo, const QList<qint64> &claves)
+{
+    m_datos.TJugadores.finishPendingEdit();
+    auto *juego = new TFormJugar(m_datos.connection, grupo);
+    juego->barajar(m_ui->CBarajar->isChecked());
+    juego->tiempo(m_ui->CTiempo->value());
+    juego->soloPreguntas(claves);
+    abrirJuego(juego);
+}
+
+void TFormJugadores::abrirJuego(TFormJugar *juego)
+{
     m_juegos.removeAll(nullptr);
     m_juegos << juego;
     juego->show();

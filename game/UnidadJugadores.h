@@ -4,6 +4,8 @@
 // question group is chosen on the second, and the third starts a game in a window of its own.
 #pragma once
 
+#include "store/operations/Resultados.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -14,6 +16,8 @@
 namespace store {
 class Database;
 }
+
+class TFormJugar;
 
 namespace Ui {
 class TFormJugadores;
@@ -32,6 +36,11 @@ public:
     // Closes every game window still open; the main window calls it before the datasets go,
     // since each game plays on the program's connection.
     void cerrarJuegos();
+    // Opens a game on grupo that asks only the questions with these keys, with the players and
+    // the shuffle choice as they stand.
+    void empezarPartidaCon(const QString &grupo, const QList<qint64> &claves);
+    // The period the last page chose for a game of missed questions, up to today.
+    [[nodiscard]] store::Periodo periodoFalladas() const;
 
 Q_SIGNALS:
     // A game window has just been opened (it is top-level and frees itself when closed).
@@ -49,6 +58,7 @@ private:
     void SpeedButton2Click();
     void mostrarPagina(QWidget *pagina);
     void empezarPartida();
+    void abrirJuego(TFormJugar *juego);
 
     std::unique_ptr<Ui::TFormJugadores> m_ui;
     store::Database &m_datos;

@@ -501,6 +501,18 @@ void TFormJugar::sumarTiempo(int segundos)
     mostrarTiempo();
 }
 
+void TFormJugar::soloPreguntas(const QList<qint64> &claves)
+{
+    m_claves = claves;
+    m_falladas.reset();
+}
+
+void TFormJugar::soloFalladas(const store::Periodo &periodo)
+{
+    m_falladas = periodo;
+    m_claves.reset();
+}
+
 void TFormJugar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -851,6 +863,10 @@ void TFormJugar::empezar()
     widgets::guarded([&] {
         auto partida = std::make_unique<TPartida>(m_connection);
         partida->barajar(m_barajar, m_semilla);
+        if (m_claves)
+            partida->soloPreguntas(*m_claves);
+        else if (m_falladas)
+            partida->soloFalladas(*m_falladas);
         partida->Empezar(m_grupo);
         m_partida = std::move(partida);
     });
@@ -885,8 +901,8 @@ void TFormJugar::OCClick(Opcion opcion)
 {
     if (m_drawing)
         return;
-    // The click does not mark the button: the drawing after the answer clears every mark, so the
-    // mark is put up only while an error that stopped the answer is being shown.
+    // The click does not mark the button: the drawing after the answer clears every mark, so
+    // the mark is put up only while an error that stopped the answer is being shown.
     if (m_partida) {
         const VistaPartida antes = m_partida->vista();
         widgets::guarded([&] {

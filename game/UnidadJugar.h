@@ -54,6 +54,10 @@ public:
     void tiempo(int segundos, Reloj::Fuente ahora = {});
     // The time for the answer on the table; nullptr without a limit.
     [[nodiscard]] const Reloj *reloj() const;
+    // Before the window shows: the game asks only some of the group's questions, as
+    // TPartida::soloPreguntas and TPartida::soloFalladas choose them.
+    void soloPreguntas(const QList<qint64> &claves);
+    void soloFalladas(const store::Periodo &periodo);
     // The game, once the window has been shown; nullptr before.
     [[nodiscard]] const TPartida *partida() const { return m_partida.get(); }
     // How much larger than designed every font, panel and box is drawn (1 at the designed size).
@@ -144,6 +148,8 @@ private:
     bool m_drawing = false;
     bool m_barajar = false;
     std::optional<quint64> m_semilla;
+    std::optional<QList<qint64>> m_claves;
+    std::optional<store::Periodo> m_falladas;
     // The width the window would have at the designed scale: the designed one, or more when a
     // name or a message needed the room.
     double m_anchoNatural = 538;

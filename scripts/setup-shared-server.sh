@@ -21,6 +21,9 @@ password_file=
 # (/usr/share/sabelot/schema).
 schema_file=$here/../resources/schema/postgresql.sql
 [ -f "$schema_file" ] || schema_file=$here/schema/postgresql.sql
+# The find line's index over the questions' folded texts, beside the tables.
+search_index_file=$here/../resources/schema/postgresql-busqueda.sql
+[ -f "$search_index_file" ] || search_index_file=$here/schema/postgresql-busqueda.sql
 catalogue_file=
 odbc_ini=
 odbcinst_dir=
@@ -294,6 +297,8 @@ EOF
     if [ -d "$catalogue_file" ]; then
         catalogue_csv_script
     fi
+    search_index_script
+    results_script
     cat <<'EOF'
 COMMIT;
 \if :load_tables
@@ -301,6 +306,59 @@ COMMIT;
 \warn 'The database already holds tables: they are left as they are.'
 \endif
 EOF
+}
+
+# The find line's index (pg_trgm over the questions' folded texts), made when it is missing and
+# the server has the extension (Debian's postgresql package carries it); without it the search
+# works, slower. The extension is made as the server's superuser, the index as the tables' owner.
+search_index_script() {
+    if [ ! -r "$search_index_file" ]; then
+        echo "\\warn 'The index of the find line is not made: $search_index_file is missing.'"
+        return
+    fi
+    cat <<'EOF'
+SELECT to_regclass('pregunta') IS NOT NULL AND (to_regclass('pregunta_plegada_pregunta') IS NULL
+    OR to_regclass('pregunta_plegada_respuestavalida') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta1') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta2') IS NULL
+    OR to_regclass('pregunta_plegada_respuesta3') IS NULL) AS add_search_index \gset
+\if :add_search_index
+SELECT EXISTS (SELECT FROM pg_available_extensions WHERE name = 'pg_trgm') AS have_trgm \gset
+\if :have_trgm
+\echo Adding the index of the find line (pg_trgm)
+RESET ROLE;
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+SET ROLE :"role_name";
+EOF
+    cat -- "$search_index_file"
+    cat <<'EOF'
+\else
+\warn 'The server lacks the pg_trgm extension (package postgresql-contrib): the find line works without its index, slower.'
+\endif
+\endif
+EOF
+}
+
+# The results' summaries, their trigger on jugada and the indexes of a game of missed questions,
+# from the file beside the tables' own (postgresql-resumenes.sql), once jugada logs each answer's
+# question and verdict. Every statement of the file may run again; a log kept before is summed
+# into the summaries when they are new.
+results_script() {
+    local results_file
+    results_file=$(dirname -- "$schema_file")/postgresql-resumenes.sql
+    [ -r "$results_file" ] || return 0
+    cat <<'EOF'
+SELECT EXISTS (SELECT FROM information_schema.columns WHERE table_schema = 'public'
+    AND table_name = 'jugada' AND column_name = 'acierto') AS add_results \gset
+\if :add_results
+SELECT to_regclass('resumen_pregunta') IS NULL AS new_results \gset
+\if :new_results
+\echo Adding the summaries of the results (resumen_pregunta, resumen_jugador)
+\endif
+EOF
+    cat -- "$results_file"
+    echo
+    echo '\endif'
 }
 
 # A catalogue folder holds temas.csv, preguntas.csv and jugadores.csv (UTF-8, a header row

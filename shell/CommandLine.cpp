@@ -9,12 +9,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace shell {
 
@@ -67,6 +70,40 @@ QString exitStatuses()
         .arg(ExitUsage);
 }
 
+// A line on standard error once an import has taken a second: rewritten in place on a terminal,
+// a line each tenth elsewhere.
+class Avance final {
+public:
+    Avance() { m_clock.start(); }
+    ~Avance()
+    {
+        if (m_shown && m_terminal)
+            std::fputc('\n', stderr);
+    }
+    Avance(const Avance &) = delete;
+    Avance &operator=(const Avance &) = delete;
+    void operator()(qint64 hecho, qint64 total)
+    {
+        if (m_clock.elapsed() < 1000 || total <= 0)
+            return;
+        const int percent = static_cast<int>(hecho * 100 / total);
+        if (m_terminal ? m_clock.elapsed() - m_last < 200 : percent / 10 == m_lastPercent / 10)
+            return;
+        m_last = m_clock.elapsed();
+        m_lastPercent = percent;
+        m_shown = true;
+        std::fprintf(stderr, m_terminal ? "\rImportando: %d %%" : "Importando: %d %%\n", percent);
+        std::fflush(stderr);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    int m_lastPercent = -10;
+    bool m_shown = false;
+    bool m_terminal = ::isatty(2) == 1;
+};
+
 CommandLine usage(const QString &text)
 {
     CommandLine line;
@@ -108,23 +145,48 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Lee los ajustes de <archivo> en lugar del archivo de ajustes del usuario."),
         QStringLiteral("archivo"));
     const QCommandLineOption importar(QStringLiteral("importar"),
-        QStringLiteral("Abre el programa y ofrece importar los archivos CSV que se nombran."));
+        QStringLiteral("Abre el programa y ofrece importar los archivos que se nombran (CSV, "
+                       "GIFT, Aiken o Moodle XML)."));
     const QCommandLineOption separador(QStringLiteral("separador"),
         QStringLiteral("Separador de los archivos que se importan: «,», «;» o «tab» (si no, se "
                        "reconoce en la cabecera)."),
         QStringLiteral("separador"));
+    const QCommandLineOption tema(QStringLiteral("tema"),
+        QStringLiteral("Tema (su ID o su nombre) de las preguntas cuyo archivo no dice ninguno."),
+        QStringLiteral("tema"));
+    const QCommandLineOption grupo(QStringLiteral("grupo"),
+        QStringLiteral("Grupo («Grupo 1» a «Grupo 11») de las preguntas cuyo archivo no dice "
+                       "ninguno."),
+        QStringLiteral("grupo"));
+    const QCommandLineOption tresOpciones(QStringLiteral("tres-opciones"),
+        QStringLiteral("Una pregunta con más de tres opciones se queda con la correcta y las dos "
+                       "primeras incorrectas (si no, no se importa y se dice)."));
+    const QCommandLineOption formato(QStringLiteral("formato"),
+        QStringLiteral("Formato de export: «csv» (el de siempre), «gift» o «moodle» (Moodle "
+                       "XML)."),
+        QStringLiteral("formato"));
+    const QCommandLineOption paraHoja(QStringLiteral("para-hoja"),
+        QStringLiteral("Con export en CSV: «;» entre los campos y una marca de UTF-8, para que "
+                       "una hoja de cálculo en español lo abra en columnas."));
     parser.addOption(database);
     parser.addOption(settingsFile);
     parser.addOption(importar);
     parser.addOption(separador);
+    parser.addOption(tema);
+    parser.addOption(grupo);
+    parser.addOption(tresOpciones);
+    parser.addOption(formato);
+    parser.addOption(paraHoja);
     parser.addPositionalArgument(QStringLiteral("orden"),
-        QStringLiteral("import ARCHIVO.csv...: añade al catálogo los temas, preguntas y jugadores "
-                       "de los archivos (nada si alguna fila es incorrecta).\n"
-                       "export ARCHIVO.csv: escribe los temas y las preguntas en un archivo.\n"
+        QStringLiteral("import ARCHIVO...: añade al catálogo los temas, preguntas y jugadores "
+                       "de los archivos: CSV, GIFT, Aiken o Moodle XML (nada si alguna fila es "
+                       "incorrecta).\n"
+                       "export ARCHIVO: escribe los temas y las preguntas en un archivo.\n"
+                       "importar y exportar son las mismas órdenes.\n"
                        "copia DESTINO: copia entera la base de datos SQLite en el archivo DESTINO, "
                        "también mientras se juega (si algo falla, un DESTINO anterior queda "
                        "como estaba)."),
-        QStringLiteral("[import ARCHIVO.csv... | export ARCHIVO.csv | copia DESTINO]"));
+        QStringLiteral("[import ARCHIVO... | export ARCHIVO | copia DESTINO]"));
     if (!parser.parse(withoutQtOptions(arguments)))
         return usage(parser.errorText());
 
@@ -157,6 +219,24 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usage(QStringLiteral("El separador «%1» no vale: usa «,», «;» o «tab»")
                              .arg(parser.value(separador)));
     }
+    line.topic = parser.value(tema);
+    line.group = parser.value(grupo);
+    line.threeOptions = parser.isSet(tresOpciones);
+    line.forSpreadsheet = parser.isSet(paraHoja);
+    if (parser.isSet(formato)) {
+        const QString value = parser.value(formato).toLower();
+        if (value == QLatin1String("csv"))
+            line.format = store::catalogo::FormatoExportacion::Csv;
+        else if (value == QLatin1String("gift"))
+            line.format = store::catalogo::FormatoExportacion::Gift;
+        else if (value == QLatin1String("moodle") || value == QLatin1String("xml"))
+            line.format = store::catalogo::FormatoExportacion::Moodle;
+        else
+            return usage(QStringLiteral("El formato «%1» no vale: usa «csv», «gift» o «moodle»")
+                             .arg(parser.value(formato)));
+    }
+    if (line.forSpreadsheet && line.format != store::catalogo::FormatoExportacion::Csv)
+        return usage(QStringLiteral("--para-hoja es para el formato CSV"));
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(importar) || positional.isEmpty()) {
         line.files = positional;
@@ -166,9 +246,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return usage(QStringLiteral("Orden desconocida: %1 (sabelot --help muestra las órdenes)")
                          .arg(positional.first()));
     const QString &orden = positional.first();
-    line.action = orden == QLatin1String("import") ? CommandLine::Action::Import
-        : orden == QLatin1String("export")         ? CommandLine::Action::Export
-                                                   : CommandLine::Action::Copy;
+    line.action = store::esImportacion(orden) ? CommandLine::Action::Import
+        : orden == QLatin1String("copia") || orden == QLatin1String("copy")
+        ? CommandLine::Action::Copy
+        : CommandLine::Action::Export;
+    line.command = orden;
     line.files = positional.mid(1);
     return line;
 }
@@ -225,10 +307,28 @@ int runCommand(const CommandLine &line)
         std::fprintf(stderr, "%s\n", qPrintable(widgets::boxText(widgets::messageOf(error))));
         return ExitFailed;
     }
-    const QString command = line.action == CommandLine::Action::Import ? QStringLiteral("import")
-        : line.action == CommandLine::Action::Export                   ? QStringLiteral("export")
-                                                                       : QStringLiteral("copia");
-    return store::ejecutarOrden(QStringList { command } + line.files, settings, line.separator);
+    store::OpcionesOrden opciones;
+    opciones.lectura.separador = line.separator;
+    opciones.lectura.recortar = line.threeOptions;
+    opciones.tema = line.topic;
+    opciones.grupo = line.group;
+    opciones.exportacion.formato = line.format;
+    opciones.exportacion.paraHoja = line.forSpreadsheet;
+    Avance avance;
+    opciones.avance = std::ref(avance);
+    QString command = line.command;
+    if (command.isEmpty())
+        command = line.action == CommandLine::Action::Import ? QStringLiteral("import")
+            : line.action == CommandLine::Action::Export     ? QStringLiteral("export")
+                                                             : QStringLiteral("copia");
+    const store::ResultadoOrden result
+        = store::ejecutarOrden(QStringList { command } + line.files, settings, opciones);
+    for (const QString &text : result.salida)
+        std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+    for (const QString &text : result.errores)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return result.estado;
 }
 
 } // namespace shell

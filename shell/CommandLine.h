@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/connection/ConexionBD.h"
+#include "store/files/Exportar.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,8 @@ enum ExitStatus : int {
 struct CommandLine {
     enum class Action {
         Play, // the windows; files holds what --importar offers once they are up
-        Import, // import FILE.csv...
-        Export, // export FILE.csv
+        Import, // import FILE... (or importar)
+        Export, // export FILE (or exportar)
         Copy, // copia DESTINO (or copy DESTINO): a whole copy of the SQLite database
         Help,
         Version,
@@ -39,6 +40,12 @@ struct CommandLine {
     QString databaseFile; // --database, or SABELOT_DATABASE: plays on that SQLite file
     QStringList files;
     char separator = 0; // --separador: ',', ';' or '\t'; 0 finds it from each file's header
+    QString command; // the command as written: "import" or "importar", "export" or "exportar"
+    QString topic; // --tema
+    QString group; // --grupo
+    bool threeOptions = false; // --tres-opciones
+    store::catalogo::FormatoExportacion format = store::catalogo::FormatoExportacion::Csv;
+    bool forSpreadsheet = false; // --para-hoja
 
     // Only Play needs a display; everything else runs on a QCoreApplication.
     [[nodiscard]] bool needsWindows() const { return action == Action::Play; }

@@ -2,19 +2,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ImportarArchivos.h"
 
+#include "store/connection/Schema.h"
+#include "store/connection/Sql.h"
+#include "store/files/Ordenes.h"
 #include "store/operations/Database.h"
 #include "store/operations/Textos.h"
 #include "ui_ImportarArchivos.h"
 #include "widgets/ErrorBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +89,9 @@ private:
     QProgressDialog *m_dialog = nullptr;
 };
 
+// The questions left out that the summary lists; the rest are counted.
+constexpr qsizetype OmitidasListadas = 12;
+
 QString resumenDe(const Resumen &resumen)
 {
     QStringList lines;
@@ -83,6 +100,19 @@ QString resumenDe(const Resumen &resumen)
         lines << repetidas.left(1).toUpper() + repetidas.mid(1) + QLatin1Char('.');
     for (const QString &aviso : resumen.avisos)
         lines << aviso + QLatin1Char('.');
+    if (!resumen.omitidas.isEmpty()) {
+        lines << QStringLiteral("Sin importar, porque Sabelot no tiene sitio para ellas: %1:")
+                     .arg(store::cuentaEnMiles(resumen.omitidas.size(), QStringLiteral("pregunta"),
+                         QStringLiteral("preguntas")));
+        for (qsizetype i = 0; i < resumen.omitidas.size() && i < OmitidasListadas; ++i) {
+            store::catalogo::Problema p = resumen.omitidas[i];
+            p.archivo = QFileInfo(p.archivo).fileName();
+            lines << QStringLiteral("  ") + p.texto();
+        }
+        if (resumen.omitidas.size() > OmitidasListadas)
+            lines << QStringLiteral("  … y %1 más.")
+                         .arg(store::miles(resumen.omitidas.size() - OmitidasListadas));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -97,6 +127,72 @@ QString soloNombres(QString text, const QStringList &rutas)
 QString filas(qsizetype n)
 {
     return store::cuenta(n, QStringLiteral("fila"), QStringLiteral("filas"));
+}
+
+// For files of another program's format: the topic and group of their questions that name
+// none, and what is done with more than three options. False when the user cancels.
+bool preguntarTemaYGrupo(QWidget *parent, const QSqlDatabase &db, const QStringList &rutas,
+    shell::OpcionesImportacion &opciones)
+{
+    if (!opciones.tema.isEmpty() || !opciones.grupo.isEmpty())
+        return true;
+    QStringList formatos;
+    for (const QString &ruta : rutas) {
+        const QString formato = store::catalogo::formatoDe(ruta);
+        if (!formato.isEmpty() && formato != QLatin1String("CSV") && !formatos.contains(formato))
+            formatos << formato;
+    }
+    if (formatos.isEmpty())
+        return true;
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OpcionesBanco"));
+    dialog.setWindowTitle(QStringLiteral("Importar preguntas"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *intro = new QLabel(
+        QStringLiteral("Un archivo %1 no dice el grupo de sus preguntas, y quizá tampoco su "
+                       "tema: elige los que tendrán las que no lo digan. Una categoría del "
+                       "archivo nombra el tema por su ID o por su nombre.")
+            .arg(formatos.join(QStringLiteral(" o "))),
+        &dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto *form = new QFormLayout;
+    auto *tema = new QComboBox(&dialog);
+    tema->setObjectName(QStringLiteral("ComboTema"));
+    tema->addItem(QStringLiteral("(el de su categoría)"), QString());
+    QSqlQuery temas
+        = store::sql::run(db, QStringLiteral("select ID, Nombre from tema order by ID"));
+    while (store::sql::next(temas))
+        tema->addItem(
+            QStringLiteral("%1 — %2").arg(temas.value(0).toString(), temas.value(1).toString()),
+            temas.value(0).toString());
+    auto *grupo = new QComboBox(&dialog);
+    grupo->setObjectName(QStringLiteral("ComboGrupo"));
+    grupo->addItems(store::GrupoPregunta());
+    form->addRow(QStringLiteral("&Tema:"), tema);
+    form->addRow(QStringLiteral("&Grupo:"), grupo);
+    layout->addLayout(form);
+    auto *recortar = new QCheckBox(QStringLiteral("Con más de tres opciones, quedarse con la "
+                                                  "correcta y las dos primeras incorrectas"),
+        &dialog);
+    recortar->setObjectName(QStringLiteral("CasillaRecortar"));
+    layout->addWidget(recortar);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *seguir
+        = buttons->addButton(QStringLiteral("&Seguir"), QDialogButtonBox::AcceptRole);
+    seguir->setObjectName(QStringLiteral("BotonSeguir"));
+    seguir->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("BotonCancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    opciones.tema = tema->currentData().toString();
+    opciones.grupo = grupo->currentText();
+    opciones.recortar = recortar->isChecked();
+    return true;
 }
 
 } // namespace
@@ -128,11 +224,24 @@ ResumenImportacion::ResumenImportacion(
 {
     m_ui->setupUi(this);
     const Resumen &resumen = error.resumen();
-    QString texto
-        = QStringLiteral("No se importará nada: %1 con problemas. Corrígelas en la hoja "
-                         "de cálculo y vuelve a importar los archivos.")
-              .arg(error.total() == 1 ? QStringLiteral("hay 1 fila")
-                                      : QStringLiteral("hay %1 filas").arg(error.total()));
+    // Problems of a whole file (one that cannot be read, a workbook) are no rows.
+    const auto deArchivo = static_cast<qsizetype>(std::count_if(error.problemas().begin(),
+        error.problemas().end(), [](const store::catalogo::Problema &p) { return p.linea <= 0; }));
+    const qsizetype deFila = error.total() - deArchivo;
+    QString texto;
+    if (deArchivo == 0)
+        texto = QStringLiteral("No se importará nada: %1 con problemas. Corrígelas en la hoja "
+                               "de cálculo y vuelve a importar los archivos.")
+                    .arg(deFila == 1 ? QStringLiteral("hay 1 fila")
+                                     : QStringLiteral("hay %1 filas").arg(deFila));
+    else
+        texto = QStringLiteral("No se importará nada: %1%2. Corrígelo y vuelve a importar los "
+                               "archivos.")
+                    .arg(deArchivo == 1
+                            ? QStringLiteral("1 archivo no se puede importar")
+                            : QStringLiteral("%1 archivos no se pueden importar").arg(deArchivo),
+                        deFila == 0 ? QString()
+                                    : QStringLiteral(" y hay %1 con problemas").arg(filas(deFila)));
     texto += QStringLiteral("\nLas demás filas están bien: %1.").arg(resumen.importados());
     const QString more = resumenDe(resumen);
     if (!more.isEmpty())
@@ -200,11 +309,33 @@ bool esArchivoImportable(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == QLatin1String("csv") || suffix == QLatin1String("tsv")
-        || suffix == QLatin1String("txt");
+        || suffix == QLatin1String("txt") || suffix == QLatin1String("gift")
+        || suffix == QLatin1String("xml");
+}
+
+QString importadas(const Resumen &resumen)
+{
+    QStringList parts;
+    parts << store::cuentaEnMiles(
+        resumen.preguntas, QStringLiteral("pregunta"), QStringLiteral("preguntas"));
+    parts << store::cuentaEnMiles(resumen.temas, QStringLiteral("tema"), QStringLiteral("temas"));
+    if (resumen.jugadores > 0)
+        parts << store::cuentaEnMiles(
+            resumen.jugadores, QStringLiteral("jugador"), QStringLiteral("jugadores"));
+    const QString last = parts.takeLast();
+    return QStringLiteral("Importadas %1 y %2").arg(parts.join(QStringLiteral(", ")), last);
 }
 
 void importarArchivos(
     QWidget *parent, store::Database &datos, const QStringList &rutas, char separador)
+{
+    OpcionesImportacion opciones;
+    opciones.separador = separador;
+    importarArchivos(parent, datos, rutas, opciones);
+}
+
+void importarArchivos(QWidget *parent, store::Database &datos, const QStringList &rutas,
+    const OpcionesImportacion &dadas)
 {
     if (rutas.isEmpty())
         return;
@@ -227,6 +358,9 @@ void importarArchivos(
     }
     datos.connection.ensureOpen(QStringLiteral("no se puede importar"));
     QSqlDatabase db = datos.connection.database();
+    OpcionesImportacion elegidas = dadas;
+    if (!preguntarTemaYGrupo(parent, db, rutas, elegidas))
+        return;
     // The files stay open from the check to the store: what is stored is what was checked.
     std::unique_ptr<store::catalogo::ArchivosAbiertos> archivos;
     try {
@@ -238,7 +372,10 @@ void importarArchivos(
     const qint64 total = archivos->total();
 
     store::catalogo::Opciones opciones;
-    opciones.separador = separador;
+    opciones.lectura.separador = elegidas.separador;
+    opciones.lectura.recortar = elegidas.recortar;
+    opciones.tema = elegidas.tema;
+    opciones.grupo = elegidas.grupo;
     Resumen resumen;
     try {
         // Checking writes nothing and opens no transaction.
@@ -260,7 +397,7 @@ void importarArchivos(
         const store::Prestamo prestamo(datos.connection, QStringLiteral("una importación"));
         Progreso progreso(parent, QStringLiteral("Importando…"), total);
         opciones.progreso = std::ref(progreso);
-        archivos->guardar(db, opciones);
+        resumen = archivos->guardar(db, opciones);
     } catch (const ImportError &error) {
         // The database changed since the check.
         ResumenImportacion(error, rutas, parent).exec();
@@ -272,6 +409,61 @@ void importarArchivos(
         if (table->active())
             table->Refresh();
     }
+    // What was stored, in a box that waits for nobody.
+    auto *done = new QMessageBox(QMessageBox::Information, QStringLiteral("Importar archivos"),
+        importadas(resumen) + QLatin1Char('.'), QMessageBox::Ok, parent);
+    done->setObjectName(QStringLiteral("ImportacionTerminada"));
+    done->setAttribute(Qt::WA_DeleteOnClose);
+    done->setWindowModality(Qt::NonModal);
+    done->show();
+}
+
+void importarPreguntas(QWidget *parent, store::Database &datos)
+{
+    const QStringList rutas
+        = QFileDialog::getOpenFileNames(parent, QStringLiteral("Importar preguntas"), QString(),
+            QStringLiteral("Bancos de preguntas (*.csv *.tsv *.txt *.gift *.xml);;"
+                           "Hojas de cálculo guardadas como CSV (*.csv *.tsv *.txt);;"
+                           "GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml);;"
+                           "Todos los archivos (*)"));
+    if (!rutas.isEmpty())
+        importarArchivos(parent, datos, rutas, OpcionesImportacion {});
+}
+
+void exportarCatalogo(QWidget *parent, store::Database &datos)
+{
+    const QString csv = QStringLiteral("CSV, que Sabelot vuelve a importar (*.csv)");
+    const QString hoja = QStringLiteral("CSV para una hoja de cálculo en español (*.csv)");
+    const QString gift = QStringLiteral("GIFT, para Moodle (*.gift)");
+    const QString moodle = QStringLiteral("Moodle XML (*.xml)");
+    QString elegido = csv;
+    QString ruta = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar el catálogo"),
+        QStringLiteral("catalogo.csv"),
+        QStringList { csv, hoja, gift, moodle }.join(QStringLiteral(";;")), &elegido);
+    if (ruta.isEmpty())
+        return;
+    store::catalogo::OpcionesExportacion opciones;
+    QString suffix = QStringLiteral("csv");
+    if (elegido == hoja) {
+        opciones.paraHoja = true;
+    } else if (elegido == gift) {
+        opciones.formato = store::catalogo::FormatoExportacion::Gift;
+        suffix = QStringLiteral("gift");
+    } else if (elegido == moodle) {
+        opciones.formato = store::catalogo::FormatoExportacion::Moodle;
+        suffix = QStringLiteral("xml");
+    }
+    if (QFileInfo(ruta).suffix().isEmpty())
+        ruta += QLatin1Char('.') + suffix;
+    datos.connection.ensureOpen(QStringLiteral("no se puede exportar"));
+    {
+        const store::Prestamo prestamo(datos.connection, QStringLiteral("una exportación"));
+        store::exportarCatalogo(
+            datos.connection.database(), datos.connection.settings(), ruta, opciones);
+    }
+    (void)widgets::showBox(QMessageBox::Information, QStringLiteral("Exportar el catálogo"),
+        QStringLiteral("Catálogo exportado a %1.").arg(QDir::toNativeSeparators(ruta)),
+        QMessageBox::Ok, QMessageBox::Ok, parent, QStringLiteral("ExportacionTerminada"));
 }
 
 } // namespace shell

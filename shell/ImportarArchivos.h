@@ -43,13 +43,33 @@ private:
 
 namespace shell {
 
+struct OpcionesImportacion {
+    char separador = 0; // as for the import (0: found from each file)
+    // The topic and group of questions whose file gives none, and what is done with more than
+    // three options; asked for in a dialog, when a file is a bank of another program's format,
+    // unless given here.
+    QString tema;
+    QString grupo;
+    bool recortar = false;
+};
+
 // Checks the files against the database, shows the summary and, when the user confirms, stores
-// them and re-reads the open tables. Refused, with a message, while a table has a row pending
-// in edit or insert state. separador as for the import (0: found from each file).
+// them, re-reads the open tables and says what was stored. Refused, with a message, while a
+// table has a row pending in edit or insert state.
 void importarArchivos(
     QWidget *parent, store::Database &datos, const QStringList &rutas, char separador = 0);
+void importarArchivos(QWidget *parent, store::Database &datos, const QStringList &rutas,
+    const OpcionesImportacion &opciones);
 
-// Whether path names a file the import reads (by its name: .csv, .tsv, .txt).
+// «Importar preguntas…»: Qt's file dialog, then the import of the files chosen.
+void importarPreguntas(QWidget *parent, store::Database &datos);
+// «Exportar el catálogo…»: Qt's file dialog, whose type of file chooses the format.
+void exportarCatalogo(QWidget *parent, store::Database &datos);
+
+// What a finished import stored: «Importadas 5.010 preguntas y 12 temas».
+[[nodiscard]] QString importadas(const store::catalogo::Resumen &resumen);
+
+// Whether path names a file the import reads (by its name: .csv, .tsv, .txt, .gift, .xml).
 [[nodiscard]] bool esArchivoImportable(const QString &path);
 
 } // namespace shell

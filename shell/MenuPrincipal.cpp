@@ -6,8 +6,10 @@
 #include "EmptyAreaHint.h"
 #include "ImportarArchivos.h"
 #include "UnidadPuntuaciones.h"
+#include "UnidadResultados.h"
 #include "catalogue/UnidadPreguntas.h"
 #include "catalogue/UnidadTemas.h"
+#include "game/UnidadJugadores.h"
 #include "ui_MenuPrincipal.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MdiChild.h"
@@ -86,6 +88,22 @@ TFormPrincipal::TFormPrincipal(store::ConnectionSettings settings, QWidget *pare
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
     m_popupMenu->addActions(m_ui->Sabelot1->actions());
+    // After the menu's last group, a group of its own: the question banks' import, the
+    // catalogue's export and the results; the popup menu keeps the six entries above.
+    m_ui->Sabelot1->addSeparator();
+    m_actImportar = m_ui->Sabelot1->addAction(QStringLiteral("Importar preguntas…"));
+    m_actImportar->setObjectName(QStringLiteral("ActImportar"));
+    m_actImportar->setStatusTip(
+        QStringLiteral("Añade preguntas de archivos CSV, GIFT, Aiken o Moodle XML"));
+    m_actExportar = m_ui->Sabelot1->addAction(QStringLiteral("Exportar el catálogo…"));
+    m_actExportar->setObjectName(QStringLiteral("ActExportar"));
+    m_actExportar->setStatusTip(
+        QStringLiteral("Escribe los temas y las preguntas en CSV, GIFT o Moodle XML"));
+    m_actResultados = new QAction(QStringLiteral("Resultados"), this);
+    m_actResultados->setObjectName(QStringLiteral("ActResultados"));
+    m_actResultados->setToolTip(QStringLiteral("Aciertos y fallos por pregunta y por jugador"));
+    m_actResultados->setStatusTip(m_actResultados->toolTip());
+    m_ui->Sabelot1->addAction(m_actResultados);
 
     // CSV files dropped anywhere on the frame are offered for import.
     setAcceptDrops(true);
@@ -117,6 +135,11 @@ void TFormPrincipal::connectSignals()
     connect(m_ui->ActTemas, &QAction::triggered, this, &TFormPrincipal::ActTemasExecute);
     connect(m_ui->ActPreguntas, &QAction::triggered, this, &TFormPrincipal::ActPreguntasExecute);
     connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormPrincipal::ActCerrarExecute);
+    connect(m_actImportar, &QAction::triggered, this,
+        [this] { widgets::guarded([&] { shell::importarPreguntas(this, m_datos); }); });
+    connect(m_actExportar, &QAction::triggered, this,
+        [this] { widgets::guarded([&] { shell::exportarCatalogo(this, m_datos); }); });
+    connect(m_actResultados, &QAction::triggered, this, &TFormPrincipal::ActResultadosExecute);
     connect(m_ui->ClientArea, &QWidget::customContextMenuRequested, this,
         &TFormPrincipal::ClientAreaContextMenu);
     connect(
@@ -238,6 +261,24 @@ void TFormPrincipal::ActTemasExecute()
 void TFormPrincipal::ActPreguntasExecute()
 {
     widgets::guarded([&] { AbrirHija(m_children.value(FormPreguntas), FormPreguntas); });
+}
+
+void TFormPrincipal::ActResultadosExecute()
+{
+    widgets::guarded([&] {
+        auto *dialog = new TFormResultados(
+            m_datos,
+            [this](const QString &grupo, const QList<qint64> &claves) {
+                if (!m_formJugadores)
+                    createDialogs();
+                if (!m_formJugadores)
+                    missingWindow(QStringLiteral("FormJugadores"));
+                m_formJugadores->empezarPartidaCon(grupo, claves);
+            },
+            this);
+        widgets::guarded([&] { dialog->Leer(); });
+        dialog->exec(); // frees itself on close
+    });
 }
 
 void TFormPrincipal::ActCerrarExecute()

@@ -49,6 +49,9 @@ public:
     void ActTemasExecute();
     void ActPreguntasExecute();
     void ActCerrarExecute();
+    // The results window, made for each showing; its games start like the wizard's.
+    void ActResultadosExecute();
+    [[nodiscard]] QAction *actResultados() const { return m_actResultados; }
 
     // Shows the single child window called nombre (compared without regard to case), making it
     // with clase when there is none.
@@ -102,6 +105,9 @@ private:
     std::unique_ptr<Ui::TFormPrincipal> m_ui;
     store::Database m_datos;
     QMenu *m_popupMenu = nullptr;
+    QAction *m_actImportar = nullptr;
+    QAction *m_actExportar = nullptr;
+    QAction *m_actResultados = nullptr;
     QHash<QString, ChildFactory> m_children;
     QPointer<TFormJugadores> m_formJugadores;
     QPointer<TFormPuntuaciones> m_formPuntuaciones;

@@ -140,6 +140,9 @@ void cambios(QSqlDatabase &db)
     sql::run(db, sentencia(sentencias, QStringLiteral("create trigger jugada_suma"))).finish();
     if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
         rehacerPregunta(db, sentencias);
+    // The results' summaries, once jugada has the log's columns and Pregunta its key: an
+    // earlier log is added up into them once.
+    schema::crearResumenes(db);
     // The pictures, keyed by the question's Clave, after Pregunta has it.
     if (columnasDe(db, QStringLiteral("Imagen")).isEmpty())
         sql::run(db, sentencia(sentencias, QStringLiteral("create table Imagen"))).finish();

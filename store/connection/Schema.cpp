@@ -125,30 +125,33 @@ QStringList columnasAjenas(const QSqlDatabase &db)
     return ajenas;
 }
 
-QStringList sentencias(const QSqlDatabase &db)
+namespace {
+
+// The statements of one of the project's schema files. A statement ends with the line that ends
+// with a semicolon; a trigger's body holds such lines of its own, so a trigger ends only with
+// its line "end;", and a function's body, between its two "$$", only after the second.
+QStringList statementsOf(const QString &path)
 {
-    const QString path = db.driverName() == QLatin1String("QSQLITE")
-        ? QStringLiteral(":/schema/sqlite.sql")
-        : QStringLiteral(":/schema/postgresql.sql");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("No se encuentra el esquema %1").arg(path));
     const QString text = QString::fromUtf8(file.readAll());
-    // A statement ends with the line that ends with a semicolon; a trigger's body holds such
-    // lines of its own, so a trigger ends only with its line "end;".
     QStringList statements;
     QStringList lines;
     bool inTrigger = false;
+    int dollars = 0;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("--")) || (lines.isEmpty() && trimmed.isEmpty()))
+        if ((dollars % 2 == 0 && trimmed.startsWith(QLatin1String("--")))
+            || (lines.isEmpty() && trimmed.isEmpty()))
             continue;
         if (lines.isEmpty())
             inTrigger = trimmed.startsWith(QLatin1String("create trigger"), Qt::CaseInsensitive);
         lines << line;
-        const bool ends = inTrigger
-            ? trimmed.compare(QLatin1String("end;"), Qt::CaseInsensitive) == 0
-            : trimmed.endsWith(QLatin1Char(';'));
+        dollars += static_cast<int>(line.count(QLatin1String("$$")));
+        const bool ends = dollars % 2 != 0 ? false
+            : inTrigger ? trimmed.compare(QLatin1String("end;"), Qt::CaseInsensitive) == 0
+                        : trimmed.endsWith(QLatin1Char(';'));
         if (!ends)
             continue;
         QString statement = lines.join(QLatin1Char('\n')).trimmed();
@@ -162,14 +165,33 @@ QStringList sentencias(const QSqlDatabase &db)
     return statements;
 }
 
+void runAll(QSqlDatabase &db, const QStringList &statements)
+{
+    for (const QString &statement : statements)
+        sql::run(db, statement);
+}
+
+QString enginePath(const QSqlDatabase &db, const char *sqlite, const char *server)
+{
+    return QLatin1String(db.driverName() == QLatin1String("QSQLITE") ? sqlite : server);
+}
+
+} // namespace
+
+QStringList sentencias(const QSqlDatabase &db)
+{
+    return statementsOf(enginePath(db, ":/schema/sqlite.sql", ":/schema/postgresql.sql"));
+}
+
 void create(QSqlDatabase &db)
 {
-    const QStringList statements = sentencias(db);
+    const QStringList statements = sentencias(db)
+        + statementsOf(
+            enginePath(db, ":/schema/sqlite-resumenes.sql", ":/schema/postgresql-resumenes.sql"));
     if (!sql::transaction(db))
         throw sql::errorOf(db.lastError(), db);
     try {
-        for (const QString &statement : std::as_const(statements))
-            sql::run(db, statement);
+        runAll(db, statements);
     } catch (...) {
         sql::rollback(db);
         throw;
@@ -179,6 +201,22 @@ void create(QSqlDatabase &db)
         sql::rollback(db);
         throw error;
     }
+}
+
+void crearResumenes(QSqlDatabase &db)
+{
+    runAll(db,
+        statementsOf(
+            enginePath(db, ":/schema/sqlite-resumenes.sql", ":/schema/postgresql-resumenes.sql")));
+}
+
+bool guardaResumenes(const QSqlDatabase &db)
+{
+    const QStringList present = presentTables(db);
+    const bool table = std::any_of(present.begin(), present.end(), [](const QString &name) {
+        return name.compare(QLatin1String("resumen_pregunta"), Qt::CaseInsensitive) == 0;
+    });
+    return table;
 }
 
 bool guardaJugadas(const QSqlDatabase &db)

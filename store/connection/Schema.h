@@ -29,6 +29,13 @@ namespace schema {
 [[nodiscard]] QStringList sentencias(const QSqlDatabase &db);
 // Creates the tables (those statements), in one transaction.
 void create(QSqlDatabase &db);
+// Adds to a database whose log (jugada) has the questions and verdicts the results' summaries,
+// the trigger that keeps them and the indexes of a game of missed questions, and sums an earlier
+// log into them; what is there already stays. Runs inside the caller's transaction, if any. A
+// new database gets them from create.
+void crearResumenes(QSqlDatabase &db);
+// Whether the database keeps the results' summaries.
+[[nodiscard]] bool guardaResumenes(const QSqlDatabase &db);
 // Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
 [[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);
 // Whether its stored answers are also the answer log: jugada has the asked question, the option

@@ -316,6 +316,38 @@ void DataSet::moveTo(int row)
     moveCursor(false, false);
 }
 
+bool DataSet::moveToKey(const QVariant &key)
+{
+    requireActive();
+    finishPendingEdit();
+    if (key.isNull())
+        return false;
+    const int row = sourceKeyRow(key);
+    if (row >= 0) {
+        sourceSeek(row);
+        moveCursor(false, false);
+        return true;
+    }
+    Q_EMIT aboutToReset();
+    bool found = false;
+    try {
+        found = sourceReadAround(key);
+    } catch (...) {
+        Q_EMIT reset();
+        throw;
+    }
+    if (found) {
+        forgetIndexes();
+        m_numbered = false;
+        m_bof = false;
+        m_eof = false;
+    }
+    Q_EMIT reset();
+    if (found)
+        Q_EMIT recordChanged();
+    return found;
+}
+
 void DataSet::startInsert(bool atEnd)
 {
     m_bofBeforeInsert = m_bof;

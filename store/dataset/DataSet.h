@@ -53,6 +53,13 @@ public:
     // Row numbers, like recNo() and recordCount(), may cost a pass over a table's rows: only
     // grids, whose tables are small, ask for them.
     void moveTo(int row);
+    // Moves the cursor onto the row whose key (the table's own: SQLite's rowid, a key column)
+    // is key, after finishing a pending edit, without numbering the rows; false, with the
+    // cursor where it was, when no row has that key. Rows stored here since the rows were last
+    // read may then come back where their key puts them, as after a Refresh.
+    bool moveToKey(const QVariant &key);
+    // The current row's key; null when there is none or the dataset has no key of its own.
+    [[nodiscard]] virtual QVariant currentKey() const { return {}; }
 
     // Runs in Post once the bound controls have written their text, before the row is checked
     // and stored; it may throw Abort to give up the post and whatever operation asked for it.
@@ -164,6 +171,19 @@ protected:
     [[nodiscard]] virtual int sourceCount() const = 0;
     [[nodiscard]] virtual int sourceRecNo() const { return m_cursor; }
     virtual void sourceSeek(int row) { m_cursor = row; }
+    // key's row number when the rows are numbered already and one has that key; -1 otherwise.
+    [[nodiscard]] virtual int sourceKeyRow(const QVariant &key) const
+    {
+        (void)key;
+        return -1;
+    }
+    // Reads the rows again around key's row, with the cursor on it; false, with nothing
+    // changed, when no stored row has that key.
+    virtual bool sourceReadAround(const QVariant &key)
+    {
+        (void)key;
+        return false;
+    }
     [[nodiscard]] virtual QVariantList sourceRow(int row) const = 0;
     // Stores a new row before the cursor's (after the last one when atEnd, or when there is no
     // row) and puts the cursor on it. written[i] tells whether field i was written since the

@@ -511,7 +511,10 @@ void Table::insertSourceRow(bool atEnd, const QVariantList &values, const QList<
                       placeholders.join(QStringLiteral(", ")), keySelect());
         QList<QVariantList> rows;
         try {
-            rows = write(text, bound);
+            (void)followed({}, true, [&] {
+                rows = write(text, bound);
+                return rows.isEmpty() ? QVariant() : keyOf(rows.first().value(0));
+            });
         } catch (const DatabaseError &error) {
             // Without a key known beforehand a lost reply cannot be told from a refusal.
             if (!m_connection.isSqlite() && m_connection.linkLost())
@@ -561,10 +564,13 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
     bound << oldKey;
     QList<QVariantList> rows;
     try {
-        rows = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
-                         .arg(m_tableName, assignments.join(QStringLiteral(", ")), m_keyExpression,
-                             keyParameter(), keySelect()),
-            bound);
+        (void)followed(oldKey, true, [&] {
+            rows = write(QStringLiteral("update %1 set %2 where %3 = %4 returning %5")
+                             .arg(m_tableName, assignments.join(QStringLiteral(", ")),
+                                 m_keyExpression, keyParameter(), keySelect()),
+                bound);
+            return rows.isEmpty() ? QVariant() : keyOf(rows.first().value(0));
+        });
     } catch (const DatabaseError &error) {
         unanswered(error, QStringLiteral("Mira la fila antes de volver a guardarla."));
         throw;
@@ -582,9 +588,12 @@ void Table::updateSourceRow(const QVariantList &values, const QList<bool> &writt
 void Table::deleteSourceRow()
 {
     try {
-        (void)write(QStringLiteral("delete from %1 where %2 = %3")
-                        .arg(m_tableName, m_keyExpression, keyParameter()),
-            { m_window.current() });
+        (void)followed(m_window.current(), false, [&] {
+            (void)write(QStringLiteral("delete from %1 where %2 = %3")
+                            .arg(m_tableName, m_keyExpression, keyParameter()),
+                { m_window.current() });
+            return QVariant();
+        });
     } catch (const DatabaseError &error) {
         unanswered(error, QStringLiteral("Mira la tabla antes de volver a borrar la fila."));
         throw;
@@ -597,6 +606,79 @@ void Table::dropSourceRow()
     m_window.removed();
     if (m_count >= 0)
         --m_count;
+}
+
+QVariant Table::followed(const QVariant &before, bool after, const std::function<QVariant()> &write)
+{
+    if (!m_seguidor || !m_connection.isSqlite() || m_connection.isReadOnly()
+        || !m_seguidor->siguiendo())
+        return write();
+    const auto rollBack = [this] {
+        try {
+            (void)sql::write(database(), QStringLiteral("rollback to seguidor"));
+            (void)sql::write(database(), QStringLiteral("release seguidor"));
+        } catch (const StoreError &) {
+            // A failed commit may have ended the transaction already.
+        }
+    };
+    // A savepoint holds inside a transaction that someone else began, and begins one otherwise.
+    (void)this->write(QStringLiteral("savepoint seguidor"), {});
+    bool followerFailed = false;
+    const auto follow = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const StoreError &) {
+            followerFailed = true;
+            throw;
+        }
+    };
+    try {
+        if (!before.isNull())
+            follow([&] { m_seguidor->quitar(before); });
+        const QVariant key = write();
+        if (after && !key.isNull())
+            follow([&] { m_seguidor->poner(key); });
+        (void)this->write(QStringLiteral("release seguidor"), {});
+        return key;
+    } catch (...) {
+        rollBack();
+        if (!followerFailed)
+            throw;
+    }
+    // The row is stored all the same; what follows it is looked at again before it is used.
+    m_seguidor->perdido();
+    return write();
+}
+
+int Table::sourceKeyRow(const QVariant &key) const
+{
+    if (!m_window.complete())
+        return -1;
+    return m_window.find(keyOf(key));
+}
+
+bool Table::sourceReadAround(const QVariant &key)
+{
+    const QVariant wanted = keyOf(key);
+    QSqlQuery query
+        = run(QStringLiteral("select %1, %2 from %3 where %4 = %5")
+                  .arg(keySelect(), m_columnList, m_tableName, m_keyExpression, keyParameter()),
+            { wanted });
+    if (!step(query))
+        return false;
+    m_rows.insert(keyText(wanted), new QVariantList(valuesOf(query)));
+    query.finish();
+    m_count = -1;
+    m_window.reset(m_integerKeys);
+    if (m_keyRanges)
+        return m_window.seekKey(wanted) && m_window.current() == wanted;
+    m_window.fill(readKeys());
+    const int found = m_window.find(wanted);
+    if (found >= 0)
+        m_window.seek(found);
+    else if (m_window.size() > 0)
+        m_window.seek(0);
+    return found >= 0;
 }
 
 void Table::refreshSource()

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
 #include <optional>
 
 namespace store {
@@ -27,6 +28,24 @@ class Table final : public DataSet {
     Q_OBJECT
 
 public:
+    // Something the program keeps in step with a table's rows (an index of its own over them):
+    // told of every row this table stores, changes or deletes, in the same transaction as the
+    // write, so that both are stored or neither. SQLite only.
+    class Seguidor {
+    public:
+        virtual ~Seguidor() = default;
+        // Whether it is there to be kept in step now; when not, writes go as they would.
+        [[nodiscard]] virtual bool siguiendo() = 0;
+        // key's row is about to change or go: what was kept of it goes.
+        virtual void quitar(const QVariant &key) = 0;
+        // key's row was stored or changed.
+        virtual void poner(const QVariant &key) = 0;
+        // quitar or poner failed (what it keeps was damaged or taken away by someone else): the
+        // write goes on without it, and it is looked at again before it is used.
+        virtual void perdido() = 0;
+    };
+    void setSeguidor(Seguidor *seguidor) { m_seguidor = seguidor; }
+
     // tableName is written as the program spells it ("Jugador"); both engines resolve it.
     Table(QString name, QString tableName, QList<FieldDef> fields, ConexionBD &connection,
         QObject *parent = nullptr);
@@ -44,7 +63,7 @@ public:
     void forgetRows() { m_rows.clear(); }
     // The key of the stored row at the cursor (after an insert is stored, the new row's); null
     // when there is none. keyExpression() names it: "rowid", a key column, or "ctid".
-    [[nodiscard]] QVariant currentKey() const { return m_window.current(); }
+    [[nodiscard]] QVariant currentKey() const override { return m_window.current(); }
     [[nodiscard]] const QString &keyExpression() const { return m_keyExpression; }
 
 protected:
@@ -59,6 +78,8 @@ protected:
     [[nodiscard]] int sourceCount() const override;
     [[nodiscard]] int sourceRecNo() const override;
     void sourceSeek(int row) override;
+    [[nodiscard]] int sourceKeyRow(const QVariant &key) const override;
+    bool sourceReadAround(const QVariant &key) override;
     [[nodiscard]] QVariantList sourceRow(int row) const override;
     void insertSourceRow(
         bool atEnd, const QVariantList &values, const QList<bool> &written) override;
@@ -87,6 +108,10 @@ private:
     // After a failed change: when the server did not answer within the bound, throws the
     // error that says the change may or may not be stored, ending in outcome.
     void unanswered(const DatabaseError &error, const QString &outcome) const;
+    // Runs write with the follower told, in one transaction, when there is one to tell: before
+    // the write of the row under before (a change or a deletion), after it of the row whose key
+    // write returns (a new or changed row).
+    QVariant followed(const QVariant &before, bool after, const std::function<QVariant()> &write);
     QVariant insertOnce(
         const QString &sequence, QStringList columns, QStringList placeholders, QVariantList bound);
     void readStoredRow(const QVariant &key);
@@ -141,6 +166,7 @@ private:
         ServerProcess process;
     };
     std::optional<PendingInsert> m_pendingInsert;
+    Seguidor *m_seguidor = nullptr;
 };
 
 } // namespace store

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Catalogo.h"
 
-#include "LectorCsv.h"
+#include "Importacion.h"
 #include "store/connection/Schema.h"
 #include "store/connection/Sql.h"
 #include "store/connection/SqliteNativo.h"
@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -32,981 +34,402 @@ namespace store::catalogo {
 
 namespace {
 
-// The columns an import knows, in this order.
-enum Columna {
-    CTipo,
-    CID,
-    CNombre,
-    CNota,
-    CPregunta,
-    CRespuestaValida,
-    CRespuesta1,
-    CRespuesta2,
-    CRespuesta3,
-    CTema,
-    CGrupo,
-    CJugador,
-    CActivo,
-    CPuntuacion,
-    Columnas
-};
+using namespace detalle;
 
-const QStringList &nombresColumnas()
+// A file that cannot be read, as a problem of that file.
+std::optional<Problema> abrir(QFile &file, const QString &ruta)
 {
-    static const QStringList names
-        = { QStringLiteral("Tipo"), QStringLiteral("ID"), QStringLiteral("Nombre"),
-              QStringLiteral("Nota"), QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
-              QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
-              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo"),
-              QStringLiteral("Jugador"), QStringLiteral("Activo"), QStringLiteral("Puntuacion") };
-    return names;
+    if (QFileInfo(ruta).isDir())
+        return Problema { ruta, 0, QStringLiteral("es una carpeta, no un archivo") };
+    file.setFileName(ruta);
+    if (!file.open(QIODevice::ReadOnly))
+        return Problema { ruta, 0, QStringLiteral("no se puede leer: %1").arg(file.errorString()) };
+    return std::nullopt;
 }
 
-constexpr std::array<Columna, 7> ColumnasPregunta
-    = { CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema, CGrupo };
+} // namespace
 
-const QStringList &columnasExportadas()
+namespace detalle {
+
+Importacion::Importacion(QSqlDatabase &db, const Opciones &opciones)
+    : m_db(db)
+    , m_opciones(opciones)
+    , m_temaPorDefecto(opciones.tema.trimmed().toUtf8())
+    , m_grupoPorDefecto(opciones.grupo.trimmed().toUtf8())
 {
-    static const QStringList columns = nombresColumnas().mid(CTipo, CGrupo + 1);
-    return columns;
 }
 
-// At most this many problems are kept for the list; the rest are only counted.
-constexpr qsizetype ProblemasGuardados = 100000;
-
-QString texto(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
-
-QString citado(QByteArrayView bytes) { return QStringLiteral("«%1»").arg(visible(texto(bytes))); }
-
-// The widths the tables' field definitions give.
-const int AnchoIdTema = schema::fieldSize(schema::temaFields(), QStringLiteral("ID"));
-const int AnchoNombreTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nombre"));
-const int AnchoNotaTema = schema::fieldSize(schema::temaFields(), QStringLiteral("Nota"));
-const int AnchoJugador = schema::fieldSize(schema::jugadorFields(), QStringLiteral("Jugador"));
-
-// Characters as QString counts them, which is how the fields' widths are given.
-qsizetype anchura(QByteArrayView bytes)
+Resumen Importacion::ejecutar(const QList<Fuente> &fuentes, const QList<Problema> &problemas)
 {
-    qsizetype count = 0;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c & 0xC0) != 0x80)
-            ++count;
-        if (c >= 0xF0)
-            ++count; // a pair of UTF-16 units
+    m_problemas = problemas;
+    m_totalProblemas = problemas.size();
+    for (const Fuente &fuente : fuentes) {
+        m_nombres << fuente.nombre;
+        m_total += std::max<qint64>(fuente.device->size(), 0);
     }
-    return count;
-}
-
-int distancia(const QString &a, const QString &b)
-{
-    const QString x = a.left(500);
-    const QString y = b.left(500);
-    std::vector<int> previous(static_cast<size_t>(y.size()) + 1);
-    std::vector<int> current(previous.size());
-    for (size_t j = 0; j < previous.size(); ++j)
-        previous[j] = static_cast<int>(j);
-    for (qsizetype i = 1; i <= x.size(); ++i) {
-        current[0] = static_cast<int>(i);
-        for (qsizetype j = 1; j <= y.size(); ++j) {
-            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
-            current[static_cast<size_t>(j)] = std::min(
-                { previous[static_cast<size_t>(j)] + 1, current[static_cast<size_t>(j - 1)] + 1,
-                    previous[static_cast<size_t>(j - 1)] + cost });
-        }
-        std::swap(previous, current);
-    }
-    return previous.back();
-}
-
-// The candidate closest to value; -1 when there is none.
-qsizetype masParecida(const QString &value, const QStringList &candidates)
-{
-    qsizetype best = -1;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const int d = distancia(value, candidates[i]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
-// Fingerprints of rows, at about sixteen bytes a row: two different rows share one with a
-// chance of about one in 10^19 a pair. Sixteen tables, each grown on its own, so that growing
-// never holds two copies of all of it.
-class Huellas final {
-public:
-    // false when h was already there.
-    bool insertar(quint64 h)
-    {
-        if (h == 0)
-            h = 1; // 0 marks an empty place
-        Tabla &tabla = m_tablas[h >> 60];
-        if ((tabla.count + 1) * 4 > tabla.slots.size() * 3)
-            crecer(tabla);
-        return poner(tabla, h);
-    }
-
-private:
-    struct Tabla {
-        std::vector<quint64> slots;
-        size_t count = 0;
-    };
-
-    static bool poner(Tabla &tabla, quint64 h)
-    {
-        const size_t mask = tabla.slots.size() - 1;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
-            if (tabla.slots[i] == h)
-                return false;
-            if (tabla.slots[i] == 0) {
-                tabla.slots[i] = h;
-                ++tabla.count;
-                return true;
-            }
-        }
-    }
-
-    static void crecer(Tabla &tabla)
-    {
-        std::vector<quint64> old(std::max<size_t>(256, tabla.slots.size() * 2));
-        old.swap(tabla.slots);
-        tabla.count = 0;
-        for (const quint64 h : old) {
-            if (h != 0)
-                poner(tabla, h);
-        }
-    }
-
-    std::array<Tabla, 16> m_tablas;
-};
-
-using Campos7 = std::array<QByteArrayView, 7>;
-
-class Huella final {
-public:
-    quint64 operator()(const Campos7 &campos)
-    {
-        m_bytes.clear();
-        for (const QByteArrayView &campo : campos) {
-            const auto length = static_cast<quint32>(campo.size());
-            const auto *raw = reinterpret_cast<const char *>(&length);
-            m_bytes.insert(m_bytes.end(), raw, raw + sizeof length);
-            m_bytes.insert(m_bytes.end(), campo.begin(), campo.end());
-        }
-        return qHashBits(m_bytes.data(), m_bytes.size(), 0x5ab3107a11ce5eedULL);
-    }
-
-private:
-    std::vector<char> m_bytes;
-};
-
-// A statement of SQLite's own interface: values are bound straight from the bytes read.
-class Sentencia final {
-public:
-    Sentencia(sqlite3 *db, const char *text)
-        : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, text, -1, &m_statement, nullptr) != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Sentencia() { sqlite3_finalize(m_statement); }
-    Sentencia(const Sentencia &) = delete;
-    Sentencia &operator=(const Sentencia &) = delete;
-
-    // An empty text is stored as no value, as the windows store it.
-    void texto(int at, QByteArrayView value)
-    {
-        if (value.isEmpty())
-            sqlite3_bind_null(m_statement, at);
-        else
-            sqlite3_bind_text(
-                m_statement, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    }
-    void entero(int at, qint64 value) { sqlite3_bind_int64(m_statement, at, value); }
-    void ejecutar()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result != SQLITE_DONE && result != SQLITE_ROW) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
-            sqlite3_reset(m_statement);
-            throw DatabaseError(error);
-        }
-        sqlite3_reset(m_statement);
-    }
-    // Steps a query: true while there is a row.
-    bool fila()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        return false;
-    }
-    [[nodiscard]] QByteArrayView columna(int at) const
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, at));
-        return { text, text ? sqlite3_column_bytes(m_statement, at) : 0 };
-    }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_statement = nullptr;
-};
-
-class Escritor {
-public:
-    virtual ~Escritor() = default;
-    virtual void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) = 0;
-    virtual void pregunta(const Campos7 &campos) = 0;
-    virtual void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) = 0;
-    // Stores what is still held back.
-    virtual void terminar() { }
-};
-
-class EscritorSqlite final : public Escritor {
-public:
-    explicit EscritorSqlite(sqlite3 *db)
-        : m_db(db)
-    {
-    }
-
-    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
-    {
-        if (!m_tema)
-            m_tema = std::make_unique<Sentencia>(
-                m_db, "insert into tema (ID, Nombre, Nota) values (?1, ?2, ?3)");
-        m_tema->texto(1, id);
-        m_tema->texto(2, nombre);
-        m_tema->texto(3, nota);
-        m_tema->ejecutar();
-    }
-    void pregunta(const Campos7 &campos) override
-    {
-        if (!m_pregunta)
-            m_pregunta = std::make_unique<Sentencia>(m_db,
-                "insert into pregunta (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                "Respuesta3, Tema, Grupo) values (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        for (int i = 0; i < 7; ++i)
-            m_pregunta->texto(i + 1, campos[static_cast<size_t>(i)]);
-        m_pregunta->ejecutar();
-    }
-    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
-    {
-        if (!m_jugador)
-            m_jugador = std::make_unique<Sentencia>(
-                m_db, "insert into jugador (Jugador, Activo, Puntuacion) values (?1, ?2, ?3)");
-        m_jugador->texto(1, nombre);
-        m_jugador->entero(2, activo ? 1 : 0);
-        m_jugador->entero(3, puntuacion);
-        m_jugador->ejecutar();
-    }
-
-private:
-    sqlite3 *m_db;
-    std::unique_ptr<Sentencia> m_tema;
-    std::unique_ptr<Sentencia> m_pregunta;
-    std::unique_ptr<Sentencia> m_jugador;
-};
-
-QVariant valorTexto(QByteArrayView value)
-{
-    if (value.isEmpty())
-        return QVariant(QMetaType::fromType<QString>());
-    return texto(value);
-}
-
-// Through Qt's drivers (ODBC, PostgreSQL): questions go many rows a statement, which saves most
-// of the cost of a round trip.
-class EscritorQt final : public Escritor {
-public:
-    explicit EscritorQt(const QSqlDatabase &db)
-        : m_db(db)
-    {
-    }
-
-    void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) override
-    {
-        if (!m_tema) {
-            m_tema = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(
-                *m_tema, QStringLiteral("insert into tema (ID, Nombre, Nota) values (?, ?, ?)"));
-        }
-        m_tema->bindValue(0, valorTexto(id));
-        m_tema->bindValue(1, valorTexto(nombre));
-        m_tema->bindValue(2, valorTexto(nota));
-        sql::exec(*m_tema);
-    }
-    void pregunta(const Campos7 &campos) override
-    {
-        for (const QByteArrayView &campo : campos)
-            m_pendientes << valorTexto(campo);
-        if (m_pendientes.size() < qsizetype { PorSentencia } * 7)
-            return;
-        if (!m_varias) {
-            QStringList rows;
-            for (int i = 0; i < PorSentencia; ++i)
-                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
-            m_varias = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(*m_varias, insercion() + rows.join(QStringLiteral(", ")));
-        }
-        for (int i = 0; i < m_pendientes.size(); ++i)
-            m_varias->bindValue(i, m_pendientes[i]);
-        sql::exec(*m_varias);
-        m_pendientes.clear();
-    }
-    void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
-    {
-        if (!m_jugador) {
-            m_jugador = std::make_unique<QSqlQuery>(m_db);
-            sql::prepare(*m_jugador,
-                QStringLiteral(
-                    "insert into jugador (Jugador, Activo, Puntuacion) values (?, ?, ?)"));
-        }
-        m_jugador->bindValue(0, valorTexto(nombre));
-        m_jugador->bindValue(1, activo);
-        m_jugador->bindValue(2, static_cast<int>(puntuacion));
-        sql::exec(*m_jugador);
-    }
-    void terminar() override
-    {
-        if (m_pendientes.isEmpty())
-            return;
-        QSqlQuery una(m_db);
-        sql::prepare(una, insercion() + QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"));
-        for (qsizetype row = 0; row < m_pendientes.size(); row += 7) {
-            for (int i = 0; i < 7; ++i)
-                una.bindValue(i, m_pendientes[row + i]);
-            sql::exec(una);
-        }
-        m_pendientes.clear();
-    }
-
-private:
-    static constexpr int PorSentencia = 64;
-    static QString insercion()
-    {
-        return QStringLiteral("insert into pregunta (Pregunta, RespuestaValida, Respuesta1, "
-                              "Respuesta2, Respuesta3, Tema, Grupo) values ");
-    }
-
-    QSqlDatabase m_db;
-    std::unique_ptr<QSqlQuery> m_tema;
-    std::unique_ptr<QSqlQuery> m_varias;
-    std::unique_ptr<QSqlQuery> m_jugador;
-    QVariantList m_pendientes;
-};
-
-struct Fuente {
-    QString nombre;
-    QIODevice *device = nullptr;
-};
-
-// Where a topic was defined: a line of one of the files, or the database (archivo -1).
-struct TemaVisto {
-    QByteArray nombre;
-    QByteArray nota;
-    int archivo = -1;
-    int linea = 0;
-};
-
-struct Lugar {
-    int archivo;
-    int linea;
-};
-
-// Leaves the file being read: its header cannot be used.
-struct CabeceraMala { };
-
-class Importacion final {
-public:
-    Importacion(QSqlDatabase &db, const Opciones &opciones)
-        : m_db(db)
-        , m_opciones(opciones)
-    {
-    }
-
-    Resumen ejecutar(const QList<Fuente> &fuentes)
-    {
-        for (const Fuente &fuente : fuentes) {
-            m_nombres << fuente.nombre;
-            m_total += std::max<qint64>(fuente.device->size(), 0);
-        }
-        try {
-            if (m_opciones.escribir)
-                empezar();
-            cargarGuardados();
-            for (int i = 0; i < fuentes.size(); ++i)
-                archivo(i, *fuentes[i].device);
-            temasQueFaltan();
-            if (m_totalProblemas > 0)
-                throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
-            if (m_escritor) {
-                m_escritor->terminar();
-                m_escritor.reset();
-                if (m_opciones.antesDeGuardar)
-                    m_opciones.antesDeGuardar();
-                if (!sql::commit(m_db)) {
-                    const QString error = sql::errorText(m_db.lastError());
-                    sql::rollback(m_db);
-                    m_transaccion = false;
-                    throw DatabaseError(error);
-                }
+    try {
+        if (m_opciones.escribir && m_totalProblemas == 0)
+            empezar();
+        cargarGuardados();
+        for (int i = 0; i < fuentes.size(); ++i)
+            archivo(i, *fuentes[i].device);
+        temasQueFaltan();
+        if (m_totalProblemas > 0)
+            throw ImportError(ordenados(), notas(), m_totalProblemas, m_resumen);
+        if (m_escritor) {
+            m_escritor->terminar();
+            m_escritor.reset();
+            if (m_opciones.antesDeGuardar)
+                m_opciones.antesDeGuardar();
+            if (!sql::commit(m_db)) {
+                const QString error = sql::errorText(m_db.lastError());
+                sql::rollback(m_db);
                 m_transaccion = false;
+                throw DatabaseError(error);
             }
-        } catch (...) {
-            abandonar();
-            throw;
-        }
-        return m_resumen;
-    }
-
-private:
-    void empezar()
-    {
-        // SQLite takes the write lock at once, so that no other writer can come between the
-        // rows read here and the rows stored.
-        if (sqliteDe(m_db))
-            sql::run(m_db, QStringLiteral("begin immediate"));
-        else if (!sql::transaction(m_db))
-            throw DatabaseError(sql::errorText(m_db.lastError()));
-        m_transaccion = true;
-        if (sqlite3 *native = sqliteDe(m_db))
-            m_escritor = std::make_unique<EscritorSqlite>(native);
-        else
-            m_escritor = std::make_unique<EscritorQt>(m_db);
-    }
-
-    void abandonar()
-    {
-        m_escritor.reset();
-        if (m_transaccion) {
-            sql::rollback(m_db);
             m_transaccion = false;
         }
+    } catch (...) {
+        abandonar();
+        throw;
     }
+    return m_resumen;
+}
 
-    void seguir(qint64 hecho)
-    {
-        if (m_opciones.progreso && !m_opciones.progreso(hecho, m_total))
-            throw ImportCancelled();
+void Importacion::empezar()
+{
+    // SQLite takes the write lock at once, so that no other writer can come between the
+    // rows read here and the rows stored.
+    if (sqliteDe(m_db))
+        sql::run(m_db, QStringLiteral("begin immediate"));
+    else if (!sql::transaction(m_db))
+        throw DatabaseError(sql::errorText(m_db.lastError()));
+    m_transaccion = true;
+    m_escritor = escritorPara(m_db);
+}
+
+void Importacion::abandonar()
+{
+    m_escritor.reset();
+    if (m_transaccion) {
+        sql::rollback(m_db);
+        m_transaccion = false;
     }
+}
 
-    void cargarGuardados()
-    {
-        QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
-        while (sql::next(temas)) {
-            ++m_temasGuardados;
-            m_temas.insert(temas.value(0).toString().toUtf8(),
-                TemaVisto {
-                    temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
-        }
-        temas.finish();
-        QSqlQuery jugadores
-            = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
-        while (sql::next(jugadores))
-            m_jugadores.insert(claveJugador(
-                jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
-        jugadores.finish();
+void Importacion::seguir(qint64 hecho)
+{
+    if (m_opciones.progreso && !m_opciones.progreso(hecho, m_total))
+        throw ImportCancelled();
+}
 
-        qint64 rows = 0;
-        if (sqlite3 *native = sqliteDe(m_db)) {
-            Sentencia query(native,
-                "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, "
-                "Grupo from pregunta");
-            while (query.fila()) {
-                Campos7 campos;
-                for (int i = 0; i < 7; ++i)
-                    campos[static_cast<size_t>(i)] = query.columna(i);
-                m_huellas.insertar(m_huella(campos));
-                if (++rows % 65536 == 0)
-                    seguir(0);
-            }
-            return;
-        }
-        QSqlQuery preguntas = sql::run(m_db,
-            QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
-                           "Tema, Grupo from pregunta"));
-        std::array<QByteArray, 7> values;
-        while (sql::next(preguntas)) {
+void Importacion::cargarGuardados()
+{
+    QSqlQuery temas = sql::run(m_db, QStringLiteral("select ID, Nombre, Nota from tema"));
+    while (sql::next(temas)) {
+        ++m_temasGuardados;
+        m_temas.insert(temas.value(0).toString().toUtf8(),
+            TemaVisto { temas.value(1).toString().toUtf8(), temas.value(2).toString().toUtf8() });
+    }
+    temas.finish();
+    QSqlQuery jugadores = sql::run(m_db, QStringLiteral("select Jugador, Puntuacion from jugador"));
+    while (sql::next(jugadores))
+        m_jugadores.insert(
+            claveJugador(jugadores.value(0).toString().toUtf8(), jugadores.value(1).toLongLong()));
+    jugadores.finish();
+
+    qint64 rows = 0;
+    if (sqlite3 *native = sqliteDe(m_db)) {
+        Sentencia query(native,
+            "select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, Tema, "
+            "Grupo from pregunta");
+        while (query.fila()) {
             Campos7 campos;
-            for (int i = 0; i < 7; ++i) {
-                values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
-                campos[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
-            }
+            for (int i = 0; i < 7; ++i)
+                campos[static_cast<size_t>(i)] = query.columna(i);
             m_huellas.insertar(m_huella(campos));
             if (++rows % 65536 == 0)
                 seguir(0);
         }
+        return;
     }
-
-    static QByteArray claveJugador(QByteArrayView nombre, qint64 puntuacion)
-    {
-        return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
-    }
-
-    void problema(int linea, const QString &motivo, int columna = 0)
-    {
-        // The first bad row undoes what was stored; the rest is only checked.
-        abandonar();
-        if (m_problemas.size() < ProblemasGuardados)
-            m_problemas << Problema { m_nombres[m_archivo], linea, motivo, columna };
-        ++m_totalProblemas;
-    }
-
-    void diferencia(const QString &value, const QString &closest)
-    {
-        ++m_diferencias;
-        if (value != closest && value.trimmed() == closest.trimmed())
-            ++m_soloBlancos;
-    }
-
-    void archivo(int index, QIODevice &device)
-    {
-        m_archivo = index;
-        m_cabecera = true;
-        LectorCsv lector(device, m_opciones.separador, nombresColumnas());
-        m_lector = &lector;
-        const qint64 before = m_hecho;
-        bool csv = true;
-        try {
-            if (!lector.leer([this](const FilaCsv &fila) { this->fila(fila); },
-                    [this, before](qint64 read) {
-                        m_hecho = before + read;
-                        if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
-                            return false;
-                        return true;
-                    }))
-                throw ImportCancelled();
-        } catch (const ErrorCsv &error) {
-            problema(error.linea, error.motivo, error.columna);
-            csv = false;
-        } catch (const CabeceraMala &) {
-        }
-        if (m_cabecera && csv)
-            problema(1, QStringLiteral("el archivo está vacío"));
-        if (lector.codificacion() == Codificacion::Windows1252)
-            m_resumen.avisos << QStringLiteral("%1 se ha leído como Windows-1252, porque no está "
-                                               "en UTF-8")
-                                    .arg(m_nombres[index]);
-        m_lector = nullptr;
-        m_hecho = before + std::max<qint64>(device.size(), 0);
-    }
-
-    void cabecera(const FilaCsv &fila)
-    {
-        m_cabecera = false;
-        m_ancho = fila.size();
-        m_columna.fill(-1);
-        bool good = true;
-        for (int i = 0; i < fila.size(); ++i) {
-            const QString name = texto(fila.campo(i)).trimmed();
-            qsizetype known = -1;
-            for (qsizetype c = 0; c < Columnas && known < 0; ++c) {
-                if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
-                    known = c;
-            }
-            if (known < 0)
-                continue;
-            int &at = m_columna[static_cast<size_t>(known)];
-            if (at >= 0) {
-                problema(1,
-                    QStringLiteral("la columna %1 está dos veces en la cabecera (columnas %2 y %3)")
-                        .arg(nombresColumnas()[known])
-                        .arg(at + 1)
-                        .arg(i + 1));
-                good = false;
-                continue;
-            }
-            at = i;
-        }
-        const auto has = [&](Columna c) { return m_columna[c] >= 0; };
-        QList<Columna> required;
-        if (has(CTipo)) {
-            m_tipo = Tipo::Mixto;
-            for (int c = CTipo; c <= CGrupo; ++c)
-                required << static_cast<Columna>(c);
-        } else if (has(CPregunta)) {
-            m_tipo = Tipo::Preguntas;
-            required = QList<Columna>(ColumnasPregunta.begin(), ColumnasPregunta.end());
-        } else if (has(CID)) {
-            m_tipo = Tipo::Temas;
-            required = { CID, CNombre };
-        } else if (has(CJugador)) {
-            m_tipo = Tipo::Jugadores;
-            required = { CJugador, CActivo };
-        } else {
-            problema(1,
-                QStringLiteral(
-                    "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
-                    "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
-                    "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion); "
-                    "se ha leído con %1 como separador")
-                    .arg(LectorCsv::nombreSeparador(m_lector->separador())));
-            throw CabeceraMala {};
-        }
-        for (const Columna c : std::as_const(required)) {
-            if (!has(c)) {
-                problema(1, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
-                good = false;
-            }
-        }
-        if (!good)
-            throw CabeceraMala {};
-    }
-
-    void fila(const FilaCsv &fila)
-    {
-        if (m_cabecera) {
-            cabecera(fila);
-            return;
-        }
-        bool empty = true;
-        for (int i = 0; i < fila.size() && empty; ++i)
-            empty = fila.campo(i).isEmpty();
-        if (empty)
-            return;
-        if (fila.size() < m_ancho) {
-            QString missing;
-            for (int c = 0; c < Columnas; ++c) {
-                if (m_columna[static_cast<size_t>(c)] == fila.size())
-                    missing = nombresColumnas()[c];
-            }
-            problema(fila.linea,
-                QStringLiteral("falta la columna %1 (la fila tiene %2 y la cabecera %3)")
-                    .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing,
-                        cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")),
-                        QString::number(m_ancho)));
-            return;
-        }
-        if (fila.size() > m_ancho) {
-            problema(fila.linea,
-                QStringLiteral("la fila tiene %1 y la cabecera solo %2")
-                    .arg(cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")))
-                    .arg(m_ancho));
-            return;
-        }
-        m_fila = &fila;
-        switch (m_tipo) {
-        case Tipo::Temas:
-            tema();
-            break;
-        case Tipo::Preguntas:
-            pregunta();
-            break;
-        case Tipo::Jugadores:
-            jugador();
-            break;
-        case Tipo::Mixto: {
-            const QString tipo = texto(valor(CTipo)).trimmed();
-            if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0)
-                tema();
-            else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0)
-                pregunta();
-            else
-                problema(fila.linea,
-                    QStringLiteral("el tipo %1 no es ni Tema ni Pregunta")
-                        .arg(citado(valor(CTipo))));
-            break;
-        }
-        }
-    }
-
-    [[nodiscard]] QByteArrayView valor(Columna c) const
-    {
-        return m_fila->campo(m_columna[static_cast<size_t>(c)]);
-    }
-
-    // PostgreSQL cannot keep U+0000, and its ODBC driver cuts the text there without a word.
-    bool sinNulos(std::initializer_list<Columna> columns)
-    {
-        for (const Columna c : columns) {
-            const QByteArrayView value = valor(c);
-            if (!value.isEmpty()
-                && std::memchr(value.data(), 0, static_cast<size_t>(value.size()))) {
-                problema(m_fila->linea,
-                    QStringLiteral("el campo «%1» no admite el carácter nulo (U+0000)")
-                        .arg(nombresColumnas()[c]));
-                return false;
-            }
-        }
-        return true;
-    }
-
-    QString lugar(const TemaVisto &tema) const
-    {
-        if (tema.archivo < 0)
-            return QStringLiteral("ya está en la base de datos");
-        if (tema.archivo == m_archivo)
-            return QStringLiteral("ya aparece en la línea %1").arg(tema.linea);
-        return QStringLiteral("ya aparece en la línea %1 de %2")
-            .arg(tema.linea)
-            .arg(m_nombres[tema.archivo]);
-    }
-
-    void tema()
-    {
-        if (!sinNulos({ CID, CNombre, CNota }))
-            return;
-        const QByteArrayView id = valor(CID);
-        const QByteArrayView nombre = valor(CNombre);
-        const QByteArrayView nota = valor(CNota);
-        const int linea = m_fila->linea;
-        if (id.isEmpty()) {
-            problema(linea, QStringLiteral("el tema no tiene ID"));
-            return;
-        }
-        if (anchura(id) > AnchoIdTema) {
-            problema(linea,
-                QStringLiteral("el ID del tema %1 tiene más de %2 caracteres")
-                    .arg(citado(id))
-                    .arg(AnchoIdTema));
-            return;
-        }
-        const auto seen = m_temas.constFind(id.toByteArray());
-        if (seen != m_temas.constEnd()) {
-            if (seen->nombre == nombre && seen->nota == nota) {
-                ++m_resumen.temasRepetidos;
-                return;
-            }
-            problema(linea,
-                QStringLiteral("el tema %1 %2 con otro contenido: allí %3, %4; aquí %5, %6")
-                    .arg(citado(id), lugar(*seen), citado(seen->nombre), citado(seen->nota),
-                        citado(nombre), citado(nota)));
-            return;
-        }
-        if (anchura(nombre) > AnchoNombreTema || anchura(nota) > AnchoNotaTema) {
-            problema(linea,
-                QStringLiteral("el nombre o la nota del tema %1 tiene más de %2 caracteres")
-                    .arg(citado(id))
-                    .arg(std::max(AnchoNombreTema, AnchoNotaTema)));
-            return;
-        }
-        m_temas.insert(id.toByteArray(),
-            TemaVisto { nombre.toByteArray(), nota.toByteArray(), m_archivo, linea });
-        if (m_escritor)
-            m_escritor->tema(id, nombre, nota);
-        ++m_resumen.temas;
-    }
-
-    void pregunta()
-    {
+    QSqlQuery preguntas = sql::run(m_db,
+        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
+                       "Tema, Grupo from pregunta"));
+    std::array<QByteArray, 7> values;
+    while (sql::next(preguntas)) {
         Campos7 campos;
-        for (size_t i = 0; i < ColumnasPregunta.size(); ++i)
-            campos[i] = valor(ColumnasPregunta[i]);
-        if (!sinNulos({ CPregunta, CRespuestaValida, CRespuesta1, CRespuesta2, CRespuesta3, CTema,
-                CGrupo }))
-            return;
-        // A row already stored, or met before in these files, is left out whatever it holds.
-        if (!m_huellas.insertar(m_huella(campos))) {
-            ++m_resumen.preguntasRepetidas;
-            return;
+        for (int i = 0; i < 7; ++i) {
+            values[static_cast<size_t>(i)] = preguntas.value(i).toString().toUtf8();
+            campos[static_cast<size_t>(i)] = values[static_cast<size_t>(i)];
         }
-        const int linea = m_fila->linea;
-        const QByteArrayView valida = campos[1];
-        if (campos[0].isEmpty()) {
-            problema(linea, QStringLiteral("la pregunta está vacía"));
-            return;
-        }
-        if (!tieneAcierto(valida, campos[2], campos[3], campos[4])) {
-            const QString value = texto(valida);
-            const QStringList options = { texto(campos[2]), texto(campos[3]), texto(campos[4]) };
-            const qsizetype closest = masParecida(value, options);
-            diferencia(value, options[closest]);
-            problema(linea,
-                QStringLiteral("la respuesta válida «%1» no es igual a ninguna de las tres "
-                               "opciones; la más parecida es «%2» (opción %3)")
-                    .arg(visible(value), visible(options[closest]),
-                        QString(QLatin1Char(static_cast<char>('A' + closest)))));
-            return;
-        }
-        const QByteArrayView grupo = campos[6];
-        const QStringList &groups = GrupoPregunta();
-        static const QList<QByteArray> groupBytes = [] {
-            QList<QByteArray> list;
-            for (const QString &g : GrupoPregunta())
-                list << g.toUtf8();
-            return list;
-        }();
-        if (std::none_of(groupBytes.begin(), groupBytes.end(),
-                [&](const QByteArray &g) { return grupo == QByteArrayView(g); })) {
-            const QString value = texto(grupo);
-            if (value.isEmpty()) {
-                problema(linea,
-                    QStringLiteral("la pregunta no tiene grupo (van de «Grupo 1» a «Grupo 11»)"));
-                return;
-            }
-            const qsizetype closest = masParecida(value, groups);
-            diferencia(value, groups[closest]);
-            problema(linea,
-                QStringLiteral("el grupo «%1» no existe (van de «Grupo 1» a «Grupo 11»); el más "
-                               "parecido es «%2»")
-                    .arg(visible(value), groups[closest]));
-            return;
-        }
-        const QByteArrayView tema = campos[5];
-        if (!tema.isEmpty() && tema != QByteArrayView(m_ultimoTema)) {
-            const QByteArray id = tema.toByteArray();
-            if (m_temas.contains(id)) {
-                m_ultimoTema = id; // rows mostly name the topic the row before named
-            } else {
-                // It may still come later in these files.
-                QList<Lugar> &where = m_faltan[id];
-                if (where.size() < ProblemasGuardados)
-                    where << Lugar { m_archivo, linea };
-            }
-        }
-        if (m_escritor)
-            m_escritor->pregunta(campos);
-        ++m_resumen.preguntas;
+        m_huellas.insertar(m_huella(campos));
+        if (++rows % 65536 == 0)
+            seguir(0);
     }
+}
 
-    void jugador()
-    {
-        if (!sinNulos({ CJugador, CActivo, CPuntuacion }))
-            return;
-        const int linea = m_fila->linea;
-        const QByteArrayView nombre = valor(CJugador);
-        const QString puntuacion = texto(valor(CPuntuacion)).trimmed();
-        bool ok = true;
-        const qint64 puntos = puntuacion.isEmpty() ? 0 : puntuacion.toLongLong(&ok);
-        if (!ok || puntos < std::numeric_limits<qint32>::min()
-            || puntos > std::numeric_limits<qint32>::max()) {
-            problema(linea,
-                QStringLiteral("la puntuación «%1» no es un número entero de 32 bits")
-                    .arg(visible(puntuacion)));
-            return;
-        }
-        if (m_jugadores.contains(claveJugador(nombre, puntos))) {
-            ++m_resumen.jugadoresRepetidos;
-            return;
-        }
-        bool activo = false;
-        try {
-            const std::optional<bool> parsed
-                = parseBoolean(texto(valor(CActivo)), QStringLiteral("Activo"));
-            if (!parsed) {
-                problema(linea, QStringLiteral("Field 'Activo' must have a value"));
-                return;
-            }
-            activo = *parsed;
-        } catch (const FieldError &error) {
-            problema(linea, error.message());
-            return;
-        }
-        if (anchura(nombre) > AnchoJugador) {
-            problema(linea,
-                QStringLiteral("el nombre del jugador tiene más de %1 caracteres")
-                    .arg(AnchoJugador));
-            return;
-        }
-        m_jugadores.insert(claveJugador(nombre, puntos));
-        if (m_escritor)
-            m_escritor->jugador(nombre, activo, puntos);
-        ++m_resumen.jugadores;
+QByteArray Importacion::claveJugador(QByteArrayView nombre, qint64 puntuacion)
+{
+    return nombre.toByteArray() + '\x1f' + QByteArray::number(puntuacion);
+}
+
+void Importacion::problema(int linea, const QString &motivo, int columna)
+{
+    // The first bad row undoes what was stored; the rest is only checked.
+    abandonar();
+    if (m_problemas.size() < ProblemasGuardados)
+        m_problemas << Problema { m_nombres[m_archivo], linea, motivo, columna };
+    ++m_totalProblemas;
+}
+
+void Importacion::archivo(int index, QIODevice &device)
+{
+    m_archivo = index;
+    m_cabecera = true;
+    m_titulo.reset();
+    m_primeraFila = 0;
+    const qint64 before = m_hecho;
+    std::unique_ptr<Lector> lector;
+    try {
+        lector = elegirLector(m_nombres[index], device, m_opciones.lectura);
+    } catch (const ErrorLectura &error) {
+        problema(error.linea, error.motivo, error.columna);
+        m_hecho = before + std::max<qint64>(device.size(), 0);
+        return;
     }
+    m_lector = lector.get();
+    lector->avisador.problema
+        = [this](int linea, const QString &motivo) { problema(linea, motivo); };
+    lector->avisador.omitida = [this](int linea, const QString &motivo) {
+        m_resumen.omitidas << Problema { m_nombres[m_archivo], linea, motivo };
+    };
+    lector->avisador.nota = [this](int linea, const QString &motivo) {
+        m_resumen.avisos << Problema { m_nombres[m_archivo], linea, motivo }.texto();
+    };
+    bool leido = true;
+    try {
+        if (!lector->leer([this](const Fila &fila) { this->fila(fila); },
+                [this, before](qint64 read) {
+                    m_hecho = before + read;
+                    if (m_opciones.progreso && !m_opciones.progreso(m_hecho, m_total))
+                        return false;
+                    return true;
+                }))
+            throw ImportCancelled();
+    } catch (const ErrorLectura &error) {
+        problema(error.linea, error.motivo, error.columna);
+        leido = false;
+    } catch (const CabeceraMala &) {
+    }
+    if (m_cabecera && leido && m_titulo)
+        problema(m_titulo->first,
+            QStringLiteral("la cabecera no nombra las columnas de temas, de preguntas ni de "
+                           "jugadores, y no hay otra fila debajo"));
+    else if (m_cabecera && leido)
+        problema(1, QStringLiteral("el archivo está vacío"));
+    for (const QString &aviso : lector->avisos())
+        m_resumen.avisos << QStringLiteral("%1 %2").arg(m_nombres[index], aviso);
+    m_lector = nullptr;
+    m_hecho = before + std::max<qint64>(device.size(), 0);
+}
 
-    // Questions whose topic came neither from the database nor from any of the files.
-    void temasQueFaltan()
-    {
-        QStringList ids;
-        for (auto it = m_temas.constBegin(); it != m_temas.constEnd() && ids.size() < 5000; ++it)
-            ids << texto(it.key());
-        for (auto it = m_faltan.constBegin(); it != m_faltan.constEnd(); ++it) {
-            if (m_temas.contains(it.key()))
-                continue;
-            const QString id = texto(it.key());
-            m_faltanTemas = true;
-            QString motivo = QStringLiteral("el tema «%1» no existe").arg(visible(id));
-            const qsizetype closest = masParecida(id, ids);
-            if (closest >= 0
-                && distancia(id, ids[closest]) <= std::max<qsizetype>(2, id.size() / 2)) {
-                diferencia(id, ids[closest]);
-                motivo += QStringLiteral("; el más parecido es «%1»").arg(visible(ids[closest]));
-            } else {
-                ++m_diferencias;
-            }
-            for (const Lugar &where : it.value()) {
-                m_archivo = where.archivo;
-                problema(where.linea, motivo);
-            }
+QString Importacion::titulo(const Fila &fila)
+{
+    QStringList cells;
+    for (int i = 0; i < fila.size(); ++i) {
+        const QString cell = texto(fila.campo(i)).trimmed();
+        if (!cell.isEmpty())
+            cells << cell;
+    }
+    return cells.join(QLatin1Char(' '));
+}
+
+void Importacion::cabecera(const Fila &fila)
+{
+    m_cabecera = false;
+    m_ancho = fila.size();
+    m_columna.fill(-1);
+    bool good = true;
+    QList<std::pair<int, QString>> unknown;
+    for (int i = 0; i < fila.size(); ++i) {
+        const QString name = texto(fila.campo(i)).trimmed();
+        qsizetype known = -1;
+        for (qsizetype c = 0; c < Columnas && known < 0; ++c) {
+            if (name.compare(nombresColumnas()[c], Qt::CaseInsensitive) == 0)
+                known = c;
+        }
+        if (known < 0) {
+            if (!name.isEmpty())
+                unknown << std::pair { i, name };
+            continue;
+        }
+        int &at = m_columna[static_cast<size_t>(known)];
+        if (at >= 0) {
+            problema(1,
+                QStringLiteral("la columna %1 está dos veces en la cabecera (columnas %2 y %3)")
+                    .arg(nombresColumnas()[known])
+                    .arg(at + 1)
+                    .arg(i + 1));
+            good = false;
+            continue;
+        }
+        at = i;
+    }
+    const auto has = [&](Columna c) { return m_columna[c] >= 0; };
+    QList<Columna> required;
+    if (has(CTipo)) {
+        m_tipo = Tipo::Mixto;
+        for (int c = CTipo; c <= CGrupo; ++c)
+            required << static_cast<Columna>(c);
+    } else if (has(CPregunta)) {
+        m_tipo = Tipo::Preguntas;
+        required = QList<Columna>(ColumnasPregunta.begin(), ColumnasPregunta.end());
+    } else if (has(CID)) {
+        m_tipo = Tipo::Temas;
+        required = { CID, CNombre };
+    } else if (has(CJugador)) {
+        m_tipo = Tipo::Jugadores;
+        required = { CJugador }; // without Activo every player plays
+    } else if (!m_titulo && fila.linea == m_primeraFila) {
+        // A title above the header, as a teacher's sheet often has: the next row may be
+        // the header.
+        m_titulo = std::pair { fila.linea, titulo(fila) };
+        m_cabecera = true;
+        return;
+    } else {
+        problema(m_titulo ? m_titulo->first : fila.linea,
+            QStringLiteral(
+                "la cabecera no nombra las columnas de temas (ID, Nombre, Nota), de "
+                "preguntas (Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                "Respuesta3, Tema, Grupo) ni de jugadores (Jugador, Activo, Puntuacion)%1")
+                .arg(m_lector->comoSeLeyo()));
+        throw CabeceraMala {};
+    }
+    for (const Columna c : std::as_const(required)) {
+        if (!has(c)) {
+            problema(fila.linea, QStringLiteral("falta la columna %1").arg(nombresColumnas()[c]));
+            good = false;
         }
     }
-
-    QList<Problema> ordenados() const
-    {
-        QList<std::pair<int, Problema>> keyed;
-        for (const Problema &p : m_problemas)
-            keyed << std::pair { static_cast<int>(m_nombres.indexOf(p.archivo)), p };
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-            return std::tie(a.first, a.second.linea) < std::tie(b.first, b.second.linea);
-        });
-        QList<Problema> result;
-        for (const auto &[file, p] : keyed)
-            result << p;
-        return result;
+    if (!good)
+        throw CabeceraMala {};
+    if (m_titulo)
+        m_resumen.avisos << QStringLiteral("%1: la línea %2 («%3») es un título y no se ha "
+                                           "importado; la cabecera es la línea %4")
+                                .arg(m_nombres[m_archivo])
+                                .arg(m_titulo->first)
+                                .arg(visible(m_titulo->second.left(60)))
+                                .arg(fila.linea);
+    // Known columns another kind of file uses go unused here too.
+    QList<Columna> usadas = required;
+    if (m_tipo == Tipo::Temas)
+        usadas << CNota;
+    else if (m_tipo == Tipo::Jugadores)
+        usadas << CActivo << CPuntuacion;
+    for (int c = 0; c < Columnas; ++c) {
+        if (has(static_cast<Columna>(c)) && !usadas.contains(static_cast<Columna>(c)))
+            unknown << std::pair { m_columna[static_cast<size_t>(c)], nombresColumnas()[c] };
     }
-
-    QStringList notas() const
-    {
-        QStringList result;
-        // A new database, made by this very import, has no topic at all.
-        if (m_faltanTemas && m_temasGuardados == 0)
-            result << QStringLiteral(
-                "La base de datos no tiene ningún tema todavía: importa primero el archivo de "
-                "temas (o el que escribe sabelot export), o empieza el programa una vez, que "
-                "crea el catálogo inicial.");
-        if (m_diferencias == 0 || m_soloBlancos != m_diferencias)
-            return result;
-        return result << QStringLiteral(
-                   "Todas las diferencias son blancos al principio o al final de un texto (se ven "
-                   "como ·): Sabelot no los quita por su cuenta, porque cuentan al juzgar una "
-                   "respuesta; bórralos en la hoja de cálculo y vuelve a importar el archivo.");
+    std::sort(unknown.begin(), unknown.end());
+    if (!unknown.isEmpty()) {
+        QStringList names;
+        for (const auto &[at, name] : std::as_const(unknown))
+            names << visible(name);
+        m_resumen.avisos << QStringLiteral("%1: Columnas que no se usan: %2")
+                                .arg(m_nombres[m_archivo], names.join(QStringLiteral(", ")));
     }
+}
 
-    enum class Tipo { Temas, Preguntas, Jugadores, Mixto };
+void Importacion::fila(const Fila &fila)
+{
+    if (m_cabecera) {
+        if (m_primeraFila == 0)
+            m_primeraFila = fila.linea;
+        cabecera(fila);
+        return;
+    }
+    bool empty = true;
+    for (int i = 0; i < fila.size() && empty; ++i)
+        empty = fila.campo(i).isEmpty();
+    if (empty)
+        return;
+    if (fila.size() < m_ancho) {
+        QString missing;
+        for (int c = 0; c < Columnas; ++c) {
+            if (m_columna[static_cast<size_t>(c)] == fila.size())
+                missing = nombresColumnas()[c];
+        }
+        problema(fila.linea,
+            QStringLiteral("falta la columna %1 (la fila tiene %2 y la cabecera %3)")
+                .arg(missing.isEmpty() ? QString::number(fila.size() + 1) : missing,
+                    cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")),
+                    QString::number(m_ancho)));
+        return;
+    }
+    if (fila.size() > m_ancho) {
+        problema(fila.linea,
+            QStringLiteral("la fila tiene %1 y la cabecera solo %2")
+                .arg(cuenta(fila.size(), QStringLiteral("campo"), QStringLiteral("campos")))
+                .arg(m_ancho));
+        return;
+    }
+    m_fila = &fila;
+    switch (m_tipo) {
+    case Tipo::Temas:
+        tema();
+        break;
+    case Tipo::Preguntas:
+        pregunta();
+        break;
+    case Tipo::Jugadores:
+        jugador();
+        break;
+    case Tipo::Mixto: {
+        const QString tipo = texto(valor(CTipo)).trimmed();
+        if (tipo.compare(QLatin1String("Tema"), Qt::CaseInsensitive) == 0)
+            tema();
+        else if (tipo.compare(QLatin1String("Pregunta"), Qt::CaseInsensitive) == 0)
+            pregunta();
+        else
+            problema(fila.linea,
+                QStringLiteral("el tipo %1 no es ni Tema ni Pregunta").arg(citado(valor(CTipo))));
+        break;
+    }
+    }
+}
 
-    QSqlDatabase &m_db;
-    const Opciones &m_opciones;
-    QStringList m_nombres;
-    qint64 m_temasGuardados = 0;
-    bool m_faltanTemas = false;
-    qint64 m_total = 0;
-    qint64 m_hecho = 0;
-    bool m_transaccion = false;
-    std::unique_ptr<Escritor> m_escritor;
-    Resumen m_resumen;
-    QList<Problema> m_problemas;
-    qsizetype m_totalProblemas = 0;
-    int m_diferencias = 0;
-    int m_soloBlancos = 0;
-    QHash<QByteArray, TemaVisto> m_temas;
-    QHash<QByteArray, QList<Lugar>> m_faltan;
-    QSet<QByteArray> m_jugadores;
-    Huellas m_huellas;
-    Huella m_huella;
-    QByteArray m_ultimoTema;
-    // The file being read.
-    int m_archivo = 0;
-    LectorCsv *m_lector = nullptr;
-    bool m_cabecera = true;
-    int m_ancho = 0;
-    std::array<int, Columnas> m_columna {};
-    Tipo m_tipo = Tipo::Temas;
-    const FilaCsv *m_fila = nullptr;
-};
+QByteArrayView Importacion::valor(Columna c) const
+{
+    return m_fila->campo(m_columna[static_cast<size_t>(c)]);
+}
 
-} // namespace
+QList<Problema> Importacion::ordenados() const
+{
+    QList<std::pair<int, Problema>> keyed;
+    for (const Problema &p : m_problemas)
+        keyed << std::pair { static_cast<int>(m_nombres.indexOf(p.archivo)), p };
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return std::tie(a.first, a.second.linea) < std::tie(b.first, b.second.linea);
+    });
+    QList<Problema> result;
+    for (const auto &[file, p] : keyed)
+        result << p;
+    return result;
+}
+
+} // namespace detalle
+
+using detalle::Fuente;
+using detalle::Importacion;
 
 QString Problema::texto() const
 {
     // The name quoted, a line break in it shown as a mark: a file's name cannot pass for a
     // line of the list.
     const QString nombre = QStringLiteral("«%1»").arg(visible(archivo));
+    if (linea <= 0)
+        return QStringLiteral("%1: %2").arg(nombre, motivo); // the file as a whole
     if (columna > 0)
         return QStringLiteral("%1, línea %2, columna %3: %4")
             .arg(nombre)
@@ -1062,34 +485,6 @@ QStringList ImportError::lineas() const
     return lines;
 }
 
-QString visible(const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    const qsizetype n = texto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto[i];
-        if (c == QLatin1Char(' ')) {
-            const bool shown = i == 0 || i == n - 1 || texto[i - 1] == QLatin1Char(' ')
-                || texto[i + 1] == QLatin1Char(' ');
-            out += shown ? QChar(0x00B7) : c;
-        } else if (c == QLatin1Char('\t')) {
-            out += QChar(0x2192);
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out += QChar(0x21B5);
-        } else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-            || c.category() == QChar::Separator_Space || c.category() == QChar::Separator_Line
-            || c.category() == QChar::Separator_Paragraph) {
-            out += QStringLiteral("[U+%1]").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 Resumen importar(QSqlDatabase &db, const QList<Archivo> &archivos, const Opciones &opciones)
 {
     std::vector<std::unique_ptr<QBuffer>> buffers;
@@ -1110,18 +505,15 @@ Resumen importarArchivos(QSqlDatabase &db, const QStringList &rutas, const Opcio
     QList<Fuente> fuentes;
     QList<Problema> problemas;
     for (const QString &ruta : rutas) {
-        auto file = std::make_unique<QFile>(ruta);
-        if (!file->open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0,
-                QStringLiteral("no se puede leer: %1").arg(file->errorString()) };
+        auto file = std::make_unique<QFile>();
+        if (const std::optional<Problema> problema = abrir(*file, ruta)) {
+            problemas << *problema;
             continue;
         }
         fuentes << Fuente { ruta, file.get() };
         files.push_back(std::move(file));
     }
-    if (!problemas.isEmpty())
-        throw ImportError(problemas);
-    return Importacion(db, opciones).ejecutar(fuentes);
+    return Importacion(db, opciones).ejecutar(fuentes, problemas);
 }
 
 struct ArchivosAbiertos::Abierto {
@@ -1131,20 +523,15 @@ struct ArchivosAbiertos::Abierto {
 
 ArchivosAbiertos::ArchivosAbiertos(const QStringList &rutas)
 {
-    QList<Problema> problemas;
     for (const QString &ruta : rutas) {
         auto abierto = std::make_unique<Abierto>();
         abierto->ruta = ruta;
-        abierto->file.setFileName(ruta);
-        if (!abierto->file.open(QIODevice::ReadOnly)) {
-            problemas << Problema { ruta, 0,
-                QStringLiteral("no se puede leer: %1").arg(abierto->file.errorString()) };
+        if (const std::optional<Problema> problema = abrir(abierto->file, ruta)) {
+            m_problemas << *problema;
             continue;
         }
         m_archivos.push_back(std::move(abierto));
     }
-    if (!problemas.isEmpty())
-        throw ImportError(problemas);
 }
 
 ArchivosAbiertos::~ArchivosAbiertos() = default;
@@ -1190,7 +577,7 @@ Resumen ArchivosAbiertos::comprobar(QSqlDatabase &db, Opciones opciones)
         m_comprobadas = despues == antes ? despues : QList<QByteArray>();
     };
     try {
-        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes);
+        const Resumen resumen = Importacion(db, opciones).ejecutar(fuentes, m_problemas);
         recordar();
         return resumen;
     } catch (const ImportError &) {
@@ -1221,65 +608,7 @@ Resumen ArchivosAbiertos::guardar(QSqlDatabase &db, Opciones opciones)
                         .arg(QDir::toNativeSeparators(m_archivos[static_cast<size_t>(i)]->ruta)));
         }
     };
-    return Importacion(db, opciones).ejecutar(fuentes);
-}
-
-QByteArray filaCsv(const QStringList &campos)
-{
-    QByteArray line;
-    for (int i = 0; i < campos.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        const QString &value = campos[i];
-        const bool quote = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
-            || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))
-            || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
-        if (quote) {
-            QString escaped = value;
-            escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            line += '"' + escaped.toUtf8() + '"';
-        } else {
-            line += value.toUtf8();
-        }
-    }
-    return line + "\r\n";
-}
-
-void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write)
-{
-    constexpr qsizetype Pedazo = qsizetype { 64 } * 1024;
-    QByteArray out = filaCsv(columnasExportadas());
-    const auto add = [&](const QStringList &row) {
-        out += filaCsv(row);
-        if (out.size() >= Pedazo) {
-            write(out);
-            out.clear();
-        }
-    };
-    QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
-    while (sql::next(temas)) {
-        add({ QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
-            temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} });
-    }
-    temas.finish();
-    QSqlQuery preguntas = sql::run(db,
-        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
-                       "Tema, Grupo from pregunta"));
-    while (sql::next(preguntas)) {
-        QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
-        for (int i = 0; i < 7; ++i)
-            row << preguntas.value(i).toString();
-        add(row);
-    }
-    if (!out.isEmpty())
-        write(out);
-}
-
-QByteArray exportar(const QSqlDatabase &db)
-{
-    QByteArray all;
-    exportar(db, [&](const QByteArray &piece) { all += piece; });
-    return all;
+    return Importacion(db, opciones).ejecutar(fuentes, m_problemas);
 }
 
 Resumen cargarInicial(QSqlDatabase &db)

@@ -6,6 +6,8 @@
 // what was stored, and the rest is still checked so that every bad row is reported.
 #pragma once
 
+#include "Exportar.h"
+#include "Lector.h"
 #include "store/connection/StoreError.h"
 
 #include <QByteArray>
@@ -23,7 +25,7 @@ class QIODevice;
 namespace store::catalogo {
 
 // One problem of one row, by the line the row starts on (and the column, for text that is not
-// CSV; 0 when there is none).
+// CSV; 0 when there is none); a line of 0 is a problem of the whole file.
 struct Problema {
     QString archivo;
     int linea = 0;
@@ -43,6 +45,9 @@ struct Resumen {
     int jugadoresRepetidos = 0;
     // How files were read, when it is worth saying ("p.csv se ha leído como Windows-1252...").
     QStringList avisos;
+    // What the files hold that the catalogue has no place for (another kind of question, a
+    // question with other than three options): left out, the rest imported.
+    QList<Problema> omitidas;
 
     // "12 temas, 150 preguntas y 0 jugadores".
     [[nodiscard]] QString importados() const;
@@ -84,8 +89,11 @@ public:
 };
 
 struct Opciones {
-    // ',', ';' or '\t'; 0 finds it from each file's header line.
-    char separador = 0;
+    // How each file is read: the CSV separator, what is done with more than three options.
+    OpcionesLectura lectura;
+    // The topic (an ID or a name) and the group of a question whose file gives none.
+    QString tema;
+    QString grupo;
     // false: only check, as a run that stores would, without writing anything or opening a
     // transaction.
     bool escribir = true;
@@ -119,7 +127,7 @@ public:
 // undoes everything and throws ArchivoCambiado, so what is stored is what the summary showed.
 class ArchivosAbiertos final {
 public:
-    // Throws ImportError naming the files that cannot be opened.
+    // The files that cannot be opened are named by the check, beside what the others hold.
     explicit ArchivosAbiertos(const QStringList &rutas);
     ~ArchivosAbiertos();
     ArchivosAbiertos(const ArchivosAbiertos &) = delete;
@@ -135,14 +143,8 @@ private:
     void huellas(QList<QByteArray> &out) const;
     std::vector<std::unique_ptr<Abierto>> m_archivos;
     QList<QByteArray> m_comprobadas;
+    QList<Problema> m_problemas;
 };
-
-// The topics and questions of db in the one-file form that importar reads back, handed to write
-// a piece at a time as a forward-only query reads them.
-void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray &)> &write);
-[[nodiscard]] QByteArray exportar(const QSqlDatabase &db);
-// A CSV line: fields quoted when they need it.
-[[nodiscard]] QByteArray filaCsv(const QStringList &campos);
 
 // The starter catalogue shipped with the program: about a dozen topics, questions in each of
 // the eleven groups, and two players.

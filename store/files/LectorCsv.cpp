@@ -49,32 +49,6 @@ qsizetype prefijoUtf8(const unsigned char *s, qsizetype n, bool &malo)
     return i;
 }
 
-// Windows-1252's letters between 0x80 and 0x9F; the five it leaves out stay control codes.
-constexpr char16_t Windows1252Alto[32]
-    = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-          0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
-
-void windows1252(QByteArrayView bytes, QByteArray &out)
-{
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x80) {
-            out += byte;
-            continue;
-        }
-        const char16_t u = c < 0xA0 ? Windows1252Alto[c - 0x80] : c;
-        if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-}
-
 int caracteres(const char *data, qsizetype length)
 {
     int count = 0;
@@ -113,6 +87,32 @@ QStringList celdas(QByteArrayView line, char separador)
 
 } // namespace
 
+// Windows-1252's letters between 0x80 and 0x9F; the five it leaves out stay control codes.
+constexpr char16_t Windows1252Alto[32]
+    = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+          0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+void windows1252(QByteArrayView bytes, QByteArray &out)
+{
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            out += byte;
+            continue;
+        }
+        const char16_t u = c < 0xA0 ? Windows1252Alto[c - 0x80] : c;
+        if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
 LectorCsv::LectorCsv(QIODevice &device, char separador, QStringList columnas)
     : m_device(device)
     , m_separador(separador)
@@ -124,6 +124,18 @@ LectorCsv::~LectorCsv()
 {
     if (m_parserListo)
         csv_free(&m_parser);
+}
+
+QStringList LectorCsv::avisos() const
+{
+    if (m_codificacion == Codificacion::Windows1252)
+        return { QStringLiteral("se ha leído como Windows-1252, porque no está en UTF-8") };
+    return {};
+}
+
+QString LectorCsv::comoSeLeyo() const
+{
+    return QStringLiteral("; se ha leído con %1 como separador").arg(nombreSeparador(m_separador));
 }
 
 QString LectorCsv::nombreSeparador(char separador)
@@ -172,8 +184,9 @@ void LectorCsv::detectarCodificacion()
     m_device.seek(from);
 }
 
-void LectorCsv::elegirSeparador(QByteArrayView cabecera)
+int LectorCsv::elegirSeparador(QByteArrayView cabecera)
 {
+    int bestKnown = 0;
     while (!cabecera.isEmpty() && (cabecera.back() == '\n' || cabecera.back() == '\r'))
         cabecera.chop(1);
     int best = -1;
@@ -193,9 +206,11 @@ void LectorCsv::elegirSeparador(QByteArrayView cabecera)
         const int score = known * 100000 + std::min(count, 99999);
         if (score > best) {
             best = score;
+            bestKnown = known;
             m_separador = candidate;
         }
     }
+    return bestKnown;
 }
 
 void LectorCsv::campo(void *data, size_t length, void *self)
@@ -211,8 +226,20 @@ void LectorCsv::campo(void *data, size_t length, void *self)
         return;
     }
     const qsizetype start = lector->m_bytes.size();
-    lector->m_bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(length));
-    lector->m_campos.emplace_back(start, static_cast<qsizetype>(length));
+    const auto *bytes = static_cast<const char *>(data);
+    if (length == 0 || !std::memchr(bytes, '\r', length)) {
+        lector->m_bytes.append(bytes, static_cast<qsizetype>(length));
+    } else {
+        // A line break inside a cell is kept as the windows keep one: \n, whatever the file
+        // wrote (CRLF, or a CR alone).
+        for (size_t i = 0; i < length; ++i) {
+            if (bytes[i] != '\r')
+                lector->m_bytes.append(bytes[i]);
+            else if (i + 1 >= length || bytes[i + 1] != '\n')
+                lector->m_bytes.append('\n');
+        }
+    }
+    lector->m_campos.emplace_back(start, lector->m_bytes.size() - start);
 }
 
 void LectorCsv::finDeFila(int, void *self)
@@ -231,17 +258,17 @@ void LectorCsv::fallo(const char *data, qsizetype length, size_t parsed)
     const int column = caracteres(data, static_cast<qsizetype>(parsed)) + 1;
     const int error = csv_error(&m_parser);
     if (error == CSV_ENOMEM || error == CSV_ETOOBIG)
-        throw ErrorCsv { m_linea, column,
+        throw ErrorLectura { m_linea, column,
             QStringLiteral("no hay memoria para leer un campo tan largo") };
     const auto at = static_cast<qsizetype>(parsed);
     QString what = at < length ? QString::fromUtf8(data + at, 1) : QString();
     if (m_parser.pstate == FieldMightHaveEnded)
-        throw ErrorCsv { m_linea, column,
+        throw ErrorLectura { m_linea, column,
             QStringLiteral("el texto CSV no es válido: tras cerrar las comillas de un campo "
                            "viene «%1» en lugar del separador (%2) o del fin de la línea; las "
                            "comillas de dentro de un campo se escriben dobles (\"\")")
                 .arg(what, nombreSeparador(m_separador)) };
-    throw ErrorCsv { m_linea, column,
+    throw ErrorLectura { m_linea, column,
         QStringLiteral("el texto CSV no es válido: hay unas comillas en medio de un campo que no "
                        "empieza por comillas; un campo con comillas va entero entre comillas, y "
                        "las de dentro se escriben dobles (\"\")") };
@@ -249,7 +276,7 @@ void LectorCsv::fallo(const char *data, qsizetype length, size_t parsed)
 
 void LectorCsv::campoDemasiadoLargo() const
 {
-    throw ErrorCsv { m_abierta ? m_inicio : m_linea, 0,
+    throw ErrorLectura { m_abierta ? m_inicio : m_linea, 0,
         QStringLiteral("un campo pasa de 1 MiB (1.048.576 bytes): ninguna pregunta, respuesta "
                        "o nombre es tan largo; ¿falta cerrar unas comillas?") };
 }
@@ -275,18 +302,13 @@ void LectorCsv::linea(const char *data, qsizetype length, bool whole)
         ++m_linea;
 }
 
-void LectorCsv::entregarFilas(const std::function<void(const FilaCsv &)> &porFila)
+void LectorCsv::entregarFilas(const std::function<void(const Fila &)> &porFila)
 {
     if (m_filas.empty())
         return;
     qsizetype first = 0;
     for (const Fin &fin : m_filas) {
-        FilaCsv fila;
-        fila.linea = fin.linea;
-        fila.m_base = m_bytes.constData();
-        fila.m_campos = m_campos.data() + first;
-        fila.m_size = fin.campos;
-        porFila(fila);
+        porFila(Fila(fin.linea, m_bytes.constData(), m_campos.data() + first, fin.campos));
         first += fin.campos;
     }
     // Fields of a row still being read stay for the next piece.
@@ -321,17 +343,17 @@ void LectorCsv::convertir(QByteArrayView bytes, bool final)
     const qsizetype valid = prefijoUtf8(
         reinterpret_cast<const unsigned char *>(piece.constData()), piece.size(), malo);
     if (malo || (final && valid < piece.size()))
-        throw ErrorCsv { m_linea, 0, QStringLiteral("el archivo no está en UTF-8") };
+        throw ErrorLectura { m_linea, 0, QStringLiteral("el archivo no está en UTF-8") };
     m_texto += QByteArrayView(piece).first(valid);
     m_resto = piece.mid(valid);
 }
 
 bool LectorCsv::leer(
-    const std::function<void(const FilaCsv &)> &porFila, const std::function<bool(qint64)> &pedazo)
+    const std::function<void(const Fila &)> &porFila, const std::function<bool(qint64)> &pedazo)
 {
     detectarCodificacion();
     if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-        throw ErrorCsv { 1, 0, QStringLiteral("no hay memoria para leer el archivo") };
+        throw ErrorLectura { 1, 0, QStringLiteral("no hay memoria para leer el archivo") };
     m_parserListo = true;
     csv_set_space_func(&m_parser, sinEspacios);
 
@@ -344,7 +366,7 @@ bool LectorCsv::leer(
     while (!final) {
         const qint64 got = m_device.read(piece.data(), Pedazo);
         if (got < 0)
-            throw ErrorCsv { m_linea, 0,
+            throw ErrorLectura { m_linea, 0,
                 QStringLiteral("no se puede leer: %1").arg(m_device.errorString()) };
         final = got == 0;
         read += got;
@@ -357,7 +379,7 @@ bool LectorCsv::leer(
                 // A line that goes on and on is read as it comes, so that a field too long is
                 // found without holding all of it.
                 if (m_primera && m_texto.size() - start > MayorCampo)
-                    throw ErrorCsv { 1, 0,
+                    throw ErrorLectura { 1, 0,
                         QStringLiteral("la cabecera pasa de 1 MiB sin terminar la línea: no es "
                                        "una hoja de cálculo") };
                 if (!m_primera && m_texto.size() - start > Pedazo) {
@@ -371,8 +393,15 @@ bool LectorCsv::leer(
             const char *data = m_texto.constData() + start;
             if (m_primera) {
                 m_primera = false;
+                // A first line that names no column may be a title above the header.
                 if (m_separador == 0)
-                    elegirSeparador(QByteArrayView(data, end - start));
+                    m_otraVez = elegirSeparador(QByteArrayView(data, end - start)) == 0;
+                csv_set_delim(&m_parser, static_cast<unsigned char>(m_separador));
+            } else if (m_otraVez && !m_abierta) {
+                m_otraVez = false;
+                const char before = m_separador;
+                if (elegirSeparador(QByteArrayView(data, end - start)) == 0)
+                    m_separador = before;
                 csv_set_delim(&m_parser, static_cast<unsigned char>(m_separador));
             }
             const bool wasInside = m_parser.pstate == FieldBegun && m_parser.quoted;
@@ -408,7 +437,7 @@ bool LectorCsv::leer(
     if (m_primera)
         csv_set_delim(&m_parser, static_cast<unsigned char>(m_separador ? m_separador : ','));
     if (csv_fini(&m_parser, campo, finDeFila, this) != 0)
-        throw ErrorCsv { quoteLine > 0 ? quoteLine : m_inicio, quoteColumn,
+        throw ErrorLectura { quoteLine > 0 ? quoteLine : m_inicio, quoteColumn,
             QStringLiteral("el texto CSV no es válido: unas comillas que se abren aquí no se "
                            "cierran antes del fin del archivo") };
     entregarFilas(porFila);

@@ -6,6 +6,8 @@
 // over as UTF-8 fields, with the line it starts on.
 #pragma once
 
+#include "Lector.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -24,41 +26,15 @@ namespace store::catalogo {
 
 enum class Codificacion { Utf8, Utf16, Windows1252 };
 
-// A text that is not valid CSV, with the place where reading stopped.
-struct ErrorCsv {
-    int linea = 0;
-    int columna = 0;
-    QString motivo;
-};
+// Windows-1252 text as UTF-8, appended to out.
+void windows1252(QByteArrayView bytes, QByteArray &out);
 
-// One row: its fields as UTF-8 bytes, valid until the next row is read.
-class FilaCsv final {
-public:
-    int linea = 0; // the line the row starts on
-    [[nodiscard]] int size() const { return m_size; }
-    [[nodiscard]] QByteArrayView campo(int i) const
-    {
-        if (i < 0 || i >= m_size)
-            return {};
-        const auto &[start, length] = m_campos[i];
-        return { m_base + start, length };
-    }
-
-private:
-    friend class LectorCsv;
-    const char *m_base = nullptr;
-    const std::pair<qsizetype, qsizetype> *m_campos = nullptr;
-    int m_size = 0;
-};
-
-class LectorCsv final {
+class LectorCsv final : public Lector {
 public:
     // separador: ',', ';' or '\t'; 0 finds it from the header line, choosing the one under which
     // most of the header's cells are among columnas.
     LectorCsv(QIODevice &device, char separador, QStringList columnas);
-    ~LectorCsv();
-    LectorCsv(const LectorCsv &) = delete;
-    LectorCsv &operator=(const LectorCsv &) = delete;
+    ~LectorCsv() override;
 
     // Reads the whole device: porFila for each row, in order; pedazo after each piece read, with
     // the bytes read so far, and reading stops when it returns false. Throws ErrorCsv.
@@ -66,8 +42,11 @@ public:
     // No field may be longer than this: a longer one is refused with its line, long before
     // the whole of it is held in memory.
     static constexpr qsizetype MayorCampo = qsizetype { 1 } << 20;
-    bool leer(const std::function<void(const FilaCsv &)> &porFila,
-        const std::function<bool(qint64)> &pedazo);
+    bool leer(const std::function<void(const Fila &)> &porFila,
+        const std::function<bool(qint64)> &pedazo) override;
+    [[nodiscard]] QString formato() const override { return QStringLiteral("CSV"); }
+    [[nodiscard]] QStringList avisos() const override;
+    [[nodiscard]] QString comoSeLeyo() const override;
 
     // Known once leer has started.
     [[nodiscard]] Codificacion codificacion() const { return m_codificacion; }
@@ -80,12 +59,13 @@ private:
     static void campo(void *data, size_t length, void *self);
     static void finDeFila(int, void *self);
     void detectarCodificacion();
-    void elegirSeparador(QByteArrayView cabecera);
+    // How many of the header's cells the chosen separator finds among columnas.
+    int elegirSeparador(QByteArrayView cabecera);
     void convertir(QByteArrayView bytes, bool final);
     // A whole line, or (whole false) the start of one too long to wait for its end.
     void linea(const char *data, qsizetype length, bool whole = true);
     void campoDemasiadoLargo() const;
-    void entregarFilas(const std::function<void(const FilaCsv &)> &porFila);
+    void entregarFilas(const std::function<void(const Fila &)> &porFila);
     [[noreturn]] void fallo(const char *data, qsizetype length, size_t parsed);
 
     QIODevice &m_device;
@@ -109,6 +89,7 @@ private:
     int m_inicio = 1; // the line the row being read started on
     bool m_abierta = false;
     bool m_primera = true;
+    bool m_otraVez = false; // the separator is chosen again on the second line
 };
 
 } // namespace store::catalogo

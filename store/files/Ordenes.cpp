@@ -6,9 +6,9 @@
 #include "store/connection/CopiaSqlite.h"
 #include "store/connection/SqliteNativo.h"
 #include "store/connection/StoreError.h"
+#include "store/operations/Textos.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -30,44 +29,6 @@
 namespace store {
 
 namespace {
-
-void say(FILE *stream, const QString &text)
-{
-    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
-}
-
-// A line on standard error once an import has taken a second: rewritten in place on a terminal,
-// a line each tenth elsewhere.
-class Avance final {
-public:
-    Avance() { m_clock.start(); }
-    ~Avance()
-    {
-        if (m_shown && m_terminal)
-            std::fputc('\n', stderr);
-    }
-    bool operator()(qint64 hecho, qint64 total)
-    {
-        if (m_clock.elapsed() < 1000 || total <= 0)
-            return true;
-        const int percent = static_cast<int>(hecho * 100 / total);
-        if (m_terminal ? m_clock.elapsed() - m_last < 200 : percent / 10 == m_lastPercent / 10)
-            return true;
-        m_last = m_clock.elapsed();
-        m_lastPercent = percent;
-        m_shown = true;
-        std::fprintf(stderr, m_terminal ? "\rImportando: %d %%" : "Importando: %d %%\n", percent);
-        std::fflush(stderr);
-        return true;
-    }
-
-private:
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    int m_lastPercent = -10;
-    bool m_shown = false;
-    bool m_terminal = ::isatty(2) == 1;
-};
 
 [[noreturn]] void cannotWrite(const QString &path, const QString &reason)
 {
@@ -252,33 +213,33 @@ QString explicar(const ConexionBD &connection, const DatabaseError &error, bool 
 
 // The whole database, through SQLite's online backup on a connection of its own that only
 // reads: the database is never changed by its copy, not even upgraded.
-int copiar(const ConnectionSettings &settings, const QString &destino)
+ResultadoOrden copiar(const ConnectionSettings &settings, const QString &destino)
 {
+    ResultadoOrden result;
+    result.estado = 1;
     if (!settings.isSqlite()) {
-        say(stderr,
-            QStringLiteral("No se ha copiado nada: la base de datos está en un servidor (%1); "
-                           "su copia la hace quien lo administra (con pg_dump).")
-                .arg(settings.describe()));
-        return 1;
+        result.errores << QStringLiteral(
+            "No se ha copiado nada: la base de datos está en un servidor (%1); su copia la hace "
+            "quien lo administra (con pg_dump).")
+                              .arg(settings.describe());
+        return result;
     }
     if (enMemoria(settings)) {
-        say(stderr,
-            QStringLiteral("No se ha copiado nada: «:memory:» es una base de datos en memoria. "
-                           "Nombra un archivo con --database."));
-        return 1;
+        result.errores << QStringLiteral(
+            "No se ha copiado nada: «:memory:» es una base de datos en memoria. Nombra un "
+            "archivo con --database.");
+        return result;
     }
     const QString shown = QDir::toNativeSeparators(settings.database);
     struct stat info { };
     if (::stat(QFile::encodeName(settings.database).constData(), &info) != 0
         || !S_ISREG(info.st_mode)) {
-        say(stderr,
-            QStringLiteral("No se ha copiado nada: la base de datos %1 no existe o no es un "
-                           "archivo.")
-                .arg(shown));
-        return 1;
+        result.errores << QStringLiteral(
+            "No se ha copiado nada: la base de datos %1 no existe o no es un archivo.")
+                              .arg(shown);
+        return result;
     }
     const QString name = QStringLiteral("copia-") + QUuid::createUuid().toString();
-    int status = 1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(settings.database);
@@ -290,106 +251,132 @@ int copiar(const ConnectionSettings &settings, const QString &destino)
                 throw DatabaseError(QStringLiteral("No se puede abrir la base de datos %1: %2")
                                         .arg(shown, db.lastError().text()));
             copiaEntera(sqliteDe(db), destino);
-            say(stderr,
-                QStringLiteral("Base de datos %1 copiada a %2.")
-                    .arg(shown, QDir::toNativeSeparators(destino)));
-            status = 0;
+            result.errores << QStringLiteral("Base de datos %1 copiada a %2.")
+                                  .arg(shown, QDir::toNativeSeparators(destino));
+            result.estado = 0;
         } catch (const StoreError &error) {
             const QString text = error.message();
-            say(stderr, text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));
+            result.errores << (text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.'));
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return status;
+    return result;
 }
 
-int ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos, char separador,
-    std::optional<Identidad> *made)
+void ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivos,
+    const OpcionesOrden &opcionesOrden, std::optional<Identidad> *made, ResultadoOrden &result)
 {
     const ConnectionSettings &settings = connection.settings();
+    const auto fail = [&](const QString &line) {
+        result.errores << line;
+        result.estado = 1;
+    };
     try {
         // What the connection itself says is already the program's own text.
         connection.open();
         if (made)
             *made = identidadDe(settings.database);
     } catch (const StoreError &error) {
-        say(stderr, error.message());
-        return 1;
+        fail(error.message());
+        return;
     }
     // What a window would have shown at start-up (an upgraded file and its copy).
-    for (const QString &aviso : connection.tomarAvisos())
-        say(stderr, aviso);
+    result.errores << connection.tomarAvisos();
     try {
         QSqlDatabase db = connection.database();
         if (importa) {
             catalogo::Opciones opciones;
-            opciones.separador = separador;
-            Avance avance;
-            opciones.progreso = std::ref(avance);
+            opciones.lectura = opcionesOrden.lectura;
+            opciones.tema = opcionesOrden.tema;
+            opciones.grupo = opcionesOrden.grupo;
+            if (opcionesOrden.avance)
+                opciones.progreso = [&](qint64 hecho, qint64 total) {
+                    opcionesOrden.avance(hecho, total);
+                    return true;
+                };
             const catalogo::Resumen resumen = catalogo::importarArchivos(db, archivos, opciones);
             for (const QString &aviso : resumen.avisos)
-                say(stdout, aviso + QLatin1Char('.'));
+                result.salida << aviso + QLatin1Char('.');
+            if (!resumen.omitidas.isEmpty()) {
+                result.salida << QStringLiteral("Sin importar, porque Sabelot no tiene sitio para "
+                                                "ellas: %1:")
+                                     .arg(cuenta(resumen.omitidas.size(),
+                                         QStringLiteral("pregunta"), QStringLiteral("preguntas")));
+                for (const catalogo::Problema &p : resumen.omitidas)
+                    result.salida << QStringLiteral("  ") + p.texto();
+            }
             QString line = QStringLiteral("Importados: %1 en %2")
                                .arg(resumen.importados(), settings.describe());
             if (!resumen.repetidas().isEmpty())
                 line += QStringLiteral("; ") + resumen.repetidas();
-            say(stdout, line + QLatin1Char('.'));
-            return 0;
+            result.salida << line + QLatin1Char('.');
+            return;
         }
         const QString &destino = archivos.first();
-        if (settings.isSqlite())
-            rehusarPropia(destino, settings.database);
-        exportarA(destino, [&](QFileDevice &out) {
-            catalogo::exportar(
-                db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); });
-        });
-        // The status goes apart from the CSV, which may be going to standard output.
-        say(stderr,
-            QStringLiteral("Catálogo exportado a %1.").arg(QDir::toNativeSeparators(destino)));
-        return 0;
+        exportarCatalogo(db, settings, destino, opcionesOrden.exportacion);
+        // The status goes apart from the file, which may be going to standard output.
+        result.errores
+            << QStringLiteral("Catálogo exportado a %1.").arg(QDir::toNativeSeparators(destino));
     } catch (const catalogo::ImportError &error) {
-        say(stderr, QStringLiteral("No se ha importado nada; corrige estas filas:"));
+        fail(QStringLiteral("No se ha importado nada; corrige estas filas:"));
         for (const QString &line : error.lineas())
-            say(stderr, QStringLiteral("  ") + line);
-        return 1;
+            result.errores << QStringLiteral("  ") + line;
     } catch (const DatabaseError &error) {
-        say(stderr, explicar(connection, error, importa));
-        return 1;
+        fail(explicar(connection, error, importa));
     } catch (const StoreError &error) {
-        say(stderr, error.message());
-        return 1;
+        fail(error.message());
     }
 }
 
 } // namespace
 
+void exportarCatalogo(const QSqlDatabase &db, const ConnectionSettings &settings,
+    const QString &destino, const catalogo::OpcionesExportacion &opciones)
+{
+    if (settings.isSqlite())
+        rehusarPropia(destino, settings.database);
+    exportarA(destino, [&](QFileDevice &out) {
+        catalogo::exportar(
+            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, opciones);
+    });
+}
+
+bool esImportacion(const QString &orden)
+{
+    return orden == QLatin1String("import") || orden == QLatin1String("importar");
+}
+
 bool esOrden(const QStringList &arguments)
 {
     return !arguments.isEmpty()
-        && (arguments.first() == QLatin1String("import")
-            || arguments.first() == QLatin1String("export")
+        && (esImportacion(arguments.first()) || arguments.first() == QLatin1String("export")
+            || arguments.first() == QLatin1String("exportar")
             || arguments.first() == QLatin1String("copia")
             || arguments.first() == QLatin1String("copy"));
 }
 
-int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given, char separador)
+ResultadoOrden ejecutarOrden(
+    const QStringList &arguments, const ConnectionSettings &given, const OpcionesOrden &opciones)
 {
+    ResultadoOrden result;
     const QString orden = arguments.value(0);
     const QStringList archivos = arguments.mid(1);
-    const bool importa = orden == QLatin1String("import");
+    const bool importa = esImportacion(orden);
     if (orden == QLatin1String("copia") || orden == QLatin1String("copy")) {
         if (archivos.size() != 1) {
-            say(stderr, QStringLiteral("Uso: sabelot copia DESTINO"));
-            return 2;
+            result.errores << QStringLiteral("Uso: sabelot %1 DESTINO").arg(orden);
+            result.estado = 2;
+            return result;
         }
         return copiar(given, archivos.first());
     }
     if (archivos.isEmpty() || (!importa && archivos.size() != 1)) {
-        say(stderr,
-            importa ? QStringLiteral("Uso: sabelot import ARCHIVO.csv [ARCHIVO.csv...]")
-                    : QStringLiteral("Uso: sabelot export ARCHIVO.csv"));
-        return 2;
+        result.errores << (importa
+                ? QStringLiteral("Uso: sabelot %1 ARCHIVO [ARCHIVO...]").arg(orden)
+                : QStringLiteral("Uso: sabelot %1 ARCHIVO").arg(orden));
+        result.estado = 2;
+        return result;
     }
     ConnectionSettings settings = given;
     // A database made by an import is a backup being restored: it starts without the starter
@@ -397,11 +384,11 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given,
     if (importa)
         settings.starterCatalogue = false;
     if (importa && enMemoria(settings)) {
-        say(stderr,
-            QStringLiteral("No se ha importado nada: «:memory:» es una base de datos en memoria, "
-                           "que se pierde al terminar la orden. Nombra un archivo con "
-                           "--database."));
-        return 1;
+        result.errores << QStringLiteral(
+            "No se ha importado nada: «:memory:» es una base de datos en memoria, que se pierde "
+            "al terminar la orden. Nombra un archivo con --database.");
+        result.estado = 1;
+        return result;
     }
     // A file the command makes is made whole or not at all: a failed command takes it away, so
     // that the next start makes it as a first start does.
@@ -410,14 +397,13 @@ int ejecutarOrden(const QStringList &arguments, const ConnectionSettings &given,
         && ::lstat(QFile::encodeName(settings.database).constData(), &before) != 0
         && errno == ENOENT;
     std::optional<Identidad> made;
-    int status = 1;
     {
         ConexionBD connection(settings, QStringLiteral("orden"));
-        status = ejecutarEn(connection, importa, archivos, separador, creates ? &made : nullptr);
+        ejecutarEn(connection, importa, archivos, opciones, creates ? &made : nullptr, result);
     }
-    if (status != 0 && made)
+    if (result.estado != 0 && made)
         borrarCreada(settings.database, *made);
-    return status;
+    return result;
 }
 
 } // namespace store

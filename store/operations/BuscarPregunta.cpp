@@ -2,16 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuscarPregunta.h"
 
+#include "IndiceBusqueda.h"
+#include "Plegado.h"
 #include "store/connection/Sql.h"
 #include "store/connection/SqliteNativo.h"
 #include "store/connection/StoreError.h"
-#include "store/files/Utf8.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <array>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -21,45 +20,12 @@ namespace store {
 
 namespace {
 
-// The folded form of the letters of Latin-1 and Latin Extended (where the accents of Western
-// languages are): the base letter in lower case.
-const std::array<char32_t, 0x250> &tablaLatina()
+const QStringList &textos()
 {
-    static const std::array<char32_t, 0x250> table = [] {
-        std::array<char32_t, 0x250> t {};
-        for (char32_t c = 0; c < t.size(); ++c) {
-            const QString decomposed
-                = QString(QChar(static_cast<char16_t>(c))).normalized(QString::NormalizationForm_D);
-            const char32_t base = decomposed.isEmpty() ? c : decomposed.front().unicode();
-            t[c] = QChar::toLower(base < 0x80 || decomposed.size() > 1 ? base : c);
-        }
-        return t;
-    }();
-    return table;
-}
-
-void plegar(const char *text, size_t length, std::string &out)
-{
-    const auto &latin = tablaLatina();
-    out.clear();
-    for (size_t i = 0; i < length;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-            ++i;
-            continue;
-        }
-        const utf8::Caracter read = utf8::leer(
-            reinterpret_cast<const unsigned char *>(text + i), static_cast<qsizetype>(length - i));
-        if (read.longitud <= 0) {
-            out += static_cast<char>(c); // not UTF-8: left as it is
-            ++i;
-            continue;
-        }
-        const char32_t code = read.codigo;
-        utf8::escribir(code < latin.size() ? latin[code] : QChar::toLower(code), out);
-        i += static_cast<size_t>(read.longitud);
-    }
+    static const QStringList columns { QStringLiteral("Pregunta"),
+        QStringLiteral("RespuestaValida"), QStringLiteral("Respuesta1"),
+        QStringLiteral("Respuesta2"), QStringLiteral("Respuesta3") };
+    return columns;
 }
 
 // sabelot_contiene(needle, text...): whether any text holds needle (already folded), folded.
@@ -72,7 +38,7 @@ void contiene(sqlite3_context *context, int count, sqlite3_value **values)
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[i]));
         if (!text)
             continue;
-        plegar(text, static_cast<size_t>(sqlite3_value_bytes(values[i])), folded);
+        plegado::plegar(text, static_cast<size_t>(sqlite3_value_bytes(values[i])), folded);
         if (folded.find(needle, 0, needleLength) != std::string::npos) {
             sqlite3_result_int(context, 1);
             return;
@@ -81,35 +47,42 @@ void contiene(sqlite3_context *context, int count, sqlite3_value **values)
     sqlite3_result_int(context, 0);
 }
 
-// PostgreSQL's side of the folding: lower() and then the accented letters of the West.
-const QString &acentos()
+// How many rows after the cursor the server looks at in key order before it asks its index.
+constexpr int Vecinas = 2000;
+
+qsizetype caracteres(const QByteArray &utf8)
 {
-    static const QString from = QStringLiteral("áàâäãåéèêëíìîïóòôöõúùûüýÿñç");
-    return from;
+    qsizetype n = 0;
+    for (const char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
 }
-const QString &sinAcentos()
+
+// needle as a LIKE pattern that finds it anywhere.
+QString patron(const QString &needle)
 {
-    static const QString to = QStringLiteral("aaaaaaeeeeiiiiooooouuuuyync");
-    return to;
+    QString escaped;
+    escaped.reserve(needle.size() + 2);
+    escaped += QLatin1Char('%');
+    for (const QChar c : needle) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    escaped += QLatin1Char('%');
+    return escaped;
 }
 
 } // namespace
 
-QByteArray plegado(const QByteArray &utf8)
+BuscarPregunta::BuscarPregunta(const QSqlDatabase &db, const QString &texto, bool conIndice)
+    : m_db(db)
+    , m_plegado(plegado::plegado(texto.toUtf8()))
 {
-    std::string out;
-    plegar(utf8.constData(), static_cast<size_t>(utf8.size()), out);
-    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
-}
-
-Hallazgo buscarPregunta(const QSqlDatabase &db, const QString &texto, int desde, bool siguiente)
-{
-    Hallazgo result;
-    const QByteArray needle = plegado(texto.toUtf8());
-    if (needle.isEmpty())
-        return result;
     sqlite3 *native = sqliteDe(db);
-    if (native) {
+    m_sqlite = native != nullptr;
+    m_indice = usaIndice(texto) && (!m_sqlite || conIndice);
+    if (m_sqlite) {
         if (sqlite3_create_function_v2(native, "sabelot_contiene", 6,
                 SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, contiene, nullptr, nullptr, nullptr)
             != SQLITE_OK)
@@ -118,52 +91,142 @@ Hallazgo buscarPregunta(const QSqlDatabase &db, const QString &texto, int desde,
         throw DatabaseError(QStringLiteral(
             "No se puede buscar: la tabla de preguntas no tiene la columna Clave que las ordena"));
     }
+}
 
-    // The key of the row the search starts from.
-    qint64 start = std::numeric_limits<qint64>::min();
-    if (desde >= 0) {
-        QSqlQuery at = sql::run(db,
-            native ? QStringLiteral("select rowid from pregunta order by rowid limit 1 offset ?")
-                   : QStringLiteral("select Clave from pregunta order by Clave limit 1 offset ?"),
-            { desde });
-        if (sql::next(at))
-            start = at.value(0).toLongLong() + (siguiente ? 1 : 0);
+bool BuscarPregunta::usaIndice(const QString &texto)
+{
+    return caracteres(plegado::plegado(texto.toUtf8())) >= 3;
+}
+
+QString BuscarPregunta::condicionPostgres(bool like)
+{
+    QStringList terms;
+    for (const QString &column : textos()) {
+        terms << (like ? QStringLiteral("%1 like ?") : QStringLiteral("strpos(%1, ?) > 0"))
+                     .arg(plegado::expresionPostgres(column));
     }
-    // One pass: how many match, how many come before the start, the first from the start on,
-    // and the very first.
-    QSqlQuery scan = native
-        ? sql::run(db,
+    return QLatin1Char('(') + terms.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+QVariantList BuscarPregunta::valores() const
+{
+    const QString needle = QString::fromUtf8(m_plegado);
+    const QString bound = m_indice ? patron(needle) : needle;
+    return QVariantList(textos().size(), bound);
+}
+
+void BuscarPregunta::unaPasada(qint64 start)
+{
+    // How many match, how many come before the start, the first from the start on, and the
+    // very first.
+    QSqlQuery scan = m_sqlite
+        ? sql::run(m_db,
             QStringLiteral("select count(*), coalesce(sum(case when rowid < ? then 1 else 0 end), "
                            "0), min(case when rowid >= ? then rowid end), min(rowid) "
                            "from pregunta where sabelot_contiene(?, Pregunta, RespuestaValida, "
                            "Respuesta1, Respuesta2, Respuesta3)"),
-            { start, start, needle })
-        : sql::run(db,
-            QStringLiteral(
-                "with p (f, t, n) as (select cast(? as text), cast(? as text), cast(? as text)) "
-                "select count(*), coalesce(sum(case when Clave < ? then 1 else 0 end), 0), "
-                "min(case when Clave >= ? then Clave end), min(Clave) from pregunta, p "
-                "where strpos(translate(lower(coalesce(Pregunta, '')), p.f, p.t), p.n) > 0 "
-                "or strpos(translate(lower(coalesce(RespuestaValida, '')), p.f, p.t), p.n) > 0 "
-                "or strpos(translate(lower(coalesce(Respuesta1, '')), p.f, p.t), p.n) > 0 "
-                "or strpos(translate(lower(coalesce(Respuesta2, '')), p.f, p.t), p.n) > 0 "
-                "or strpos(translate(lower(coalesce(Respuesta3, '')), p.f, p.t), p.n) > 0"),
-            { acentos(), sinAcentos(), QString::fromUtf8(needle), start, start });
-    if (!sql::next(scan))
-        return result;
-    result.total = scan.value(0).toInt();
-    if (result.total == 0)
-        return result;
-    const bool after = !scan.value(2).isNull();
-    const qint64 found = after ? scan.value(2).toLongLong() : scan.value(3).toLongLong();
-    result.numero = after ? scan.value(1).toInt() + 1 : 1;
+            { start, start, m_plegado })
+        : sql::run(m_db,
+            QStringLiteral("select count(*), coalesce(sum(case when Clave < ? then 1 else 0 end), "
+                           "0), min(case when Clave >= ? then Clave end), min(Clave) "
+                           "from pregunta where %1")
+                .arg(condicionPostgres(m_indice)),
+            QVariantList { start, start } + valores());
+    Cuenta cuenta;
+    QVariant found;
+    if (sql::next(scan)) {
+        cuenta.total = scan.value(0).toInt();
+        if (cuenta.total > 0) {
+            const bool after = !scan.value(2).isNull();
+            found = after ? scan.value(2) : scan.value(3);
+            cuenta.numero = after ? scan.value(1).toInt() + 1 : 1;
+        }
+    }
     scan.finish();
-    QSqlQuery place = sql::run(db,
-        native ? QStringLiteral("select count(*) from pregunta where rowid < ?")
-               : QStringLiteral("select count(*) from pregunta where Clave < ?"),
-        { found });
-    if (sql::next(place))
-        result.fila = place.value(0).toInt();
+    m_cuenta = cuenta;
+    m_primera = found.isNull() ? QVariant() : QVariant(found.toLongLong());
+}
+
+QVariant BuscarPregunta::primera(const QVariant &desde, bool siguiente)
+{
+    m_cuenta.reset();
+    if (m_plegado.isEmpty())
+        return {};
+    const qint64 start = desde.isNull() ? std::numeric_limits<qint64>::min()
+                                        : desde.toLongLong() + (siguiente ? 1 : 0);
+    if (!m_indice) {
+        unaPasada(start);
+        return m_primera;
+    }
+    if (m_sqlite) {
+        const QString text
+            = QStringLiteral("select rowid from %1 where %1 match ? %2 order by rowid limit 1")
+                  .arg(QLatin1String(IndiceBusqueda::Tabla));
+        const QVariantList match { IndiceBusqueda::frase(m_plegado) };
+        for (const bool bounded : { true, false }) {
+            QSqlQuery query
+                = sql::run(m_db, text.arg(bounded ? QStringLiteral("and rowid >= ?") : QString()),
+                    bounded ? match + QVariantList { start } : match);
+            if (sql::next(query))
+                return query.value(0).toLongLong();
+            if (desde.isNull())
+                break;
+        }
+        m_cuenta = Cuenta {};
+        return {};
+    }
+    // The server: first a look at the next rows in key order, where a common text is found at
+    // once; then the matches the index gives (the fence keeps the planner from walking every
+    // row in key order for a rare text).
+    const QString cond = condicionPostgres(true);
+    for (const bool bounded : { true, false }) {
+        const QString bound = bounded ? QStringLiteral("where Clave >= ?") : QString();
+        const QVariantList values = bounded ? valores() + QVariantList { start } : valores();
+        QSqlQuery near = sql::run(m_db,
+            QStringLiteral("select Clave from (select Clave, %1 as m from pregunta %2 order by "
+                           "Clave limit %3) s where m order by Clave limit 1")
+                .arg(cond, bound, QString::number(Vecinas)),
+            values);
+        if (sql::next(near))
+            return near.value(0).toLongLong();
+        near.finish();
+        QSqlQuery any = sql::run(m_db,
+            QStringLiteral("select min(Clave) from (select Clave from pregunta where %1 %2 offset "
+                           "0) s")
+                .arg(cond, bounded ? QStringLiteral("and Clave >= ?") : QString()),
+            values);
+        if (sql::next(any) && !any.value(0).isNull())
+            return any.value(0).toLongLong();
+        if (desde.isNull())
+            break;
+    }
+    m_cuenta = Cuenta {};
+    return {};
+}
+
+Cuenta BuscarPregunta::cuenta(const QVariant &clave)
+{
+    if (m_cuenta)
+        return *m_cuenta;
+    if (clave.isNull() || m_plegado.isEmpty())
+        return {};
+    QSqlQuery count = m_sqlite
+        ? sql::run(m_db,
+            QStringLiteral("select count(*), coalesce(sum(rowid < ?), 0) from %1 where %1 match ?")
+                .arg(QLatin1String(IndiceBusqueda::Tabla)),
+            { clave.toLongLong(), IndiceBusqueda::frase(m_plegado) })
+        : sql::run(m_db,
+            QStringLiteral("select count(*), count(*) filter (where Clave < ?) from pregunta "
+                           "where %1")
+                .arg(condicionPostgres(m_indice)),
+            QVariantList { clave.toLongLong() } + valores());
+    Cuenta result;
+    if (sql::next(count)) {
+        result.total = count.value(0).toInt();
+        result.numero = result.total > 0 ? count.value(1).toInt() + 1 : 0;
+    }
+    count.finish();
+    m_cuenta = result;
     return result;
 }
 

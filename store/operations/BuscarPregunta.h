@@ -1,27 +1,55 @@
 // SPDX-FileCopyrightText: 2026 Norvalex
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Finding a question by a piece of its text, valid answer or options, without regard to case or
-// accents, in the order the questions table keeps its rows (SQLite's rowid, PostgreSQL's Clave).
-// The database does the reading: one pass over the table per search, with the text bound.
+// Finding a question by a piece of its text, valid answer or options, folded as Plegado.h folds
+// (without regard to case or accents), in the order of the questions' keys (SQLite's rowid,
+// PostgreSQL's Clave). The database does the reading, with the text bound. Three letters or
+// more are looked up in an index where there is one (SQLite's IndiceBusqueda, PostgreSQL's
+// pg_trgm index over the same folded text); fewer letters, or no index, take one pass over the
+// table that finds the question and counts the matches at once.
 #pragma once
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 namespace store {
 
-struct Hallazgo {
-    int fila = -1; // the row of the questions table (0-based) to move to; -1 when none matches
-    int numero = 0; // which match it is, from 1
+struct Cuenta {
+    int numero = 0; // which match it is, from 1; 0 when none matches
     int total = 0; // how many questions match
 };
 
-// The first question that matches texto at or after the row desde (after it when siguiente),
-// going on from the first row when there is none after. Throws DatabaseError.
-[[nodiscard]] Hallazgo buscarPregunta(
-    const QSqlDatabase &db, const QString &texto, int desde, bool siguiente);
+class BuscarPregunta final {
+public:
+    // conIndice: SQLite's index is there and in step (IndiceBusqueda::preparar said so).
+    BuscarPregunta(const QSqlDatabase &db, const QString &texto, bool conIndice);
 
-// texto in lower case, without accents: how both sides of a search are compared.
-[[nodiscard]] QByteArray plegado(const QByteArray &utf8);
+    // Whether the folded text is long enough for an index (three characters or more).
+    [[nodiscard]] static bool usaIndice(const QString &texto);
+    // PostgreSQL: the condition on the five texts, each bound to the text sought (like: to a
+    // LIKE pattern, which the pg_trgm index serves).
+    [[nodiscard]] static QString condicionPostgres(bool like);
+
+    // The key of the first question that matches at or after the key desde (after it when
+    // siguiente; from the first question when desde is null), going on from the first question
+    // when none comes after; null when none matches. Throws DatabaseError.
+    [[nodiscard]] QVariant primera(const QVariant &desde, bool siguiente);
+    // The place of clave (a key primera returned) among the matches, and how many there are.
+    [[nodiscard]] Cuenta cuenta(const QVariant &clave);
+
+private:
+    void unaPasada(qint64 start);
+    [[nodiscard]] QVariantList valores() const;
+
+    QSqlDatabase m_db;
+    bool m_sqlite = false;
+    bool m_indice = false;
+    QByteArray m_plegado;
+    // One pass's answer: the count and the place of what it found.
+    std::optional<Cuenta> m_cuenta;
+    QVariant m_primera;
+};
 
 } // namespace store

@@ -16,7 +16,9 @@ Database::Database(ConnectionSettings settings)
     , DJugadores(TJugadores, true)
     , DTemas(TTemas, true)
     , DPreguntas(TPreguntas, false)
+    , busqueda(connection)
 {
+    TPreguntas.setSeguidor(&busqueda);
     DJugadores.setObjectName(QStringLiteral("DJugadores"));
     DTemas.setObjectName(QStringLiteral("DTemas"));
     DPreguntas.setObjectName(QStringLiteral("DPreguntas"));

@@ -4,6 +4,7 @@
 // and shared by every window of the program.
 #pragma once
 
+#include "IndiceBusqueda.h"
 #include "store/connection/ConexionBD.h"
 #include "store/dataset/DataLink.h"
 #include "store/dataset/Table.h"
@@ -29,6 +30,8 @@ public:
     DataLink DJugadores;
     DataLink DTemas;
     DataLink DPreguntas;
+    // The questions' index for the find line, kept in step by TPreguntas's writes.
+    IndiceBusqueda busqueda;
 };
 
 } // namespace store

@@ -300,7 +300,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
     SmallDisk disk;
     const QString backup = disk.filePath(QStringLiteral("catalogo.csv"));
     const QStringList command { QStringLiteral("export"), backup };
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 0);
     const QByteArray earlier = contentOf(backup);
     QVERIFY(earlier.size() > 8192);
 
@@ -315,7 +315,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
                            "from pregunta"));
     }
     disk.fill(earlier.size() / 2);
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 1);
     const bool whole = contentOf(backup) == earlier;
     QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.removeAll(QStringLiteral(".filler"));
@@ -326,7 +326,7 @@ void tst_DiskFaults::exportOnFullDiskKeepsTheEarlierFile()
 
     // A new file that does not fit is not left behind, cut short.
     const QString fresh = disk.filePath(QStringLiteral("nuevo.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), fresh }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), fresh }, sqliteAt(path)).estado, 1);
     QVERIFY(!QFile::exists(fresh));
 }
 
@@ -488,7 +488,7 @@ void tst_DiskFaults::copiaOnFullDiskKeepsTheEarlierFile()
     SmallDisk disk;
     const QString backup = disk.filePath(QStringLiteral("copia.db"));
     const QStringList command { QStringLiteral("copia"), backup };
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 0);
     const QByteArray earlier = contentOf(backup);
     QVERIFY(earlier.size() > 8192);
     {
@@ -501,7 +501,7 @@ void tst_DiskFaults::copiaOnFullDiskKeepsTheEarlierFile()
                            "from pregunta"));
     }
     disk.fill(earlier.size() / 2);
-    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden(command, sqliteAt(path)).estado, 1);
     const bool whole = contentOf(backup) == earlier;
     QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.removeAll(QStringLiteral(".filler"));
@@ -515,7 +515,7 @@ void tst_DiskFaults::copiaOnFullDiskKeepsTheEarlierFile()
     // A new file that does not fit is not left behind, cut short.
     disk.fill(earlier.size() / 2);
     const QString fresh = disk.filePath(QStringLiteral("nueva.db"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)).estado, 1);
     QVERIFY(!QFile::exists(fresh));
 }
 
@@ -535,17 +535,17 @@ void tst_DiskFaults::copiaToAFolderThatCannotBeWritten()
         QSKIP("a folder root cannot write needs a mount, which this machine refuses");
     }
     const QString backup = folder + QStringLiteral("/copia.db");
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)).estado, 0);
     const QByteArray earlier = contentOf(backup);
     if (disk.canMakeReadOnly())
         disk.makeReadOnly();
     else
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), backup }, sqliteAt(path)).estado, 1);
     QCOMPARE(contentOf(backup), earlier);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "copia.db" });
     const QString fresh = folder + QStringLiteral("/nueva.db");
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), fresh }, sqliteAt(path)).estado, 1);
     QVERIFY(!QFile::exists(fresh));
     if (!disk.canMakeReadOnly())
         (void)::chmod(QFile::encodeName(folder).constData(), 0700);

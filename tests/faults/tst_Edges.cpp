@@ -86,6 +86,7 @@ private Q_SLOTS:
     void exportRefusesItsOwnDatabase_data();
     void exportRefusesItsOwnDatabase();
     void exportToStandardOutputRestores();
+    void giftExportComesBackThroughTheSpanishCommands();
     void failedFirstImportLeavesTheFirstStart();
     void foreignTablesWithOurNames_data();
     void foreignTablesWithOurNames();
@@ -243,6 +244,41 @@ void tst_Edges::exportToStandardOutputRestores()
         dir.path());
     QCOMPARE(again.out, run.out);
     qInfo("export to standard output restored into a new database: trials 1, survived 1, lost 0");
+}
+
+void tst_Edges::giftExportComesBackThroughTheSpanishCommands()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("juego.db"));
+    QVERIFY(makeDatabase(db, 300));
+    const QStringList gift { QStringLiteral("exportar"), QStringLiteral("/dev/stdout"),
+        QStringLiteral("--formato"), QStringLiteral("gift") };
+    const Run exported = program(QStringList { QStringLiteral("-d"), db } + gift, dir.path());
+    QVERIFY2(exported.status == 0, exported.err.constData());
+    QCOMPARE(exported.out.count("\t="), 300);
+    const QString bank = dir.filePath(QStringLiteral("banco.gift"));
+    QVERIFY(writeFile(bank, exported.out));
+    // A new database with the same topic takes the same questions back, topic and group.
+    const QString restored = dir.filePath(QStringLiteral("nueva.db"));
+    const QString topics = dir.filePath(QStringLiteral("temas.csv"));
+    QVERIFY(writeFile(topics, "ID,Nombre\nT1,Tema uno\n"));
+    QCOMPARE(
+        program({ QStringLiteral("-d"), restored, QStringLiteral("importar"), topics }, dir.path())
+            .status,
+        0);
+    const Run imported
+        = program({ QStringLiteral("-d"), restored, QStringLiteral("importar"), bank }, dir.path());
+    QVERIFY2(imported.status == 0, imported.err.constData());
+    QVERIFY2(imported.out.contains("0 temas, 300 preguntas"), imported.out.constData());
+    QCOMPARE(program(QStringList { QStringLiteral("-d"), restored } + gift, dir.path()).out,
+        exported.out);
+    // A spreadsheet's CSV is a CSV.
+    const Run wrong = program(
+        { QStringLiteral("-d"), db, QStringLiteral("exportar"), dir.filePath(QStringLiteral("x")),
+            QStringLiteral("--para-hoja"), QStringLiteral("--formato"), QStringLiteral("moodle") },
+        dir.path());
+    QCOMPARE(wrong.status, 2);
+    QVERIFY2(wrong.err.contains("--para-hoja es para el formato CSV"), wrong.err.constData());
 }
 
 void tst_Edges::failedFirstImportLeavesTheFirstStart()

@@ -399,13 +399,13 @@ void tst_LocalFaults::exportWritesIntoDevicesAndPipes()
     const QString device = dir.filePath(QStringLiteral("nulo"));
     QVERIFY2(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0,
         "making a device node needs root, as the tests run");
-    QCOMPARE(store::ejecutarOrden(header + QStringList { device }, test.settings()), 0);
+    QCOMPARE(store::ejecutarOrden(header + QStringList { device }, test.settings()).estado, 0);
     QVERIFY(S_ISCHR(modeOf(device))); // written into, not replaced by a file
 
     // A pipe nobody reads from is refused at once instead of waiting for ever.
     const QString pipe = dir.filePath(QStringLiteral("tuberia"));
     QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    QCOMPARE(store::ejecutarOrden(header + QStringList { pipe }, test.settings()), 1);
+    QCOMPARE(store::ejecutarOrden(header + QStringList { pipe }, test.settings()).estado, 1);
     QVERIFY(S_ISFIFO(modeOf(pipe)));
 
     // With a reader, the catalogue goes down the pipe. The reading end is open before the
@@ -424,7 +424,7 @@ void tst_LocalFaults::exportWritesIntoDevicesAndPipes()
         while ((got = ::read(readEnd, buffer, sizeof buffer)) > 0)
             received.append(buffer, got);
     });
-    const int status = store::ejecutarOrden(header + QStringList { pipe }, test.settings());
+    const int status = store::ejecutarOrden(header + QStringList { pipe }, test.settings()).estado;
     ::close(keepOpen);
     reader.join();
     ::close(readEnd);
@@ -451,7 +451,7 @@ void tst_LocalFaults::filesTheProgramMakesAreItsOwnersAlone()
             QCOMPARE(modeOf(path) & 07777, mode_t(0600));
     }
     const QString exported = dir.filePath(QStringLiteral("catalogo.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), exported }, settings), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), exported }, settings).estado, 0);
     QCOMPARE(modeOf(exported) & 07777, mode_t(0644));
     ::umask(mask);
 }

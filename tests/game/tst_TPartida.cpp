@@ -649,6 +649,7 @@ void tst_TPartida::logKeepsEveryAction()
     // A database made before the log: its jugada keeps only the scores, and every display is
     // the same.
     Fixture f;
+    f.test.dropResults();
     f.test.exec(QStringLiteral("alter table jugada drop column Pregunta"));
     f.test.exec(QStringLiteral("alter table jugada drop column Opcion"));
     f.test.exec(QStringLiteral("alter table jugada drop column Acierto"));

@@ -160,6 +160,7 @@ private Q_SLOTS:
     void buttonsAreReachedByTabNotByClicks();
     void shuffleIsChosenAndRemembered();
     void timePerAnswerIsChosenAndRemembered();
+    void missedOnlyIsChosenAndRemembered();
 
 private:
     // The settings file of these tests, never the user's.
@@ -753,6 +754,61 @@ void tst_UnidadJugadores::timePerAnswerIsChosenAndRemembered()
     TFormJugadores third(*f.data);
     QCOMPARE(third.findChild<QSpinBox *>(QStringLiteral("CTiempo"))->text(),
         QStringLiteral("Sin límite"));
+}
+
+void tst_UnidadJugadores::missedOnlyIsChosenAndRemembered()
+{
+    Fixture f;
+    // Bea missed the question of Grupo 2 an hour ago; nobody missed the one of Grupo 5.
+    const qint64 bea = f.db.scalar(QStringLiteral("select Id from jugador where Jugador = ?"),
+                               { QStringLiteral("Bea") })
+                           .toLongLong();
+    const qint64 clave = f.db.scalar(QStringLiteral("select Clave from pregunta where Grupo = ?"),
+                                 { QStringLiteral("Grupo 2") })
+                             .toLongLong();
+    f.db.exec(QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, Pregunta, "
+                             "Opcion, Acierto) values (1, 1, ?, 0, ?, 'A', ?)"),
+        { bea, clave, false });
+    f.open();
+    f.next();
+    f.chooseGroup(QStringLiteral("Grupo 2"));
+    f.next();
+    auto *box = f.child<QCheckBox>("CFalladas");
+    auto *periodo = f.child<QComboBox>("CPeriodoFalladas");
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->text().remove(QLatin1Char('&')), QStringLiteral("Solo las preguntas falladas"));
+    QCOMPARE(box->accessibleName(), QStringLiteral("Solo las preguntas falladas"));
+    QVERIFY(!box->isChecked()); // off until chosen
+    QVERIFY(!periodo->isEnabled());
+    QCOMPARE(periodo->currentText(), QStringLiteral("últimos 30 días"));
+    // Alt+F ticks it; the game asks only what these players missed.
+    QTest::keyClick(f.wizard.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(box->isChecked());
+    QVERIFY(periodo->isEnabled());
+    f.next();
+    QCOMPARE(Fixture::games().size(), 1);
+    const TPartida *partida = Fixture::games().first()->partida();
+    QVERIFY(partida);
+    QCOMPARE(partida->vista().TxtPregunta, QStringLiteral("¿Capital de Francia?"));
+    // On a group with nothing missed the game says so.
+    f.show();
+    f.back();
+    f.chooseGroup(QStringLiteral("Grupo 5"));
+    f.next();
+    periodo->setCurrentIndex(3); // este curso
+    f.next();
+    QCOMPARE(Fixture::games().size(), 2);
+    bool said = false;
+    for (TFormJugar *game : Fixture::games())
+        said = said || game->partida()->vista().LMensaje == TPartida::textoSinFalladas();
+    QVERIFY(said);
+    // A wizard made on the next run finds both choices in the settings file.
+    TFormJugadores again(*f.data);
+    QVERIFY(again.findChild<QCheckBox *>(QStringLiteral("CFalladas"))->isChecked());
+    QCOMPARE(again.findChild<QComboBox *>(QStringLiteral("CPeriodoFalladas"))->currentIndex(), 3);
+    box->setChecked(false);
+    TFormJugadores third(*f.data);
+    QVERIFY(!third.findChild<QCheckBox *>(QStringLiteral("CFalladas"))->isChecked());
 }
 
 QTEST_MAIN(tst_UnidadJugadores)

@@ -4,22 +4,31 @@
 // dialog, the summary box, the import once confirmed, and what cancelling leaves behind.
 #include "ShellFixture.h"
 #include "game/UnidadJugar.h"
+#include "shell/ImportarArchivos.h"
+#include "shell/MenuPrincipal.h"
 #include "shell/StartUp.h"
 #include "store/connection/Sql.h"
 #include "store/operations/Database.h"
+#include "store/operations/Textos.h"
 #include "support/Gui.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrl>
 
 #include <cstdio>
@@ -153,6 +162,17 @@ QString bigFile(const QTemporaryDir &dir, int questions)
     return path;
 }
 
+// Types a file's path into Qt's file dialog, as a user does, and presses Enter.
+void chooseFile(QFileDialog *dialog, const QString &path, const QString &picture)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QFileInfo(path).fileName());
+    testsupport::grabToPng(dialog, picture);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
 QList<QVariantList> everything(const testsupport::TestDatabase &db)
 {
     QList<QVariantList> rows = db.rows(
@@ -177,6 +197,8 @@ private Q_SLOTS:
     void fileReplacedBetweenTheChecksAndTheStore_data();
     void fileReplacedBetweenTheChecksAndTheStore();
     void gameAnswerWhileImportingIsRefused();
+    void menuImportsABankAndExportsTheCatalogue();
+    void finishedImportCountsInSpanish();
 };
 
 void tst_ImportarArchivos::bigFileShowsProgressAndCancelLeavesTheDatabase_data()
@@ -478,6 +500,113 @@ void tst_ImportarArchivos::gameAnswerWhileImportingIsRefused()
     game->close();
     qInfo("import cancelled while a game answers: the answer refused at once, nothing stored "
           "by either: trials 1, survived 1, lost 0");
+}
+
+void tst_ImportarArchivos::menuImportsABankAndExportsTheCatalogue()
+{
+    Frame frame([](const testsupport::TestDatabase &db) {
+        db.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+        db.addTopic(QStringLiteral("MUS"), QStringLiteral("Música"));
+    });
+    TFormPrincipal &principal = *frame.principal;
+    // Qt's own dialogs speak Spanish in the program, as here.
+    QTranslator spanish;
+    if (spanish.load(
+            QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&spanish);
+    // After the menu's last group: a separator, then the import and the export (and the
+    // results after them); the popup keeps six.
+    const QList<QAction *> menu = principal.menuSabelot()->actions();
+    QCOMPARE(menu.size(), 10);
+    QVERIFY(menu[6]->isSeparator());
+    QCOMPARE(menu[7]->text(), QStringLiteral("Importar preguntas…"));
+    QCOMPARE(menu[8]->text(), QStringLiteral("Exportar el catálogo…"));
+    QCOMPARE(principal.popupMenu()->actions().size(), 6);
+    QCOMPARE(principal.popupMenu()->actions()[5]->text(), menu[5]->text());
+
+    const QString bank = QStringLiteral(BANCOS_DIR "/geografia-musica.gift");
+    QString bankText;
+    QString summary;
+    auto modals = testsupport::onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(dialog, qPrintable(modal->metaObject()->className()));
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        chooseFile(dialog, bank, QStringLiteral("importar-dialogo"));
+    });
+    modals->thenCall([&](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("OpcionesBanco"));
+        bankText = modal->findChild<QLabel *>()->text();
+        auto *grupo = modal->findChild<QComboBox *>(QStringLiteral("ComboGrupo"));
+        grupo->setCurrentIndex(grupo->findText(QStringLiteral("Grupo 6")));
+        testsupport::grabToPng(modal, QStringLiteral("importar-gift-opciones"));
+        QTest::mouseClick(
+            modal->findChild<QPushButton *>(QStringLiteral("BotonSeguir")), Qt::LeftButton);
+    });
+    modals->thenCall([&](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("ResumenImportacion"));
+        summary = modal->findChild<QLabel *>(QStringLiteral("LResumen"))->text();
+        testsupport::grabToPng(modal, QStringLiteral("importar-gift-resumen"));
+        QTest::mouseClick(
+            modal->findChild<QPushButton *>(QStringLiteral("BotonImportar")), Qt::LeftButton);
+    });
+    menu[7]->trigger();
+    QVERIFY(modals->wait());
+    QVERIFY2(bankText.contains(QLatin1String("GIFT")), qPrintable(bankText));
+    QVERIFY2(
+        summary.startsWith(QStringLiteral("Se importarán 0 temas, 4 preguntas y 0 jugadores.")),
+        qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("Sin importar, porque Sabelot no tiene sitio para "
+                                             "ellas: 4 preguntas:\n  «geografia-musica.gift», "
+                                             "línea 19: es una pregunta de verdadero o falso")),
+        qPrintable(summary));
+    QCOMPARE(frame.db
+                 .scalar(QStringLiteral("select count(*) from pregunta where Grupo = ?"),
+                     { QStringLiteral("Grupo 6") })
+                 .toInt(),
+        4);
+    // The finished import says what it stored, in a box that waits for nobody.
+    const QList<QMessageBox *> boxes = testsupport::topLevelWindows<QMessageBox>();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->objectName(), QStringLiteral("ImportacionTerminada"));
+    QCOMPARE(boxes.first()->text(), QStringLiteral("Importadas 4 preguntas y 0 temas."));
+    boxes.first()->close();
+    modals.reset();
+
+    // The export: the type of file chosen in the dialog is the format.
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("para-moodle"));
+    auto save = testsupport::onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectNameFilter(QStringLiteral("GIFT, para Moodle (*.gift)"));
+        chooseFile(dialog, exported, QStringLiteral("exportar-dialogo"));
+    });
+    save->thenClick(QMessageBox::Ok);
+    menu[8]->trigger();
+    QVERIFY(save->wait());
+    QCOMPARE(save->last().text,
+        QStringLiteral("Catálogo exportado a %1.gift.").arg(QDir::toNativeSeparators(exported)));
+    QFile gift(exported + QStringLiteral(".gift"));
+    QVERIFY(gift.open(QIODevice::ReadOnly));
+    const QByteArray text = gift.readAll();
+    QVERIFY2(text.contains("$CATEGORY: $course$/top/MUS/Grupo 6\n"), text.constData());
+    QCOMPARE(text.count("\t="), 4);
+}
+
+void tst_ImportarArchivos::finishedImportCountsInSpanish()
+{
+    store::catalogo::Resumen resumen;
+    resumen.preguntas = 5010;
+    resumen.temas = 12;
+    QCOMPARE(shell::importadas(resumen), QStringLiteral("Importadas 5.010 preguntas y 12 temas"));
+    resumen.preguntas = 1;
+    resumen.temas = 1;
+    resumen.jugadores = 1234567;
+    QCOMPARE(shell::importadas(resumen),
+        QStringLiteral("Importadas 1 pregunta, 1 tema y 1.234.567 jugadores"));
+    QCOMPARE(store::miles(999), QStringLiteral("999"));
+    QCOMPARE(store::miles(1000), QStringLiteral("1.000"));
 }
 
 QTEST_MAIN(tst_ImportarArchivos)

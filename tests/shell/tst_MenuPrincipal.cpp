@@ -747,13 +747,18 @@ void tst_MenuPrincipal::salirClosesTheProgram()
     if (how == QLatin1String("toolbar")) {
         frame.click("ActCerrar");
     } else if (how == QLatin1String("menu")) {
-        // Open "Sabelot" from the menu bar, go up to the last entry, choose it.
+        // Open "Sabelot" from the menu bar, go up from the bottom to "Salir" (the last entry of
+        // the menu's own groups; the groups after it come first going up), choose it.
         QMenuBar *bar = frame.principal->menuBar();
         QTest::mouseClick(
             bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
-        QTRY_VERIFY(frame.principal->menuSabelot()->isVisible());
-        QTest::keyClick(frame.principal->menuSabelot(), Qt::Key_Up);
-        QTest::keyClick(frame.principal->menuSabelot(), Qt::Key_Return);
+        QMenu *menu = frame.principal->menuSabelot();
+        QTRY_VERIFY(menu->isVisible());
+        auto *salir = frame.principal->findChild<QAction *>(QStringLiteral("ActCerrar"));
+        for (int step = 0; step < menu->actions().size() && menu->activeAction() != salir; ++step)
+            QTest::keyClick(menu, Qt::Key_Up);
+        QCOMPARE(menu->activeAction(), salir);
+        QTest::keyClick(menu, Qt::Key_Return);
     } else {
         QVERIFY(frame.principal->close());
     }

@@ -498,7 +498,7 @@ void tst_Actualizacion::copiaWhileAGameWrites()
                                 "Jugador = ?"),
         { player });
     const QByteArray committed = dumpOf(path);
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)).estado, 0);
     QVERIFY(db.commit());
     QVERIFY(integrityOk(copy));
     QCOMPARE(dumpOf(copy), committed);
@@ -508,7 +508,7 @@ void tst_Actualizacion::copiaWhileAGameWrites()
         partida.Responder(rightOption(partida, path));
         QCOMPARE(partida.vista().tipoVeredicto, TipoVeredicto::Correcta);
     }
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copy"), copy }, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copy"), copy }, sqliteAt(path)).estado, 0);
     QVERIFY(integrityOk(copy));
     QCOMPARE(dumpOf(copy), dumpOf(path));
     QCOMPARE(scoreOf(copy, player), scoreOf(path, player));
@@ -528,7 +528,7 @@ void tst_Actualizacion::copiaReplacesAnEarlierCopy()
     QVERIFY(earlier.open(QIODevice::WriteOnly));
     earlier.write("una copia anterior");
     earlier.close();
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(path)).estado, 0);
     QVERIFY(integrityOk(copy));
     QCOMPARE(dumpOf(copy), dumpOf(path));
     QCOMPARE(QDir(dir.path()).entryList({ QStringLiteral(".copia*") }, QDir::Files | QDir::Hidden),
@@ -545,16 +545,19 @@ void tst_Actualizacion::copiaRefusesWhatItCannotCopy()
     }
     const QByteArray bytes = bytesOf(path);
     // Onto the database itself, or its -wal file.
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), path }, sqliteAt(path)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), path }, sqliteAt(path)).estado, 1);
     QCOMPARE(store::ejecutarOrden(
-                 { QStringLiteral("copia"), path + QStringLiteral("-wal") }, sqliteAt(path)),
+                 { QStringLiteral("copia"), path + QStringLiteral("-wal") }, sqliteAt(path))
+                 .estado,
         1);
     QCOMPARE(bytesOf(path), bytes);
     // Onto a folder, from a database that is not there, from a file that is no database.
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), dir.path() }, sqliteAt(path)), 1);
+    QCOMPARE(
+        store::ejecutarOrden({ QStringLiteral("copia"), dir.path() }, sqliteAt(path)).estado, 1);
     const QString copy = dir.filePath(QStringLiteral("copia.db"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy },
-                 sqliteAt(dir.filePath(QStringLiteral("no.db")))),
+    QCOMPARE(store::ejecutarOrden(
+                 { QStringLiteral("copia"), copy }, sqliteAt(dir.filePath(QStringLiteral("no.db"))))
+                 .estado,
         1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("no.db"))));
     const QString text = dir.filePath(QStringLiteral("notas.txt"));
@@ -562,10 +565,10 @@ void tst_Actualizacion::copiaRefusesWhatItCannotCopy()
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write(QByteArray(8192, 'x'));
     notes.close();
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(text)), 1);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia"), copy }, sqliteAt(text)).estado, 1);
     QVERIFY(!QFile::exists(copy));
     // Usage.
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia") }, sqliteAt(path)), 2);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("copia") }, sqliteAt(path)).estado, 2);
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("sabelot.db-wal"));
     left.removeAll(QStringLiteral("sabelot.db-shm"));

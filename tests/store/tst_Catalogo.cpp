@@ -7,9 +7,9 @@
 #include "store/connection/Sql.h"
 #include "store/files/Catalogo.h"
 #include "store/files/Ordenes.h"
-#include "store/operations/BuscarPregunta.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -105,7 +105,16 @@ private Q_SLOTS:
     void checkingWritesNothing();
     void cancelledImportStoresNothing();
     void backupRestoresWholeIntoANewFile();
-    void findingAQuestionIgnoresCaseAndAccents();
+    void goodRowsLeaveOutUnknownTopics();
+    void unusedColumnsAreNamed();
+    void lineBreaksInACellAreStoredAsTheWindowsStoreThem_data();
+    void lineBreaksInACellAreStoredAsTheWindowsStoreThem();
+    void fileProblemsAreWordedAsFileProblems_data();
+    void fileProblemsAreWordedAsFileProblems();
+    void aFolderAmongGoodFilesLeavesTheirCount();
+    void aTitleRowAboveTheHeaderIsSkipped();
+    void aTopicInOtherCaseSuggestsItsId();
+    void playersWithoutActivoAreActive();
 };
 
 void tst_Catalogo::starterCatalogueIsComplete()
@@ -521,64 +530,207 @@ void tst_Catalogo::backupRestoresWholeIntoANewFile()
                 { QStringLiteral("w.csv"), readAll(hoja("windows-1252.csv")) } });
     }
     const QString first = dir.filePath(QStringLiteral("copia.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), first }, original), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), first }, original).estado, 0);
 
     store::ConnectionSettings restored;
     restored.database = dir.filePath(QStringLiteral("nuevo.db"));
     QVERIFY(!QFile::exists(restored.database));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored).estado, 0);
     const QString second = dir.filePath(QStringLiteral("copia2.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), second }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), second }, restored).estado, 0);
     QCOMPARE(readAll(second), readAll(first));
 
     // Once more into the same database: every row is already there.
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("import"), first }, restored).estado, 0);
     const QString third = dir.filePath(QStringLiteral("copia3.csv"));
-    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored), 0);
+    QCOMPARE(store::ejecutarOrden({ QStringLiteral("export"), third }, restored).estado, 0);
     QCOMPARE(readAll(third), readAll(first));
 }
 
-void tst_Catalogo::findingAQuestionIgnoresCaseAndAccents()
+const QByteArray CabeceraPreguntas
+    = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\n";
+
+void tst_Catalogo::goodRowsLeaveOutUnknownTopics()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    QSqlDatabase db = test.checker();
+    // Four rows: one good, one with a topic nobody has, two other faults.
+    const QByteArray csv = CabeceraPreguntas
+        + "¿Bien?,a,a,b,c,GEO,Grupo 1\n"
+          "¿Tema?,a,a,b,c,NADA,Grupo 2\n"
+          "¿Grupo?,a,a,b,c,GEO,Grupo 12\n"
+          "¿Válida?,z,a,b,c,GEO,Grupo 3\n";
+    try {
+        importar(db, { { QStringLiteral("p.csv"), csv } });
+        QFAIL("imported a file with bad rows");
+    } catch (const ImportError &error) {
+        QCOMPARE(error.total(), 3);
+        QCOMPARE(error.resumen().preguntas, 1);
+    }
+    QCOMPARE(count(test, "pregunta"), 0);
+}
+
+void tst_Catalogo::unusedColumnsAreNamed()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    QSqlDatabase db = test.checker();
+    const QByteArray csv = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Respuesta4,"
+                           "Tema,Grupo,Explicacion,Imagen\n"
+                           "¿Río?,Nilo,Nilo,Ebro,Tajo,Duero,GEO,Grupo 1,Es el más largo,rio.png\n";
+    const Resumen resumen = importar(db, { { QStringLiteral("p.csv"), csv } });
+    QCOMPARE(resumen.preguntas, 1);
+    QCOMPARE(resumen.avisos,
+        QStringList {
+            QStringLiteral("p.csv: Columnas que no se usan: Respuesta4, Explicacion, Imagen") });
+}
+
+void tst_Catalogo::lineBreaksInACellAreStoredAsTheWindowsStoreThem_data()
+{
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("CRLF") << QByteArray("\r\n");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR alone") << QByteArray("\r");
+}
+
+void tst_Catalogo::lineBreaksInACellAreStoredAsTheWindowsStoreThem()
+{
+    QFETCH(QByteArray, end);
+    TestDatabase test;
+    test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
+    QSqlDatabase db = test.checker();
+    const QByteArray csv
+        = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo\r\n"
+          "\"Primera"
+        + end + "segunda\",\"a" + end + "b\",\"a" + end + "b\",c,d,GEO,Grupo 1\r\n";
+    QCOMPARE(importar(db, { { QStringLiteral("p.csv"), csv } }).preguntas, 1);
+    const QList<QStringList> stored { { QStringLiteral("Primera\nsegunda"), QStringLiteral("a\nb"),
+        QStringLiteral("a\nb"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("GEO"),
+        QStringLiteral("Grupo 1") } };
+    QCOMPARE(questionRows(test), stored);
+}
+
+void tst_Catalogo::fileProblemsAreWordedAsFileProblems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<QString>("line");
+    QTest::newRow("missing") << "falta.csv" << QByteArray() << "«%1»: no se puede leer";
+    QTest::newRow("xlsx") << "banco.xlsx" << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8)
+                          << "«%1»: es un libro de hoja de cálculo, no un archivo CSV: guárdalo "
+                             "como CSV";
+    QTest::newRow("ods named .csv") << "banco.csv"
+                                    << QByteArray("PK\x03\x04\x14\x00\x00\x08", 8)
+            + "mimetypeapplication/vnd.oasis.opendocument"
+                                    << "«%1»: es un libro de hoja de cálculo, no un archivo CSV";
+    QTest::newRow("old xls") << "banco.xls"
+                             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00", 10)
+                             << "«%1»: es un libro de hoja de cálculo";
+}
+
+void tst_Catalogo::fileProblemsAreWordedAsFileProblems()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    TestDatabase test;
+    QSqlDatabase db = test.checker();
+    const QStringList lines = linesOf([&] { importarArchivos(db, { path }); });
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(line.arg(path)), qPrintable(lines[0]));
+    QVERIFY2(!lines[0].contains(QLatin1String("línea")), qPrintable(lines[0]));
+}
+
+void tst_Catalogo::aFolderAmongGoodFilesLeavesTheirCount()
+{
+    TestDatabase test;
+    addTopics(test);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 100; ++i) {
+        const QString path = dir.filePath(QStringLiteral("p%1.csv").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            CabeceraPreguntas + "¿Pregunta " + QByteArray::number(i) + "?,a,a,b,c,GEO,Grupo 1\n");
+        paths << path;
+    }
+    const QString folder = dir.filePath(QStringLiteral("carpeta"));
+    QVERIFY(QDir().mkdir(folder));
+    paths.insert(50, folder);
+    QSqlDatabase db = test.checker();
+    try {
+        importarArchivos(db, paths);
+        QFAIL("imported with a folder among the files");
+    } catch (const ImportError &error) {
+        QCOMPARE(error.lineas(),
+            QStringList { QStringLiteral("«%1»: es una carpeta, no un archivo").arg(folder) });
+        QCOMPARE(error.resumen().preguntas, 100);
+    }
+    // The files the desktop keeps open from the check to the store say the same.
+    ArchivosAbiertos abiertos(paths);
+    try {
+        abiertos.comprobar(db, {});
+        QFAIL("checked a folder as a file");
+    } catch (const ImportError &error) {
+        QCOMPARE(error.total(), 1);
+        QCOMPARE(error.resumen().preguntas, 100);
+    }
+    QCOMPARE(count(test, "pregunta"), 0);
+}
+
+void tst_Catalogo::aTitleRowAboveTheHeaderIsSkipped()
+{
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    const Resumen resumen = importar(db,
+        { { QStringLiteral("p.csv"),
+            "Banco de preguntas de 2º;;;;;;\n"
+            "Pregunta;RespuestaValida;Respuesta1;Respuesta2;Respuesta3;Tema;Grupo\n"
+            "¿Capital de Francia?;París;Roma;París;Lyon;GEO;Grupo 1\n" } });
+    QCOMPARE(resumen.preguntas, 1);
+    QCOMPARE(resumen.avisos,
+        QStringList { QStringLiteral("p.csv: la línea 1 («Banco de preguntas de 2º») es un "
+                                     "título y no se ha importado; la cabecera es la línea 2") });
+    // A first row that is no header, and a second row that is no header either: refused.
+    const QStringList problems = problemsOf([&] {
+        importar(db, { { QStringLiteral("q.csv"), "Banco\nOtra cosa\n" } });
+    });
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].startsWith(QLatin1String("1:la cabecera")), qPrintable(problems[0]));
+}
+
+void tst_Catalogo::aTopicInOtherCaseSuggestsItsId()
+{
+    TestDatabase test;
+    addTopics(test);
+    QSqlDatabase db = test.checker();
+    const QStringList problems = problemsOf([&] {
+        importar(
+            db, { { QStringLiteral("p.csv"), CabeceraPreguntas + "¿Río?,a,a,b,c,geo,Grupo 1\n" } });
+    });
+    QCOMPARE(problems,
+        QStringList { QStringLiteral("2:el tema «geo» no existe; el más parecido es «GEO»") });
+}
+
+void tst_Catalogo::playersWithoutActivoAreActive()
 {
     TestDatabase test;
     QSqlDatabase db = test.checker();
-    cargarInicial(db);
-    const QString order = testsupport::backend() == testsupport::Backend::Sqlite
-        ? QStringLiteral("rowid")
-        : QStringLiteral("Clave");
-    // Which rows hold "rio" once folded by Unicode's decomposition, in the table's order.
-    QList<int> holding;
-    int row = 0;
-    for (const QVariantList &values : test.rows(
-             QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3 "
-                            "from pregunta order by %1")
-                 .arg(order))) {
-        bool found = false;
-        for (const QVariant &value : values) {
-            QString folded;
-            for (const QChar c : value.toString().normalized(QString::NormalizationForm_D)) {
-                if (c.category() != QChar::Mark_NonSpacing)
-                    folded += c.toLower();
-            }
-            found = found || folded.contains(QLatin1String("rio"));
-        }
-        if (found)
-            holding << row;
-        ++row;
-    }
-    QVERIFY(holding.size() > 2);
-    const store::Hallazgo first = store::buscarPregunta(db, QStringLiteral("RÍO"), -1, false);
-    QCOMPARE(first.total, holding.size());
-    QCOMPARE(first.fila, holding[0]);
-    QCOMPARE(first.numero, 1);
-    const store::Hallazgo next = store::buscarPregunta(db, QStringLiteral("Rio"), first.fila, true);
-    QCOMPARE(next.fila, holding[1]);
-    QCOMPARE(next.numero, 2);
-    const store::Hallazgo round
-        = store::buscarPregunta(db, QStringLiteral("río"), holding.last(), true);
-    QCOMPARE(round.fila, holding[0]);
-    QCOMPARE(round.numero, 1);
-    QCOMPARE(store::buscarPregunta(db, QStringLiteral("ríoqzx"), 0, false).total, 0);
+    const Resumen resumen = importar(
+        db, { { QStringLiteral("j.csv"), QByteArray("Jugador,Puntuacion\nAna,3\nLuis,\n") } });
+    QCOMPARE(resumen.jugadores, 2);
+    QCOMPARE(
+        test.scalar(QStringLiteral("select count(*) from jugador where Activo = true")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_Catalogo)

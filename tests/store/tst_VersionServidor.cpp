@@ -97,6 +97,9 @@ void tst_VersionServidor::saysWhatTheServerLacks()
     test.addQuestion(QStringLiteral("¿Uno?"), QStringLiteral("uno"), QStringLiteral("uno"),
         QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("T"),
         QStringLiteral("Grupo 1"));
+    // A server of a version before the log had no summaries of it either.
+    if (!changes.filter(QStringLiteral("jugada")).isEmpty())
+        test.dropResults();
     for (const QString &change : std::as_const(changes))
         test.exec(change);
     const QStringList jugadaBefore = columnsOf(test, QStringLiteral("jugada"));

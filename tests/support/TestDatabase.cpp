@@ -80,8 +80,8 @@ TestDatabase::TestDatabase()
             qPrintable(db.lastError().text()));
     // Its tables are dropped below: only this run's throw-away database may be the one.
     requireTheFixturesDatabase(db, "TestDatabase");
-    for (const char *table :
-        { "imagen", "jugada", "jugador", "pregunta", "tema", "sabelot_version" })
+    for (const char *table : { "imagen", "jugada", "jugador", "pregunta", "tema", "sabelot_version",
+             "resumen_pregunta", "resumen_jugador" })
         store::sql::run(db, QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
     store::schema::create(db);
 }
@@ -154,6 +154,20 @@ void TestDatabase::dropTable(const QString &table) const
     const bool sqlite = m_settings.driver == QLatin1String("QSQLITE");
     exec((sqlite ? QStringLiteral("drop table %1") : QStringLiteral("drop table %1 cascade"))
              .arg(table));
+}
+
+void TestDatabase::dropResults() const
+{
+    if (backend() == Backend::Sqlite) {
+        exec(QStringLiteral("drop trigger if exists jugada_resumen"));
+    } else {
+        exec(QStringLiteral("drop trigger if exists jugada_resumen on jugada"));
+        exec(QStringLiteral("drop function if exists jugada_resumen()"));
+    }
+    exec(QStringLiteral("drop index if exists jugada_fallos"));
+    exec(QStringLiteral("drop index if exists jugada_deshechas"));
+    exec(QStringLiteral("drop table if exists resumen_pregunta"));
+    exec(QStringLiteral("drop table if exists resumen_jugador"));
 }
 
 } // namespace testsupport

@@ -58,6 +58,9 @@ public:
 
     // Drops a table, to check how the program copes with a missing one.
     void dropTable(const QString &table) const;
+    // The database as it was before the results' summaries: their tables, their trigger on
+    // jugada and the indexes of jugada they brought are gone (so that jugada can lose columns).
+    void dropResults() const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
