@@ -149,7 +149,7 @@ void tst_ImagenPreguntas::pictureThroughEditPostAndCancel()
     QCOMPARE(QSize(kept->ancho, kept->alto), QSize(200, 100));
     QVERIFY(area()->isVisible());
     QVERIFY(action("ActQuitarImagen")->isEnabled());
-    testsupport::grabToPng(form->window(), QStringLiteral("questions-picture"));
+    testsupport::grabToPng(form->parentWidget(), QStringLiteral("questions-picture"));
 
     // Another picture in its place, cancelled: the stored one shows again.
     dropFile(form, fileWith(dir, QStringLiteral("azul.png"), pngBytes(50, 50, Qt::blue)));
