@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -69,7 +70,8 @@ bool focusNextWithin(QWidget *window, bool next)
     }
 }
 
-void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn)
+void routeContextMenus(
+    QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn, const QList<QAction *> &extra)
 {
     QPointer<QMenu> menu = popup;
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
@@ -83,13 +85,33 @@ void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &ke
         if (own)
             continue;
         w->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(w, &QWidget::customContextMenuRequested, window, [w, menu](QPoint at) {
-            if (!menu)
-                return;
-            // A scroll area reports the place in its viewport.
-            const auto *area = qobject_cast<QAbstractScrollArea *>(w);
-            menu->popup(area ? area->viewport()->mapToGlobal(at) : w->mapToGlobal(at));
-        });
+        QObject::connect(
+            w, &QWidget::customContextMenuRequested, window, [w, window, menu, extra](QPoint at) {
+                if (!menu)
+                    return;
+                // A scroll area reports the place in its viewport.
+                const auto *area = qobject_cast<QAbstractScrollArea *>(w);
+                const QPoint where = area ? area->viewport()->mapToGlobal(at) : w->mapToGlobal(at);
+                // The window's own commands at the end, while the menu shows for it.
+                if (!extra.isEmpty()) {
+                    menu->setToolTipsVisible(true);
+                    QAction *separator = menu->addSeparator();
+                    menu->addActions(extra);
+                    QObject::connect(
+                        menu, &QMenu::aboutToHide, menu,
+                        [menu, separator, extra] {
+                            // Once the chosen command has run.
+                            QTimer::singleShot(0, menu, [menu, separator, extra] {
+                                for (QAction *action : extra)
+                                    menu->removeAction(action);
+                                menu->removeAction(separator);
+                                delete separator;
+                            });
+                        },
+                        Qt::SingleShotConnection);
+                }
+                menu->popup(where);
+            });
     }
 }
 

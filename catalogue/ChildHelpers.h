@@ -36,8 +36,9 @@ void keepDesignedWidth(QToolButton *button);
 bool focusNextWithin(QWidget *window, bool next);
 
 // Right-clicking anywhere in the window shows popup, except on the controls in keepOwn (and
-// their parts), which keep their own menu.
-void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn);
+// their parts), which keep their own menu; the window's own commands in extra come at its end.
+void routeContextMenus(QWidget *window, QMenu *popup, const QList<QWidget *> &keepOwn,
+    const QList<QAction *> &extra = {});
 
 // Whether a focus change with this reason is the user leaving a control for another one of the
 // same window (Tab, Shift+Tab or a click), rather than a box or a drop-down taking the focus.

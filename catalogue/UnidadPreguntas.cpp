@@ -10,17 +10,60 @@
 #include "store/operations/Pregunta.h"
 #include "ui_UnidadPreguntas.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ImagenPregunta.h"
 #include "widgets/data/DbComboBox.h"
 #include "widgets/data/DbLookupComboBox.h"
 #include "widgets/data/DbMemo.h"
 #include "widgets/data/DbNavigator.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 
 using widgets::guarded;
 using widgets::NavButton;
+
+namespace {
+
+// The picture area, below the boxes, while the question has a picture.
+constexpr int AltoDiseno = 316;
+constexpr int AltoArea = 124;
+// A file larger than this is not read to be looked at: no picture that may be stored is.
+constexpr qint64 MaxArchivo = 64 * 1024 * 1024;
+
+QByteArray leerArchivo(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw store::DatabaseError(
+            QStringLiteral("No se puede leer %1: %2").arg(path, file.errorString()));
+    if (file.size() > MaxArchivo)
+        throw store::DatabaseError(
+            QStringLiteral("No se puede usar esta imagen: el archivo %1 tiene más de 64 MiB.")
+                .arg(path));
+    return file.read(MaxArchivo + 1);
+}
+
+QByteArray enPng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
 
 TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget *parent)
     : QWidget(parent)
@@ -61,17 +104,225 @@ TFormPreguntas::TFormPreguntas(store::Database &datos, QMenu *popupMenu, QWidget
     addAction(find);
     connect(find, &QAction::triggered, m_buscar, &catalogue::BarraBuscar::abrir);
 
+    prepararImagenes();
     connectSignals();
+    mostrarImagen();
 }
 
-TFormPreguntas::~TFormPreguntas() = default;
+TFormPreguntas::~TFormPreguntas()
+{
+    // A question still in edit once the window is gone is stored without its new picture.
+    m_datos.TPreguntas.setAfterPost({});
+    m_datos.TPreguntas.setAfterCancel({});
+}
+
+void TFormPreguntas::prepararImagenes()
+{
+    m_actImagen = new QAction(QStringLiteral("Imagen…"), this);
+    m_actImagen->setObjectName(QStringLiteral("ActImagen"));
+    m_actQuitarImagen = new QAction(QStringLiteral("Quitar imagen"), this);
+    m_actQuitarImagen->setObjectName(QStringLiteral("ActQuitarImagen"));
+    auto *paste = new QAction(this);
+    paste->setObjectName(QStringLiteral("ActPegarImagen"));
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(paste);
+    connect(paste, &QAction::triggered, this, [this] { guarded([&] { pegar(); }); });
+    m_area = new QLabel(this);
+    m_area->setObjectName(QStringLiteral("ImagenPregunta"));
+    m_area->setAccessibleName(QStringLiteral("Imagen"));
+    m_area->setAlignment(Qt::AlignCenter);
+    m_area->setGeometry(2, AltoDiseno, 559, AltoArea - 4);
+    m_area->hide();
+    try {
+        const QString porQue = store::imagenes::porQueNo(m_datos.connection.database());
+        m_conImagenes = porQue.isEmpty();
+        if (!m_conImagenes) {
+            for (QAction *action : { m_actImagen, m_actQuitarImagen }) {
+                action->setEnabled(false);
+                action->setToolTip(porQue);
+            }
+        }
+    } catch (const store::StoreError &error) {
+        m_conImagenes = false;
+        m_actImagen->setEnabled(false);
+        m_actImagen->setToolTip(error.message());
+    }
+    setAcceptDrops(m_conImagenes);
+    m_datos.TPreguntas.setAfterPost([this](const store::DataSet &preguntas) {
+        if (!m_cambiada)
+            return;
+        (void)preguntas;
+        const qint64 clave = m_datos.TPreguntas.currentKey().toLongLong();
+        const std::optional<store::Imagen> nueva = m_pendiente;
+        m_cambiada = false;
+        m_pendiente.reset();
+        try {
+            if (nueva)
+                store::imagenes::guardar(m_datos.connection.database(), clave, *nueva);
+            else
+                store::imagenes::quitar(m_datos.connection.database(), clave);
+        } catch (const store::StoreError &error) {
+            m_leida = false;
+            mostrarImagen();
+            throw store::DatabaseError(
+                QStringLiteral("La pregunta se ha guardado, pero su imagen no: %1")
+                    .arg(error.message()));
+        }
+        m_clave = clave;
+        m_leida = true;
+        m_guardada = nueva;
+        mostrarImagen();
+    });
+    m_datos.TPreguntas.setAfterCancel([this] {
+        m_cambiada = false;
+        m_pendiente.reset();
+        mostrarImagen();
+    });
+}
+
+std::optional<store::Imagen> TFormPreguntas::imagenMostrada() const
+{
+    if (m_cambiada)
+        return m_pendiente;
+    return m_guardada;
+}
+
+void TFormPreguntas::mostrarImagen()
+{
+    if (!m_conImagenes)
+        return;
+    const store::Table &preguntas = m_datos.TPreguntas;
+    std::optional<qint64> clave;
+    // A question's picture goes under its lasting key: SQLite's rowid, which Clave is, or the
+    // server's Clave.
+    const bool lasting = preguntas.keyExpression() == QLatin1String("rowid")
+        || preguntas.keyExpression().compare(QLatin1String("Clave"), Qt::CaseInsensitive) == 0;
+    if (lasting && preguntas.active() && preguntas.state() != store::DataSetState::Insert
+        && !preguntas.currentKey().isNull())
+        clave = preguntas.currentKey().toLongLong();
+    if (!m_leida || clave != m_clave) {
+        m_clave = clave;
+        m_leida = true;
+        m_guardada.reset();
+        if (clave) {
+            try {
+                m_guardada = store::imagenes::leer(m_datos.connection.database(), *clave);
+            } catch (const store::StoreError &error) {
+                qWarning("Sabelot: the question's picture cannot be read: %s", error.what());
+                m_leida = false;
+            }
+        }
+    }
+    const std::optional<store::Imagen> shown = imagenMostrada();
+    m_actQuitarImagen->setEnabled(shown.has_value());
+    const bool visible = shown.has_value();
+    if (visible) {
+        const QImage image = imagen::dibujar(*shown, m_area->size());
+        m_area->setPixmap(QPixmap::fromImage(image));
+    } else {
+        m_area->clear();
+    }
+    if (visible == m_area->isVisible())
+        return;
+    m_area->setVisible(visible);
+    // The window grows by the area while it shows, and goes back to its size after.
+    const int delta = visible ? AltoArea : -AltoArea;
+    setMinimumHeight(visible ? AltoDiseno + AltoArea : AltoDiseno);
+    QWidget *frame = parentWidget() && !isWindow() ? parentWidget() : this;
+    frame->resize(
+        frame->width(), std::max(frame->height() + delta, frame->minimumSizeHint().height()));
+}
+
+void TFormPreguntas::ponerImagen(const QByteArray &bytes)
+{
+    if (!m_conImagenes)
+        return;
+    QString porQue;
+    const std::optional<store::Imagen> imagen = imagen::preparar(bytes, &porQue);
+    if (!imagen)
+        throw store::DatabaseError(porQue);
+    store::Table &preguntas = m_datos.TPreguntas;
+    preguntas.Edit(); // on an empty table this starts a new row
+    m_pendiente = imagen;
+    m_cambiada = true;
+    preguntas.markModified();
+    mostrarImagen();
+}
+
+void TFormPreguntas::ActImagenExecute()
+{
+    guarded([&] {
+        const QString path = QFileDialog::getOpenFileName(this,
+            QStringLiteral("Imagen de la pregunta"), {},
+            QStringLiteral("Imágenes (*.png *.jpg *.jpeg *.webp *.svg);;Todos los archivos (*)"));
+        if (path.isEmpty())
+            return;
+        ponerImagen(leerArchivo(path));
+    });
+}
+
+void TFormPreguntas::ActQuitarImagenExecute()
+{
+    guarded([&] {
+        if (!m_conImagenes || !imagenMostrada())
+            return;
+        store::Table &preguntas = m_datos.TPreguntas;
+        preguntas.Edit();
+        m_pendiente.reset();
+        m_cambiada = true;
+        preguntas.markModified();
+        mostrarImagen();
+    });
+}
+
+void TFormPreguntas::pegar()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!mime || !m_conImagenes)
+        return;
+    if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+        ponerImagen(leerArchivo(mime->urls().first().toLocalFile()));
+    else if (mime->hasImage())
+        ponerImagen(enPng(qvariant_cast<QImage>(mime->imageData())));
+}
+
+void TFormPreguntas::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (m_conImagenes
+        && (mime->hasImage()
+            || (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())))
+        event->acceptProposedAction();
+}
+
+void TFormPreguntas::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    event->acceptProposedAction();
+    guarded([&] {
+        if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+            ponerImagen(leerArchivo(mime->urls().first().toLocalFile()));
+        else if (mime->hasImage())
+            ponerImagen(enPng(qvariant_cast<QImage>(mime->imageData())));
+    });
+}
 
 QSize TFormPreguntas::sizeHint() const { return { 564, 316 }; }
 
 void TFormPreguntas::connectSignals()
 {
     catalogue::routeContextMenus(this, m_popupMenu,
-        { m_ui->DBMemo1, m_ui->DBMemo2, m_ui->DBMemo3, m_ui->DBMemo4, m_ui->DBMemo5 });
+        { m_ui->DBMemo1, m_ui->DBMemo2, m_ui->DBMemo3, m_ui->DBMemo4, m_ui->DBMemo5 },
+        { m_actImagen, m_actQuitarImagen });
+    connect(m_actImagen, &QAction::triggered, this, &TFormPreguntas::ActImagenExecute);
+    connect(m_actQuitarImagen, &QAction::triggered, this, &TFormPreguntas::ActQuitarImagenExecute);
+    // Read once per question shown, and again when the rows are read again (Refresh).
+    connect(&m_datos.TPreguntas, &store::DataSet::recordChanged, this, [this] { mostrarImagen(); });
+    connect(&m_datos.TPreguntas, &store::DataSet::reset, this, [this] {
+        m_leida = false;
+        mostrarImagen();
+    });
     connect(m_ui->ActNuevo, &QAction::triggered, this, &TFormPreguntas::ActNuevoExecute);
     connect(m_ui->ActModificar, &QAction::triggered, this, &TFormPreguntas::ActModificarExecute);
     connect(m_ui->ActCerrar, &QAction::triggered, this, &TFormPreguntas::ActCerrarExecute);

@@ -85,7 +85,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-odbc, libqt6sql6-psql, unixodbc, odbc-postgresql, libqt6svg6, qt6-translations-l10n, fonts-liberation")
+    "libqt6sql6-sqlite, libqt6sql6-odbc, libqt6sql6-psql, unixodbc, odbc-postgresql, libqt6svg6, qt6-image-formats-plugins, qt6-translations-l10n, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sqlite3")
 # Files and folders as Debian's tools make them: 0644 and 0755, owned by root.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -172,6 +172,14 @@ void TPartida::barajar(bool activo, std::optional<quint64> semilla)
 
 bool TPartida::quedanPreguntas() const { return QGrupo.active() && m_pregunta < m_orden.size(); }
 
+std::optional<qint64> TPartida::clavePregunta() const
+{
+    if (!quedanPreguntas() || QGrupo.fieldIndex(QStringLiteral("Clave")) < 0
+        || QGrupo.isNull(QStringLiteral("Clave")))
+        return std::nullopt;
+    return QGrupo.asInteger(QStringLiteral("Clave"));
+}
+
 void TPartida::Empezar(const QString &grupo)
 {
     QJugadores.Close();
@@ -305,7 +313,7 @@ void TPartida::agotarTiempo()
         m_vista.Veredicto = textoTiempoAgotado();
         m_vista.tipoVeredicto = TipoVeredicto::Incorrecta;
         // A wrong answer with no option: logged as one, and the turn passes.
-        fallo = cambio(false, true, before);
+        fallo = cambio(false, true, before, {}, true);
     } catch (...) {
         m_vista = before;
         throw;
@@ -355,8 +363,8 @@ std::exception_ptr TPartida::registrar(Jugada &jugada, const store::Jugadas::Res
     return {};
 }
 
-std::exception_ptr TPartida::cambio(
-    bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion)
+std::exception_ptr TPartida::cambio(bool acierto, bool guardar, const VistaPartida &antes,
+    std::optional<Opcion> opcion, bool agotado)
 {
     const int jugadores = QJugadores.recordCount();
     Jugada jugada { .antes = antes,
@@ -386,8 +394,11 @@ std::exception_ptr TPartida::cambio(
         ++m_pregunta;
         ponerPregunta();
     } else if (jugadores > 0) {
-        if (guardar)
-            fallo = registrar(jugada, respuesta(0, opcion, false));
+        if (guardar) {
+            store::Jugadas::Respuesta fallada = respuesta(0, opcion, false);
+            fallada.agotado = agotado;
+            fallo = registrar(jugada, fallada);
+        }
         // After the last player the turn goes back to the first.
         m_jugador = (m_jugador + 1) % jugadores;
         QJugadores.moveTo(m_jugador);

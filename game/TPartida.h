@@ -113,6 +113,9 @@ public:
     [[nodiscard]] store::Jugadas &jugadas() { return m_jugadas; }
     // Whether a question is still on the table.
     [[nodiscard]] bool quedanPreguntas() const;
+    // The lasting key (Clave) of the question on the table; none once the group is done, or
+    // where the questions have no such key.
+    [[nodiscard]] std::optional<qint64> clavePregunta() const;
     // The right answer of the question on the table; empty when none is.
     [[nodiscard]] QString respuestaValida() const;
 
@@ -149,9 +152,10 @@ private:
     };
 
     // Plays the answer judged so. A right answer is stored first and nothing moves when that
-    // fails; a wrong one moves the game whatever its row's fate, which is returned.
-    [[nodiscard]] std::exception_ptr cambio(
-        bool acierto, bool guardar, const VistaPartida &antes, std::optional<Opcion> opcion = {});
+    // fails; a wrong one moves the game whatever its row's fate, which is returned. agotado: the
+    // time for it ran out.
+    [[nodiscard]] std::exception_ptr cambio(bool acierto, bool guardar, const VistaPartida &antes,
+        std::optional<Opcion> opcion = {}, bool agotado = false);
     // The log's row of a wrong answer or a pass, stored under jugada's next number; what went
     // wrong is returned, for the game to go on before it is said.
     [[nodiscard]] std::exception_ptr registrar(

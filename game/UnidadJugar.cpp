@@ -9,6 +9,7 @@
 #include "widgets/Colours.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/Fonts.h"
+#include "widgets/ImagenPregunta.h"
 #include "widgets/ScaledDesign.h"
 
 #include <QAction>
@@ -260,6 +261,14 @@ TFormJugar::TFormJugar(TFormJugar &anfitrion)
 void TFormJugar::preparar()
 {
     m_ui->setupUi(this);
+    m_lienzo = new QLabel(this);
+    m_lienzo->setObjectName(QStringLiteral("ImagenPregunta"));
+    m_lienzo->setAccessibleName(QStringLiteral("Imagen de la pregunta"));
+    m_lienzo->setAlignment(Qt::AlignCenter);
+    m_lienzo->setFocusPolicy(Qt::NoFocus);
+    m_lienzo->hide();
+    // The standings, when shown, cover it as they cover the boxes.
+    m_lienzo->stackUnder(m_ui->Clasificacion);
     setAttribute(Qt::WA_DeleteOnClose);
     applyLook();
 
@@ -652,8 +661,18 @@ void TFormJugar::repartir()
     const QRect tabla = m_diseno->placed(m_ui->Clasificacion);
     colocar(m_ui->Clasificacion, tabla.adjusted(0, extra, 0, 0));
 
+    // The picture takes the right of the boxes, from the question's top to the last option's
+    // bottom; the boxes share what is left as they share the window.
+    const QRect imagen = lugarImagen(
+        lugares[0].left(), lugares[0].right(), lugares[0].top() + extra, lugares[3].bottom());
+    if (!imagen.isEmpty()) {
+        const int gap = static_cast<int>(std::lround(6 * m_diseno->scale()));
+        for (QRect &lugar : lugares)
+            lugar.setRight(imagen.left() - gap - 1);
+    }
+    dibujarImagen(imagen);
     const bool crecida = m_diseno->scale() > 1.0 || height() > DesignedHeight;
-    if (extra == 0 && !crecida) {
+    if (extra == 0 && !crecida && imagen.isEmpty()) {
         for (int i = 0; i < 4; ++i) {
             colocar(panels[i], lugares[i]);
             if (marcas[i])
@@ -751,6 +770,71 @@ void TFormJugar::repartir()
         }
         y += heights[i];
     }
+}
+
+bool TFormJugar::ponerImagen(std::optional<qint64> clave)
+{
+    if (!m_conImagenes) {
+        try {
+            m_conImagenes = store::imagenes::hay(m_connection.database());
+        } catch (const store::StoreError &error) {
+            qWarning("Sabelot: the pictures cannot be looked for: %s", error.what());
+            m_conImagenes = false;
+        }
+    }
+    if (!*m_conImagenes)
+        clave.reset();
+    if (m_imagenLeida && clave == m_claveImagen)
+        return false;
+    const bool tenia = m_imagen.has_value();
+    m_claveImagen = clave;
+    m_imagenLeida = true;
+    m_imagen.reset();
+    m_tamanoDibujado = {};
+    if (clave) {
+        try {
+            ++m_leidas;
+            m_imagen = store::imagenes::leer(m_connection.database(), *clave);
+        } catch (const store::StoreError &error) {
+            // The game goes on without it; the next question looks again.
+            qWarning("Sabelot: the question's picture cannot be read: %s", error.what());
+        }
+    }
+    return tenia || m_imagen.has_value();
+}
+
+QRect TFormJugar::lugarImagen(int left, int right, int top, int bottom) const
+{
+    if (!m_imagen)
+        return {};
+    // At most two fifths of the boxes' width.
+    const int width = (right - left + 1) * 2 / 5;
+    const QSize size = imagen::tamanoEn(*m_imagen, QSize(width, bottom - top + 1));
+    if (size.isEmpty())
+        return {};
+    return { right + 1 - size.width(), top + (bottom - top + 1 - size.height()) / 2, size.width(),
+        size.height() };
+}
+
+void TFormJugar::dibujarImagen(const QRect &lugar)
+{
+    if (lugar.isEmpty() || !m_imagen) {
+        if (!m_lienzo->isHidden()) {
+            m_lienzo->hide();
+            m_lienzo->clear();
+        }
+        return;
+    }
+    // Decoded and scaled once per question and size.
+    if (lugar.size() != m_tamanoDibujado) {
+        ++m_dibujadas;
+        m_tamanoDibujado = lugar.size();
+        m_lienzo->setPixmap(QPixmap::fromImage(imagen::dibujar(*m_imagen, lugar.size())));
+    }
+    if (m_lienzo->geometry() != lugar)
+        m_lienzo->setGeometry(lugar);
+    if (m_lienzo->isHidden())
+        m_lienzo->show();
 }
 
 // The verdict keeps its designed place while it fits there; a longer one (the right answer of a
@@ -1035,6 +1119,7 @@ void TFormJugar::draw()
         setText(m_ui->MB, vista.MB);
         setText(m_ui->MC, vista.MC);
         setText(m_ui->LVeredicto, vista.Veredicto);
+        boxesChanged = ponerImagen(partida->clavePregunta()) || boxesChanged;
         // The verdict's colour is worked out again only when its kind or the theme changes.
         const QColor wanted = vista.tipoVeredicto == TipoVeredicto::Correcta
             ? QColor(0x00, 0x80, 0x00)

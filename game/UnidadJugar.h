@@ -6,6 +6,7 @@
 
 #include "game/Reloj.h"
 #include "game/TPartida.h"
+#include "store/operations/Imagenes.h"
 
 #include <QColor>
 #include <QFont>
@@ -20,6 +21,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QLabel;
 class QPlainTextEdit;
 class QTimer;
 
@@ -62,6 +64,12 @@ public:
     [[nodiscard]] double escala() const;
     // The room's window of this game while it is open (F8); nullptr otherwise.
     [[nodiscard]] TFormJugar *publico() const { return m_publico; }
+    // The question's picture, beside the question and the options while it has one: read once
+    // per question, decoded and scaled once per question and size (the counts are for tests and
+    // benchmarks).
+    [[nodiscard]] QLabel *lienzoImagen() const { return m_lienzo; }
+    [[nodiscard]] int imagenesLeidas() const { return m_leidas; }
+    [[nodiscard]] int imagenesDibujadas() const { return m_dibujadas; }
     // A room's window draws the game of the window that opened it and takes no input.
     [[nodiscard]] bool esPublico() const { return m_esPublico; }
 
@@ -108,6 +116,13 @@ private:
     void disponer();
     void repartir();
     void colocarVeredicto();
+    // Reads the picture of the question clave when it is another question; true when what is
+    // shown changes.
+    bool ponerImagen(std::optional<qint64> clave);
+    // The room the picture takes at the right of the boxes, spanning from top to bottom; empty
+    // when there is no picture.
+    [[nodiscard]] QRect lugarImagen(int left, int right, int top, int bottom) const;
+    void dibujarImagen(const QRect &lugar);
     void ensanchar();
     void actualizarOrdenes();
     void mostrarClasificacion();
@@ -150,4 +165,12 @@ private:
     QPointer<QWidget> m_focoAntes;
     int m_teclaTragada = 0;
     bool m_soltarTragado = false;
+    QLabel *m_lienzo = nullptr;
+    std::optional<bool> m_conImagenes;
+    std::optional<qint64> m_claveImagen;
+    bool m_imagenLeida = false;
+    std::optional<store::Imagen> m_imagen;
+    QSize m_tamanoDibujado;
+    int m_leidas = 0;
+    int m_dibujadas = 0;
 };

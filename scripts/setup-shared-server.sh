@@ -270,6 +270,20 @@ ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Pregunta bigint;
 ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Opcion varchar(1);
 ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Acierto boolean;
 \endif
+SELECT to_regclass('jugada') IS NOT NULL AND NOT EXISTS (SELECT FROM information_schema.columns
+    WHERE table_schema = current_schema() AND table_name = 'jugada' AND column_name = 'agotado')
+    AS add_agotado \gset
+\if :add_agotado
+\echo Adding to jugada whether the time for an answer ran out (Agotado)
+ALTER TABLE jugada ADD COLUMN IF NOT EXISTS Agotado boolean NOT NULL DEFAULT false;
+\endif
+SELECT to_regclass('imagen') IS NULL AND to_regclass('pregunta') IS NOT NULL AS add_imagen \gset
+\if :add_imagen
+\echo Adding the table of the questions' pictures (imagen)
+EOF
+    awk '/^create table imagen/, /^\);/' "$schema_file"
+    cat <<'EOF'
+\endif
 SELECT to_regclass('sabelot_version') IS NULL AS add_version \gset
 \if :add_version
 \echo Adding the table of the version (sabelot_version)
@@ -277,8 +291,8 @@ EOF
     awk '/^create table sabelot_version/, /^\);/' "$schema_file"
     cat <<'EOF'
 \endif
-INSERT INTO sabelot_version (Version) SELECT 2 WHERE NOT EXISTS (SELECT FROM sabelot_version);
-UPDATE sabelot_version SET Version = 2 WHERE Version < 2;
+INSERT INTO sabelot_version (Version) SELECT 3 WHERE NOT EXISTS (SELECT FROM sabelot_version);
+UPDATE sabelot_version SET Version = 3 WHERE Version < 3;
 EOF
     if [ -d "$catalogue_file" ]; then
         catalogue_csv_script

@@ -27,7 +27,8 @@ create table tema (
 -- Deshace names the answer (its Secuencia) that a row undoes. Pregunta is the asked question's
 -- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
 -- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
--- undo has none of the three. The game stores a row and adds its
+-- undo has none of the three. Agotado says the time for the answer ran out (no option,
+-- wrong). The game stores a row and adds its
 -- points to the player's score in one statement.
 create table jugada (
     Partida bigint not null,
@@ -39,10 +40,20 @@ create table jugada (
     Pregunta bigint,
     Opcion varchar(1),
     Acierto boolean,
+    Agotado boolean not null default false,
     primary key (Partida, Secuencia)
+);
+-- A question's picture, under the question's Clave: the bytes as stored (an SVG as given, any
+-- other picture already scaled), their kind ("image/png"...) and the size in pixels.
+create table imagen (
+    Clave bigint primary key references pregunta (Clave) on delete cascade,
+    Datos bytea not null,
+    Tipo varchar(40) not null,
+    Ancho integer not null,
+    Alto integer not null
 );
 -- The version of these tables, one row; scripts/setup-shared-server.sh keeps it.
 create table sabelot_version (
     Version integer not null
 );
-insert into sabelot_version (Version) values (2);
+insert into sabelot_version (Version) values (3);

@@ -30,7 +30,8 @@ create table Tema (
 -- Deshace names the answer (its Secuencia) that a row undoes. Pregunta is the asked question's
 -- Clave, Opcion the option chosen as the question keeps them ('A' is Respuesta1, whatever
 -- order the game showed; null for a pass), Acierto whether it was right (a pass is wrong); an
--- undo has none of the three. Storing a row adds its points to the
+-- undo has none of the three. Agotado says the time for the answer ran out (no option,
+-- wrong). Storing a row adds its points to the
 -- player's score within the same statement (a row of no points leaves the score as it is,
 -- even one never stored), and refuses them when the player is gone or the score would leave 32
 -- bits.
@@ -44,6 +45,7 @@ create table Jugada (
     Pregunta bigint,
     Opcion varchar(1),
     Acierto boolean,
+    Agotado boolean not null default false,
     primary key (Partida, Secuencia)
 ) without rowid;
 create trigger jugada_suma after insert on Jugada
@@ -58,4 +60,18 @@ begin
     update Jugador set Puntuacion = coalesce(Puntuacion, 0) + new.Puntos
         where Id = new.Jugador and new.Puntos <> 0;
 end;
-pragma user_version = 2;
+-- A question's picture, under the question's Clave: the bytes as stored (an SVG as given, any
+-- other picture already scaled), their kind ("image/png"...) and the size in pixels. The
+-- trigger takes a picture away with its question also where foreign keys are not enforced.
+create table Imagen (
+    Clave integer primary key references Pregunta (Clave) on delete cascade,
+    Datos blob not null,
+    Tipo varchar(40) not null,
+    Ancho integer not null,
+    Alto integer not null
+);
+create trigger imagen_sin_pregunta after delete on Pregunta
+begin
+    delete from Imagen where Clave = old.Clave;
+end;
+pragma user_version = 3;

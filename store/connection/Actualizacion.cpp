@@ -125,6 +125,9 @@ void cambios(QSqlDatabase &db)
                 QStringLiteral("alter table Jugada add column Opcion varchar(1)") },
             { QLatin1String("Acierto"),
                 QStringLiteral("alter table Jugada add column Acierto boolean") },
+            { QLatin1String("Agotado"),
+                QStringLiteral(
+                    "alter table Jugada add column Agotado boolean not null default false") },
         };
         for (const auto &[nombre, alter] : nuevas) {
             if (!tiene(jugada, nombre))
@@ -140,8 +143,26 @@ void cambios(QSqlDatabase &db)
     // The results' summaries, once jugada has the log's columns and Pregunta its key: an
     // earlier log is added up into them once.
     schema::crearResumenes(db);
-    static_assert(VersionActual == 2, "the upgrade ends at the version it sets");
-    sql::run(db, QStringLiteral("pragma user_version = 2")).finish();
+    // The pictures, keyed by the question's Clave, after Pregunta has it.
+    if (columnasDe(db, QStringLiteral("Imagen")).isEmpty())
+        sql::run(db, sentencia(sentencias, QStringLiteral("create table Imagen"))).finish();
+    sql::run(db, QStringLiteral("drop trigger if exists imagen_sin_pregunta")).finish();
+    sql::run(db, sentencia(sentencias, QStringLiteral("create trigger imagen_sin_pregunta")))
+        .finish();
+    static_assert(VersionActual == 3, "the upgrade ends at the version it sets");
+    sql::run(db, QStringLiteral("pragma user_version = 3")).finish();
+}
+
+// "a, b y c", with last before the last one.
+QString enumeracion(const QStringList &partes, const QString &last)
+{
+    QString text;
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == partes.size() ? last : QStringLiteral(", ");
+        text += partes[i];
+    }
+    return text;
 }
 
 } // namespace
@@ -151,7 +172,8 @@ int versionSqlite(const QSqlDatabase &db)
     QSqlQuery query = sql::run(db, QStringLiteral("pragma user_version"));
     const int kept = sql::next(query) ? query.value(0).toInt() : 0;
     query.finish();
-    if (kept >= VersionActual)
+    // Numbered from version 2 on; before, what the tables show.
+    if (kept >= 2)
         return kept;
     return columnasDe(db, QStringLiteral("Jugada")).isEmpty() ? 0 : 1;
 }
@@ -171,10 +193,15 @@ QString queFalta(int version)
     if (version >= VersionActual)
         return {};
     if (version == 0)
-        return QStringLiteral("no puedes deshacer (Ctrl+Z) una respuesta acertada, y no se guarda "
-                              "cada respuesta con su pregunta");
-    return QStringLiteral("no se guarda qué pregunta se respondió en cada jugada, ni las "
-                          "respuestas falladas ni las pasadas");
+        return QStringLiteral("no puedes deshacer (Ctrl+Z) una respuesta acertada, no se guarda "
+                              "cada respuesta con su pregunta y no puedes poner imágenes en las "
+                              "preguntas");
+    if (version == 1)
+        return QStringLiteral("no se guarda qué pregunta se respondió en cada jugada, ni las "
+                              "respuestas falladas ni las pasadas, y no puedes poner imágenes en "
+                              "las preguntas");
+    return QStringLiteral("no puedes poner imágenes en las preguntas, y una respuesta que se queda "
+                          "sin tiempo se guarda como si se hubiera pasado");
 }
 
 EstadoServidor estadoServidor(const QSqlDatabase &db)
@@ -192,7 +219,9 @@ EstadoServidor estadoServidor(const QSqlDatabase &db)
     };
     const QStringList version = columnas(QStringLiteral("sabelot_version"));
     const QStringList jugada = columnas(QStringLiteral("jugada"));
+    estado.conImagen = !columnas(QStringLiteral("imagen")).isEmpty();
     estado.conJugada = !jugada.isEmpty();
+    estado.conAgotado = jugada.contains(QLatin1String("agotado"));
     estado.conRegistro = estado.conJugada && jugada.contains(QLatin1String("pregunta"))
         && jugada.contains(QLatin1String("opcion")) && jugada.contains(QLatin1String("acierto"));
     estado.conVersion = version.contains(QLatin1String("version"));
@@ -200,7 +229,9 @@ EstadoServidor estadoServidor(const QSqlDatabase &db)
         QSqlQuery query = sql::run(db, QStringLiteral("select max(Version) from sabelot_version"));
         estado.version = sql::next(query) ? query.value(0).toInt() : 0;
     } else {
-        estado.version = estado.conRegistro ? VersionActual : estado.conJugada ? 1 : 0;
+        estado.version = !estado.conRegistro        ? (estado.conJugada ? 1 : 0)
+            : estado.conAgotado && estado.conImagen ? VersionActual
+                                                    : 2;
     }
     return estado;
 }
@@ -208,17 +239,31 @@ EstadoServidor estadoServidor(const QSqlDatabase &db)
 QString avisoServidor(const EstadoServidor &estado, const QString &where)
 {
     QStringList faltas;
-    QString consecuencia;
+    QStringList consecuencias;
+    const QString sinImagenes = QStringLiteral("no puedes poner imágenes en las preguntas");
     if (!estado.conJugada) {
         faltas << QStringLiteral("la tabla jugada");
-        consecuencia = QStringLiteral(
-            "no puedes deshacer (Ctrl+Z) una respuesta acertada, no se guarda cada respuesta, y "
+        consecuencias << QStringLiteral(
+            "no puedes deshacer (Ctrl+Z) una respuesta acertada, no se guarda cada respuesta, "
             "si la conexión se corta justo al guardar una puntuación no se podrá saber si se ha "
             "guardado");
     } else if (!estado.conRegistro) {
-        faltas << QStringLiteral("las columnas Pregunta, Opcion y Acierto de la tabla jugada");
-        consecuencia = queFalta(1);
+        faltas << (estado.conAgotado
+                ? QStringLiteral("las columnas Pregunta, Opcion y Acierto de la tabla jugada")
+                : QStringLiteral(
+                    "las columnas Pregunta, Opcion, Acierto y Agotado de la tabla jugada"));
+        consecuencias << QStringLiteral("no se guarda qué pregunta se respondió en cada jugada, "
+                                        "ni las respuestas falladas ni las pasadas");
+    } else if (!estado.conAgotado) {
+        faltas << QStringLiteral("la columna Agotado de la tabla jugada");
+        consecuencias << QStringLiteral(
+            "una respuesta que se queda sin tiempo se guarda como si se hubiera pasado");
     }
+    if (!estado.conImagen) {
+        faltas << QStringLiteral("la tabla imagen");
+        consecuencias << sinImagenes;
+    }
+    const QString consecuencia = enumeracion(consecuencias, QStringLiteral(", y "));
     if (!estado.conVersion)
         faltas << QStringLiteral("la tabla sabelot_version");
     else if (estado.version < VersionActual && faltas.isEmpty())
@@ -231,7 +276,7 @@ QString avisoServidor(const EstadoServidor &estado, const QString &where)
     QString text
         = QStringLiteral("Al servidor de base de datos (%1) %2 %3")
               .arg(where, plural ? QStringLiteral("le faltan") : QStringLiteral("le falta"),
-                  faltas.join(QStringLiteral(" y ")));
+                  enumeracion(faltas, QStringLiteral(" y ")));
     text += consecuencia.isEmpty()
         ? QStringLiteral("; todo lo demás funciona.")
         : QStringLiteral(". Por eso %1; todo lo demás funciona.").arg(consecuencia);

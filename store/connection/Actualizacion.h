@@ -14,8 +14,9 @@ namespace store::schema {
 //   0  the three tables Jugador, Pregunta and Tema alone;
 //   1  with Jugada, each stored answer (user_version still 0);
 //   2  Pregunta with its lasting key Clave, and Jugada with the question asked, the option
-//      chosen and whether it was right.
-inline constexpr int VersionActual = 2;
+//      chosen and whether it was right;
+//   3  Jugada with Agotado (the time for the answer ran out), and Imagen, a question's picture.
+inline constexpr int VersionActual = 3;
 
 // The version of an SQLite database of ours: its user_version, or what its tables show when the
 // number was not kept yet.
@@ -24,7 +25,8 @@ inline constexpr int VersionActual = 2;
 [[nodiscard]] QString copiaAntesDeLaVersion(const QString &path, int version);
 // Every change from an earlier version to VersionActual, in one transaction: Jugada made or
 // given its new columns, Pregunta made again with Clave from the old rowid (rows, order,
-// indexes and triggers kept). Throws DatabaseError, and then nothing has changed.
+// indexes and triggers kept), Imagen made with the trigger that deletes a question's picture
+// with it. Throws DatabaseError, and then nothing has changed.
 void actualizarSqlite(QSqlDatabase &db);
 // What the program cannot offer on a database of version ("no puedes deshacer..."); empty at
 // VersionActual.
@@ -36,6 +38,8 @@ struct EstadoServidor {
     bool conVersion = false; // the table sabelot_version is there
     bool conJugada = false;
     bool conRegistro = false; // jugada has Pregunta, Opcion and Acierto
+    bool conAgotado = false; // jugada has Agotado
+    bool conImagen = false; // the table imagen is there
 };
 [[nodiscard]] EstadoServidor estadoServidor(const QSqlDatabase &db);
 // What the server lacks and what the program therefore cannot offer there, named by where;

@@ -95,7 +95,12 @@ QStringList columnasAjenas(const QSqlDatabase &db)
             { { "Partida", Clase::Entero }, { "Secuencia", Clase::Entero },
                 { "Jugador", Clase::Entero }, { "Puntos", Clase::Entero }, { "Hora", Clase::Texto },
                 { "Deshace", Clase::Entero }, { "Pregunta", Clase::Entero, true },
-                { "Opcion", Clase::Texto, true }, { "Acierto", Clase::Logico, true } },
+                { "Opcion", Clase::Texto, true }, { "Acierto", Clase::Logico, true },
+                { "Agotado", Clase::Logico, true } },
+            true },
+        { "Imagen",
+            { { "Clave", Clase::Entero }, { "Datos", Clase::Otra }, { "Tipo", Clase::Texto },
+                { "Ancho", Clase::Entero }, { "Alto", Clase::Entero } },
             true },
     };
     QStringList ajenas;
@@ -217,25 +222,52 @@ bool guardaJugadas(const QSqlDatabase &db)
     return sql::next(trigger);
 }
 
+namespace {
+
+// The columns of the table called name, as the engine names them; on a server the search
+// path's table, not another schema's of the same name.
+QStringList columnasDeTabla(const QSqlDatabase &db, const QString &name)
+{
+    QStringList columns;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        QSqlQuery info
+            = sql::run(db, QStringLiteral("select name from pragma_table_info(?)"), { name });
+        while (sql::next(info))
+            columns << info.value(0).toString();
+    } else if (const CatalogoServidor catalogo = CatalogoServidor::leer(db);
+               const CatalogoServidor::Tabla *tabla = catalogo.tabla(name.toLower())) {
+        columns = tabla->columnas;
+    }
+    return columns;
+}
+
+} // namespace
+
 bool registraJugadas(const QSqlDatabase &db)
 {
     if (!guardaJugadas(db))
         return false;
-    // On a server the search path's table, not another schema's of the same name.
-    QStringList columns;
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        QSqlQuery info = sql::run(db, QStringLiteral("select name from pragma_table_info(?)"),
-            { QStringLiteral("Jugada") });
-        while (sql::next(info))
-            columns << info.value(0).toString();
-    } else if (const CatalogoServidor catalogo = CatalogoServidor::leer(db);
-               const CatalogoServidor::Tabla *tabla = catalogo.tabla(QStringLiteral("jugada"))) {
-        columns = tabla->columnas;
-    }
+    const QStringList columns = columnasDeTabla(db, QStringLiteral("Jugada"));
     const auto has = [&](const char *name) {
         return columns.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
     return has("Pregunta") && has("Opcion") && has("Acierto");
+}
+
+bool registraAgotadas(const QSqlDatabase &db)
+{
+    return registraJugadas(db)
+        && columnasDeTabla(db, QStringLiteral("Jugada"))
+               .contains(QLatin1String("Agotado"), Qt::CaseInsensitive);
+}
+
+bool guardaImagenes(const QSqlDatabase &db)
+{
+    const QStringList columns = columnasDeTabla(db, QStringLiteral("Imagen"));
+    const auto has = [&](const char *name) {
+        return columns.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    return has("Clave") && has("Datos") && has("Tipo") && has("Ancho") && has("Alto");
 }
 
 QList<FieldDef> jugadorFields()

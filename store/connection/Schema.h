@@ -41,6 +41,10 @@ void crearResumenes(QSqlDatabase &db);
 // Whether its stored answers are also the answer log: jugada has the asked question, the option
 // chosen and whether it was right, and keeps wrong answers and passes too.
 [[nodiscard]] bool registraJugadas(const QSqlDatabase &db);
+// Whether jugada also says which answers ran out of time (its column Agotado).
+[[nodiscard]] bool registraAgotadas(const QSqlDatabase &db);
+// Whether the database keeps the questions' pictures (the table Imagen).
+[[nodiscard]] bool guardaImagenes(const QSqlDatabase &db);
 
 [[nodiscard]] QList<FieldDef> jugadorFields();
 // LTema looks its name up in temas.

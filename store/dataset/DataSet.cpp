@@ -5,6 +5,8 @@
 #include "store/connection/Plazo.h"
 #include "store/connection/StoreError.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 
 namespace store {
@@ -431,12 +433,25 @@ void DataSet::Post()
     if (m_numbered)
         Q_EMIT rowChanged(recNo());
     Q_EMIT recordChanged();
+    if (m_afterPost)
+        m_afterPost(*this);
+}
+
+void DataSet::markModified()
+{
+    requireEditing();
+    m_modified = true;
 }
 
 void DataSet::Cancel()
 {
     if (!editing())
         return;
+    // Whatever way it leaves, what was kept beside the row is dropped with it.
+    const auto dropped = qScopeGuard([this] {
+        if (m_afterCancel)
+            m_afterCancel();
+    });
     if (m_state == DataSetState::Insert) {
         const int position = m_numbered ? insertPosition() : -1;
         if (m_numbered)

@@ -65,6 +65,13 @@ public:
     // and stored; it may throw Abort to give up the post and whatever operation asked for it.
     using BeforePost = std::function<void(const DataSet &)>;
     void setBeforePost(BeforePost check) { m_beforePost = std::move(check); }
+    // Something kept beside the row (a question's picture), changed while the row is edited and
+    // stored or dropped with it: afterPost runs once Post has stored the row (the dataset is in
+    // browse state on it, its key known; what it throws is Post's), afterCancel once Cancel has
+    // dropped the edit. markModified says the row was changed though no field was.
+    void setAfterPost(std::function<void(const DataSet &)> done) { m_afterPost = std::move(done); }
+    void setAfterCancel(std::function<void()> dropped) { m_afterCancel = std::move(dropped); }
+    void markModified();
 
     [[nodiscard]] DataSetState state() const { return m_state; }
     [[nodiscard]] bool active() const { return m_state != DataSetState::Inactive; }
@@ -232,6 +239,8 @@ private:
     bool m_bofBeforeInsert = true;
     bool m_eofBeforeInsert = true;
     BeforePost m_beforePost;
+    std::function<void(const DataSet &)> m_afterPost;
+    std::function<void()> m_afterCancel;
     // locate() indexes: field index -> value text -> first row.
     mutable QHash<int, QHash<QString, int>> m_indexes;
 };

@@ -61,7 +61,10 @@ public:
     [[nodiscard]] int cachedRowCount() const;
     // Forgets the rows held in memory; they are read again when next looked at.
     void forgetRows() { m_rows.clear(); }
+    // The key of the stored row at the cursor (after an insert is stored, the new row's); null
+    // when there is none. keyExpression() names it: "rowid", a key column, or "ctid".
     [[nodiscard]] QVariant currentKey() const override { return m_window.current(); }
+    [[nodiscard]] const QString &keyExpression() const { return m_keyExpression; }
 
 protected:
     void openSource() override;

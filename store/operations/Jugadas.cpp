@@ -39,6 +39,7 @@ void Jugadas::empezar()
     m_seGuardan = !m_connection.isReadOnly();
     m_conClave = m_seGuardan && schema::guardaJugadas(m_connection.database());
     m_registra = m_conClave && schema::registraJugadas(m_connection.database());
+    m_conAgotado = m_registra && schema::registraAgotadas(m_connection.database());
 }
 
 void Jugadas::terminar()
@@ -62,8 +63,8 @@ void Jugadas::guardar(const Respuesta &respuesta)
         QString text;
         if (m_registra && sqlite)
             text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
-                                  "Deshace, Pregunta, Opcion, Acierto) values (?, ?, ?, ?, ?, ?, "
-                                  "?, ?)");
+                                  "Deshace, Pregunta, Opcion, Acierto{c}) values (?, ?, ?, ?, "
+                                  "?, ?, ?, ?{v})");
         else if (m_conClave && sqlite)
             text = QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, "
                                   "Deshace) values (?, ?, ?, ?, ?)");
@@ -75,9 +76,9 @@ void Jugadas::guardar(const Respuesta &respuesta)
                 "returning Id), a as (select Id from u union all select Id from jugador where "
                 "Id = ? and cast(? as integer) = 0) "
                 "insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace, Pregunta, "
-                "Opcion, Acierto) select cast(? as bigint), cast(? as integer), Id, "
+                "Opcion, Acierto{c}) select cast(? as bigint), cast(? as integer), Id, "
                 "cast(? as integer), cast(? as integer), cast(? as bigint), "
-                "cast(? as varchar(1)), cast(? as boolean) from a returning Jugador");
+                "cast(? as varchar(1)), cast(? as boolean){v} from a returning Jugador");
         else if (m_conClave)
             text = QStringLiteral(
                 "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
@@ -91,6 +92,12 @@ void Jugadas::guardar(const Respuesta &respuesta)
                 "update jugador set Puntuacion = coalesce(Puntuacion, 0) + cast(? as integer) "
                 "where Id = ? and coalesce(Puntuacion, 0) + cast(? as bigint) "
                 "between -2147483648 and 2147483647 returning Id");
+        // Agotado where jugada has it.
+        text.replace(QLatin1String("{c}"), m_conAgotado ? QStringLiteral(", Agotado") : QString());
+        text.replace(QLatin1String("{v}"),
+            !m_conAgotado ? QString()
+                : sqlite  ? QStringLiteral(", ?")
+                          : QStringLiteral(", cast(? as boolean)"));
         sql::prepare(*m_query, text);
     }
     QSqlQuery &query = *m_query;
@@ -108,6 +115,8 @@ void Jugadas::guardar(const Respuesta &respuesta)
         values = { puntos, jugadorId, puntos };
     if (m_registra)
         values << respuesta.pregunta << respuesta.opcion << respuesta.acierto;
+    if (m_conAgotado)
+        values << respuesta.agotado;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     const QList<QVariantList> rows = sql::write(query);
@@ -136,8 +145,10 @@ bool Jugadas::estaGuardada()
         query = sql::run(m_connection.database(),
             m_registra
                 ? QStringLiteral("select Jugador, Puntos, Deshace, Pregunta, Opcion, case when "
-                                 "Acierto then 1 when not Acierto then 0 end from jugada where "
-                                 "Partida = ? and Secuencia = ?")
+                                 "Acierto then 1 when not Acierto then 0 end, %1 from jugada "
+                                 "where Partida = ? and Secuencia = ?")
+                      .arg(m_conAgotado ? QStringLiteral("case when Agotado then 1 else 0 end")
+                                        : QStringLiteral("0"))
                 : QStringLiteral("select Jugador, Puntos, Deshace from jugada where Partida = ? "
                                  "and Secuencia = ?"),
             { m_partida, m_secuencia });
@@ -165,7 +176,8 @@ bool Jugadas::estaGuardada()
             && mismo(
                 query.value(4), m_respuesta.opcion, [](const QVariant &v) { return v.toString(); })
             && mismo(
-                query.value(5), m_respuesta.acierto, [](const QVariant &v) { return v.toBool(); });
+                query.value(5), m_respuesta.acierto, [](const QVariant &v) { return v.toBool(); })
+            && (!m_conAgotado || (query.value(6).toInt() != 0) == m_respuesta.agotado);
     if (igual)
         return true;
     // Another answer under this game's key: nothing may be taken for this one.
@@ -258,7 +270,8 @@ void Jugadas::anotar(const Respuesta &respuesta)
         .deshace = o(respuesta.deshace, QMetaType::fromType<int>()),
         .pregunta = m_registra ? o(respuesta.pregunta, QMetaType::fromType<qint64>()) : QVariant(),
         .opcion = m_registra ? o(respuesta.opcion, QMetaType::fromType<QString>()) : QVariant(),
-        .acierto = m_registra ? o(respuesta.acierto, QMetaType::fromType<bool>()) : QVariant() };
+        .acierto = m_registra ? o(respuesta.acierto, QMetaType::fromType<bool>()) : QVariant(),
+        .agotado = m_conAgotado && respuesta.agotado };
     // After a failure the connection is checked first and made again when broken; while the
     // server is away this throws the reason, and nothing moves. The common path skips it: a
     // link that broke meanwhile fails the statement, which is handled below.

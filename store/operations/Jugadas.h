@@ -34,6 +34,8 @@ public:
         QVariant opcion;
         // Right or wrong (a pass is wrong).
         QVariant acierto;
+        // The time for the answer ran out (no option, wrong); kept where jugada has Agotado.
+        bool agotado = false;
         bool operator==(const Respuesta &) const = default;
     };
 
@@ -103,6 +105,7 @@ private:
     bool m_seGuardan = true;
     bool m_conClave = false;
     bool m_registra = false;
+    bool m_conAgotado = false;
     qint64 m_partida = 0;
     int m_secuencia = 1;
     bool m_pendiente = false;

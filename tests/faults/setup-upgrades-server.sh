@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Norvalex
 # SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/setup-shared-server.sh on databases of the earlier versions, on the throw-away server:
-# version 0 (jugador, pregunta, tema) and version 1 (with jugada), each with rows. The first run
-# brings each to version 2 (the answer log in jugada, sabelot_version saying 2), every row kept,
+# version 0 (jugador, pregunta, tema), version 1 (with jugada) and version 2 (the answer log in
+# jugada, sabelot_version saying 2), each with rows. The first run brings each to version 3
+# (Agotado in jugada, the pictures' table imagen, sabelot_version saying 3), every row kept,
 # its tables then like those of a database the script makes new; a second run changes nothing.
 #   setup-upgrades-server.sh SOURCE_ROOT   (with the variables of tests/support/pg-fixture.sh)
 set -euo pipefail
@@ -73,6 +74,13 @@ version1="$version0"'
 create table jugada (Partida bigint not null, Secuencia integer not null, Jugador integer not null,
     Puntos integer not null, Hora timestamp with time zone not null default now(),
     Deshace integer, primary key (Partida, Secuencia));'
+# Version 2 adds the answer log to jugada and the table of the version.
+version2="$version1"'
+alter table jugada add column Pregunta bigint;
+alter table jugada add column Opcion varchar(1);
+alter table jugada add column Acierto boolean;
+create table sabelot_version (Version integer not null);
+insert into sabelot_version (Version) values (2);'
 rows="
 insert into tema values ('T1', 'Historia', 'de España');
 insert into jugador (Jugador, Activo, Puntuacion) values ('Ana', true, 20), ('Luis', true, 0);
@@ -106,8 +114,8 @@ check() {
         echo "FAIL: $name: the rows changed" >&2
         ok=0
     fi
-    if [ "$(admin_psql "$db" -At -c "select count(*), min(Version) from sabelot_version")" != "1|2" ]; then
-        echo "FAIL: $name: sabelot_version does not hold one row saying 2" >&2
+    if [ "$(admin_psql "$db" -At -c "select count(*), min(Version) from sabelot_version")" != "1|3" ]; then
+        echo "FAIL: $name: sabelot_version does not hold one row saying 3" >&2
         ok=0
     fi
     if [ "$(schema_of "$db")" != "$fresh_schema" ]; then
@@ -133,6 +141,14 @@ if [ "$(admin_psql viejo1_$$ -At -c "select count(*) from jugada where Pregunta 
     echo "FAIL: version 1: its stored answers are not all there" >&2
     survived=$((survived - 1))
 fi
-check "version 2, set up again" "$fresh"
+make_old viejo2_$$ "$version2" \
+    "insert into jugada (Partida, Secuencia, Jugador, Puntos, Pregunta, Opcion, Acierto) values (78, 1, 1, 10, 1, 'A', true), (78, 2, 2, 0, 2, null, false)"
+check "version 2" viejo2_$$
+# Its logged answers are kept, none of them out of time.
+if [ "$(admin_psql viejo2_$$ -At -c "select count(*) from jugada where not Agotado")" != 2 ]; then
+    echo "FAIL: version 2: its logged answers are not all there" >&2
+    survived=$((survived - 1))
+fi
+check "version 3, set up again" "$fresh"
 echo "setup script upgrading a server twice: trials $trials, survived $survived, lost $((trials - survived))"
 [ "$survived" -eq "$trials" ]

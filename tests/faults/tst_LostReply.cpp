@@ -77,13 +77,17 @@ QStringList logOf(const TestDatabase &test, qint64 game)
     QStringList rows;
     for (const QVariantList &row : test.rows(
              QStringLiteral("select j.Secuencia, l.Jugador, j.Puntos, j.Deshace, p.Pregunta, "
-                            "j.Opcion, case when j.Acierto then 1 when not j.Acierto then 0 end "
-                            "from jugada j join jugador l on l.Id = j.Jugador left join pregunta "
-                            "p on p.Clave = j.Pregunta where j.Partida = ? order by j.Secuencia"),
+                            "j.Opcion, case when j.Acierto then 1 when not j.Acierto then 0 end, "
+                            "case when j.Agotado then 1 else 0 end from jugada j join jugador l "
+                            "on l.Id = j.Jugador left join pregunta p on p.Clave = j.Pregunta "
+                            "where j.Partida = ? order by j.Secuencia"),
              { game })) {
         QStringList words;
-        for (const QVariant &value : row)
+        for (const QVariant &value : row.mid(0, row.size() - 1))
             words << (value.isNull() ? QStringLiteral("-") : value.toString());
+        // An answer whose time ran out says so at the end.
+        if (row.last().toInt() != 0)
+            words << QStringLiteral("agotado");
         rows << words.join(QLatin1Char(' '));
     }
     return rows;
@@ -344,6 +348,7 @@ void tst_LostReply::rowWithoutKnownKeyMayOrMayNotBeStored()
     QFETCH(QString, table);
     TestDatabase test;
     // Someone else's questions table, without the hidden key: its rows have only their place.
+    test.exec(QStringLiteral("drop table imagen"));
     test.exec(QStringLiteral("alter table pregunta drop column Clave"));
     store::Database db(throughProxy(driver));
     db.open();
@@ -431,7 +436,8 @@ void tst_LostReply::logStoredExactlyOnce_data()
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("away");
     for (const char *driver : { "QODBC", "QPSQL" }) {
-        for (const char *action : { "wrong", "pass", "undo of a wrong answer", "undo of a pass" }) {
+        for (const char *action : { "wrong", "pass", "time out", "undo of a wrong answer",
+                 "undo of a pass", "undo of a time out" }) {
             for (const auto &[cut, cutName] :
                 { std::pair { CutProxy::Cut::BeforeRequest, "before" },
                     std::pair { CutProxy::Cut::AfterReply, "after commit" } }) {
@@ -463,10 +469,13 @@ void tst_LostReply::logStoredExactlyOnce()
     QVERIFY(partida.jugadas().registra());
     const bool undo = action.startsWith(QLatin1String("undo"));
     const bool pass = action.endsWith(QLatin1String("pass"));
+    const bool timeOut = action.endsWith(QLatin1String("time out"));
     const VistaPartida start = partida.vista();
     const auto play = [&] {
         if (pass)
             partida.Pasar();
+        else if (timeOut)
+            partida.agotarTiempo();
         else
             partida.Responder(Opcion::B); // "mal"
     };
@@ -502,8 +511,9 @@ void tst_LostReply::logStoredExactlyOnce()
     partida.Responder(Opcion::A); // right, by whoever has the turn
     const QString question = !undo && pass ? QStringLiteral("P2") : QStringLiteral("P1");
     const QString who = undo ? QStringLiteral("Ana") : QStringLiteral("Berta");
-    const QString first
-        = pass ? QStringLiteral("1 Ana 0 - P1 - 0") : QStringLiteral("1 Ana 0 - P1 B 0");
+    const QString first = pass ? QStringLiteral("1 Ana 0 - P1 - 0")
+        : timeOut              ? QStringLiteral("1 Ana 0 - P1 - 0 agotado")
+                               : QStringLiteral("1 Ana 0 - P1 B 0");
     const QStringList expected = undo
         ? QStringList { first, QStringLiteral("2 Ana 0 1 - - -"),
               QStringLiteral("3 %1 10 - %2 A 1").arg(who, question) }

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void logKeepsEveryAction();
     void logNamesTheOptionAsTheQuestionKeepsIt();
     void timeRunningOutIsAWrongAnswer();
+    void timeRunningOutIsLoggedAsSuch_data();
+    void timeRunningOutIsLoggedAsSuch();
     void undoReturnsToTheStart();
     void undoTakesBackOnlyItsOwnPoints();
     void undoWithoutAnswersTable();
@@ -726,6 +728,44 @@ void tst_TPartida::timeRunningOutIsAWrongAnswer()
     partida.agotarTiempo();
     QCOMPARE(partida.vista().LJugador, done.LJugador);
     QCOMPARE(partida.vista().Veredicto, done.Veredicto);
+}
+
+void tst_TPartida::timeRunningOutIsLoggedAsSuch_data()
+{
+    QTest::addColumn<bool>("withColumn"); // jugada has Agotado
+    QTest::newRow("jugada with Agotado") << true;
+    QTest::newRow("jugada of before Agotado") << false;
+}
+
+void tst_TPartida::timeRunningOutIsLoggedAsSuch()
+{
+    QFETCH(bool, withColumn);
+    Fixture f;
+    if (!withColumn)
+        f.test.exec(QStringLiteral("alter table jugada drop column Agotado"));
+    store::ConexionBD connection(f.test.settings());
+    connection.open();
+    TPartida partida(connection);
+    partida.Empezar(QStringLiteral("Grupo 3"));
+    QVERIFY(partida.jugadas().registra());
+    partida.agotarTiempo(); // P1, out of time
+    partida.Pasar(); // P2 passes
+    partida.Responder(Opcion::B); // P3 is wrong
+    partida.agotarTiempo(); // P1 again
+    partida.Deshacer(); // which is taken back
+    QCOMPARE(logRows(f.test, true),
+        (QStringList { "1 P1 0 - Q1 - 0", "2 P2 0 - Q1 - 0", "3 P3 0 - Q2 B 0", "4 P1 0 - Q2 - 0",
+            "5 P1 0 4 - - -" }));
+    if (!withColumn)
+        return;
+    // Only the answers whose time ran out say so; a pass looks the same otherwise.
+    QList<QVariantList> agotadas;
+    for (const QVariantList &row : f.test.rows(
+             QStringLiteral("select Secuencia from jugada where Agotado order by Secuencia")))
+        agotadas << QVariantList { row.value(0).toInt() };
+    QCOMPARE(agotadas, (QList<QVariantList> { { 1 }, { 4 } }));
+    QCOMPARE(f.score(f.p1), 100);
+    QCOMPARE(f.score(f.p3), 0);
 }
 
 void tst_TPartida::undoReturnsToTheStart()

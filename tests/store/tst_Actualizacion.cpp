@@ -33,9 +33,9 @@ store::ConnectionSettings sqliteAt(const QString &path)
     return settings;
 }
 
-const QString CopyName = QStringLiteral("sabelot.db.antes-de-la-version-2");
+const QString CopyName = QStringLiteral("sabelot.db.antes-de-la-version-3");
 
-enum class Origen { Version0, Version1, HechaPorLaVersion1 };
+enum class Origen { Version0, Version1, HechaPorLaVersion1, HechaPorLaVersion2 };
 
 // Makes the file at path; returns the group to play on.
 QString makeFile(Origen origen, const QString &path)
@@ -48,10 +48,15 @@ QString makeFile(Origen origen, const QString &path)
         makeEarlierFile(path, 1);
         return UpgradeGroup;
     case Origen::HechaPorLaVersion1:
-        if (!QFile::copy(QStringLiteral(BASES_DIR "/hecha-por-la-version-1.db"), path)
+    case Origen::HechaPorLaVersion2: {
+        const bool una = origen == Origen::HechaPorLaVersion1;
+        if (!QFile::copy(una ? QStringLiteral(BASES_DIR "/hecha-por-la-version-1.db")
+                             : QStringLiteral(BASES_DIR "/hecha-por-la-version-2.db"),
+                path)
             || !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             qFatal("cannot copy the database made by the earlier build");
-        return QStringLiteral("Grupo 3");
+        return una ? QStringLiteral("Grupo 3") : QStringLiteral("Grupo 1");
+    }
     }
     return {};
 }
@@ -154,6 +159,8 @@ private Q_SLOTS:
     void upgradesEveryEarlierVersion_data();
     void upgradesEveryEarlierVersion();
     void newDatabaseIsAtTheVersion();
+    void pictureGoesWithItsQuestion_data();
+    void pictureGoesWithItsQuestion();
     void foreignFileIsUntouched_data();
     void foreignFileIsUntouched();
     void readOnlyFilePlaysUnchanged();
@@ -171,6 +178,7 @@ void tst_Actualizacion::upgradesEveryEarlierVersion_data()
     QTest::newRow("version 0: the three tables") << Origen::Version0 << 0;
     QTest::newRow("version 1: with jugada") << Origen::Version1 << 1;
     QTest::newRow("version 1: made by that build") << Origen::HechaPorLaVersion1 << 1;
+    QTest::newRow("version 2: made by that build") << Origen::HechaPorLaVersion2 << 2;
 }
 
 void tst_Actualizacion::upgradesEveryEarlierVersion()
@@ -208,7 +216,7 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     const QStringList avisos = connection.tomarAvisos();
     QCOMPARE(avisos.size(), 1);
-    QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 2")),
+    QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 3")),
         qPrintable(avisos.first()));
     QVERIFY2(avisos.first().contains(dir.filePath(CopyName)), qPrintable(avisos.first()));
     QVERIFY(connection.tomarAvisos().isEmpty()); // said once
@@ -222,13 +230,16 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
         QFileDevice::Permissions {});
 
     // The file is at the version, every row there, each question under its old rowid.
-    QCOMPARE(userVersion(path), 2);
+    QCOMPARE(userVersion(path), 3);
     QVERIFY(integrityOk(path));
     QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
     const QStringList jugada = columnsOf(path, QStringLiteral("Jugada"));
     QCOMPARE(jugada.mid(5),
         (QStringList { QStringLiteral("Deshace"), QStringLiteral("Pregunta"),
-            QStringLiteral("Opcion"), QStringLiteral("Acierto") }));
+            QStringLiteral("Opcion"), QStringLiteral("Acierto"), QStringLiteral("Agotado") }));
+    QCOMPARE(columnsOf(path, QStringLiteral("Imagen")),
+        (QStringList { QStringLiteral("Clave"), QStringLiteral("Datos"), QStringLiteral("Tipo"),
+            QStringLiteral("Ancho"), QStringLiteral("Alto") }));
     const Rows after = rowsOf(path, true);
     QCOMPARE(after.jugadores, before.jugadores);
     QCOMPARE(after.temas, before.temas);
@@ -241,7 +252,16 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
         QCOMPARE(file.scalar(QStringLiteral("select count(*) from Pregunta where Clave <> rowid"))
                      .toInt(),
             0);
-        if (!before.jugadas.isEmpty())
+        // No answer of before ran out of time.
+        QCOMPARE(file.scalar(QStringLiteral("select count(*) from Jugada where not Agotado"))
+                     .toLongLong(),
+            before.jugadas.size());
+        if (version == 2)
+            QCOMPARE(file.scalar(QStringLiteral("select count(*) from Jugada where Opcion is "
+                                                "null and Acierto = 0"))
+                         .toInt(),
+                1); // the pass of that build, still one
+        if (!before.jugadas.isEmpty() && version < 2)
             QCOMPARE(file.scalar(QStringLiteral("select count(*) from Jugada where Pregunta is "
                                                 "null and Opcion is null and Acierto is null"))
                          .toLongLong(),
@@ -296,9 +316,58 @@ void tst_Actualizacion::newDatabaseIsAtTheVersion()
         connection.open();
         QVERIFY(connection.tomarAvisos().isEmpty());
     }
-    QCOMPARE(userVersion(path), 2);
+    QCOMPARE(userVersion(path), 3);
     QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
     QVERIFY(!QFile::exists(dir.filePath(CopyName)));
+}
+
+void tst_Actualizacion::pictureGoesWithItsQuestion_data()
+{
+    QTest::addColumn<int>("origen"); // -1: a new database
+    QTest::addColumn<bool>("foreignKeys");
+    QTest::newRow("new, foreign keys off") << -1 << false;
+    QTest::newRow("new, foreign keys on") << -1 << true;
+    QTest::newRow("upgraded from version 0") << int(Origen::Version0) << false;
+    QTest::newRow("upgraded from that build's version 2")
+        << int(Origen::HechaPorLaVersion2) << false;
+    QTest::newRow("upgraded from that build's version 2, foreign keys on")
+        << int(Origen::HechaPorLaVersion2) << true;
+}
+
+void tst_Actualizacion::pictureGoesWithItsQuestion()
+{
+    QFETCH(int, origen);
+    QFETCH(bool, foreignKeys);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    if (origen >= 0)
+        (void)makeFile(Origen(origen), path);
+    {
+        store::ConexionBD connection(sqliteAt(path));
+        connection.open();
+        (void)connection.tomarAvisos();
+    }
+    RawFile file(path);
+    file.write(foreignKeys ? QStringLiteral("pragma foreign_keys = on")
+                           : QStringLiteral("pragma foreign_keys = off"));
+    const QList<QVariantList> claves
+        = file.rows(QStringLiteral("select Clave from Pregunta order by Clave limit 2"));
+    QCOMPARE(claves.size(), 2);
+    const qint64 gone = claves[0].value(0).toLongLong();
+    const qint64 kept = claves[1].value(0).toLongLong();
+    for (const qint64 clave : { gone, kept })
+        file.write(QStringLiteral("insert into Imagen (Clave, Datos, Tipo, Ancho, Alto) values "
+                                  "(?, ?, ?, ?, ?)"),
+            { clave, QByteArray("\x89PNG"), QStringLiteral("image/png"), 1, 1 });
+    file.write(QStringLiteral("delete from Pregunta where Clave = ?"), { gone });
+    QCOMPARE(
+        file.rows(QStringLiteral("select Clave from Imagen")), (QList<QVariantList> { { kept } }));
+    // A question made later under the freed key does not find the old picture.
+    file.write(QStringLiteral("insert into Pregunta (Clave, Pregunta) values (?, ?)"),
+        { gone, QStringLiteral("¿Otra?") });
+    QCOMPARE(file.scalar(QStringLiteral("select count(*) from Imagen where Clave = ?"), { gone })
+                 .toInt(),
+        0);
 }
 
 void tst_Actualizacion::foreignFileIsUntouched_data()
@@ -443,7 +512,7 @@ void tst_Actualizacion::copiaWhileAGameWrites()
     QVERIFY(integrityOk(copy));
     QCOMPARE(dumpOf(copy), dumpOf(path));
     QCOMPARE(scoreOf(copy, player), scoreOf(path, player));
-    QCOMPARE(userVersion(copy), 2);
+    QCOMPARE(userVersion(copy), 3);
 }
 
 void tst_Actualizacion::copiaReplacesAnEarlierCopy()

@@ -40,32 +40,50 @@ void tst_VersionServidor::saysWhatTheServerLacks_data()
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<bool>("undo");
-    QTest::newRow("version 2") << QStringList {} << QStringList {} << true;
-    QTest::newRow("version 2 without its number")
+    QTest::newRow("version 3") << QStringList {} << QStringList {} << true;
+    QTest::newRow("version 3 without its number")
         << QStringList { QStringLiteral("drop table sabelot_version") }
         << QStringList { QStringLiteral("le falta la tabla sabelot_version;"),
                QStringLiteral("todo lo demás funciona") }
         << true;
+    QTest::newRow("version 2")
+        << QStringList { QStringLiteral("drop table imagen"),
+               QStringLiteral("alter table jugada drop column Agotado"),
+               QStringLiteral("update sabelot_version set Version = 2") }
+        << QStringList { QStringLiteral(
+                             "le faltan la columna Agotado de la tabla jugada y la tabla imagen."),
+               QStringLiteral("Por eso una respuesta que se queda sin tiempo se guarda como si se "
+                              "hubiera pasado, y no puedes poner imágenes en las preguntas;"),
+               QStringLiteral("setup-shared-server.sh") }
+        << true;
+    QTest::newRow("version 2 but for the pictures")
+        << QStringList { QStringLiteral("drop table imagen") }
+        << QStringList { QStringLiteral("le falta la tabla imagen."),
+               QStringLiteral("Por eso no puedes poner imágenes en las preguntas;") }
+        << true;
     QTest::newRow("version 1")
         << QStringList { QStringLiteral("drop table sabelot_version"),
+               QStringLiteral("drop table imagen"),
                QStringLiteral("alter table jugada drop column Pregunta"),
                QStringLiteral("alter table jugada drop column Opcion"),
-               QStringLiteral("alter table jugada drop column Acierto") }
+               QStringLiteral("alter table jugada drop column Acierto"),
+               QStringLiteral("alter table jugada drop column Agotado") }
         << QStringList { QStringLiteral(
-                             "le faltan las columnas Pregunta, Opcion y Acierto de la tabla "
-                             "jugada"),
+                             "le faltan las columnas Pregunta, Opcion, Acierto y Agotado de la "
+                             "tabla jugada, la tabla imagen y la tabla sabelot_version."),
                QStringLiteral("no se guarda qué pregunta se respondió"),
                QStringLiteral("setup-shared-server.sh") }
         << true;
     QTest::newRow("version 0")
         << QStringList { QStringLiteral("drop table sabelot_version"),
-               QStringLiteral("drop table jugada") }
-        << QStringList { QStringLiteral("le faltan la tabla jugada y la tabla sabelot_version"),
+               QStringLiteral("drop table imagen"), QStringLiteral("drop table jugada") }
+        << QStringList { QStringLiteral("le faltan la tabla jugada, la tabla imagen y la tabla "
+                                        "sabelot_version"),
                QStringLiteral("no puedes deshacer (Ctrl+Z) una respuesta acertada"),
                QStringLiteral("setup-shared-server.sh") }
         << false;
     QTest::newRow("a version it does not know yet")
-        << QStringList { QStringLiteral("update sabelot_version set Version = 3") }
+        << QStringList { QStringLiteral("update sabelot_version set Version = 4") }
         << QStringList {} << true;
 }
 
@@ -86,6 +104,7 @@ void tst_VersionServidor::saysWhatTheServerLacks()
         test.exec(change);
     const QStringList jugadaBefore = columnsOf(test, QStringLiteral("jugada"));
     const QStringList versionBefore = columnsOf(test, QStringLiteral("sabelot_version"));
+    const QStringList imagenBefore = columnsOf(test, QStringLiteral("imagen"));
 
     store::ConexionBD connection(test.settings());
     connection.open();
@@ -115,6 +134,7 @@ void tst_VersionServidor::saysWhatTheServerLacks()
     // And the server's tables are as they were.
     QCOMPARE(columnsOf(test, QStringLiteral("jugada")), jugadaBefore);
     QCOMPARE(columnsOf(test, QStringLiteral("sabelot_version")), versionBefore);
+    QCOMPARE(columnsOf(test, QStringLiteral("imagen")), imagenBefore);
 }
 
 QTEST_GUILESS_MAIN(tst_VersionServidor)

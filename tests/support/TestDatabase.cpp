@@ -80,7 +80,7 @@ TestDatabase::TestDatabase()
             qPrintable(db.lastError().text()));
     // Its tables are dropped below: only this run's throw-away database may be the one.
     requireTheFixturesDatabase(db, "TestDatabase");
-    for (const char *table : { "jugada", "jugador", "pregunta", "tema", "sabelot_version",
+    for (const char *table : { "imagen", "jugada", "jugador", "pregunta", "tema", "sabelot_version",
              "resumen_pregunta", "resumen_jugador" })
         store::sql::run(db, QStringLiteral("drop table if exists %1").arg(QLatin1String(table)));
     store::schema::create(db);
@@ -150,7 +150,10 @@ void TestDatabase::addQuestion(const QString &question, const QString &valid, co
 
 void TestDatabase::dropTable(const QString &table) const
 {
-    exec(QStringLiteral("drop table %1").arg(table));
+    // On a server a table that imagen refers to goes without the reference.
+    const bool sqlite = m_settings.driver == QLatin1String("QSQLITE");
+    exec((sqlite ? QStringLiteral("drop table %1") : QStringLiteral("drop table %1 cascade"))
+             .arg(table));
 }
 
 void TestDatabase::dropResults() const
