@@ -120,9 +120,13 @@ TFormPrincipal::TFormPrincipal(store::ConnectionSettings settings, QWidget *pare
 TFormPrincipal::~TFormPrincipal()
 {
     qApp->removeEventFilter(this);
-    // The child windows use the tables: they go first.
-    for (QMdiSubWindow *sub : m_ui->ClientArea->subWindowList())
-        delete sub;
+    // The child windows use the tables: they go first, closed ones too (the area's own list of
+    // its windows leaves out one that was closed and not yet deleted).
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : m_ui->ClientArea->findChildren<QMdiSubWindow *>())
+        subs.append(sub);
+    for (const QPointer<QMdiSubWindow> &sub : subs)
+        delete sub.data();
     delete m_formPuntuaciones;
     delete m_formJugadores;
 }
