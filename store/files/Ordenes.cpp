@@ -290,6 +290,7 @@ void ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivo
             opciones.lectura = opcionesOrden.lectura;
             opciones.tema = opcionesOrden.tema;
             opciones.grupo = opcionesOrden.grupo;
+            opciones.imagen = opcionesOrden.imagen;
             if (opcionesOrden.avance)
                 opciones.progreso = [&](qint64 hecho, qint64 total) {
                     opcionesOrden.avance(hecho, total);

@@ -1,0 +1,184 @@
+// SPDX-FileCopyrightText: 2026 Norvalex
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures a CSV names in its Imagen column, on the real database: each is a file beside the
+// CSV, checked as the questions window checks it and stored with its question in the import's
+// one transaction; a picture that cannot be used refuses its row, with the row's line.
+#include "store/files/Catalogo.h"
+#include "support/TestDatabase.h"
+#include "widgets/ImagenPregunta.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace store::catalogo;
+using testsupport::TestDatabase;
+
+namespace {
+
+QByteArray pngBytes(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray csvWith(const QStringList &pictures)
+{
+    QByteArray text
+        = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Tema,Grupo,Imagen\n";
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        text += QStringLiteral("¿Pregunta %1?,Sí,Sí,No,Quizá,T1,Grupo 1,\"%2\"\n")
+                    .arg(i + 1)
+                    .arg(pictures[i])
+                    .toUtf8();
+    return text;
+}
+
+Opciones conComprobacion()
+{
+    Opciones opciones;
+    opciones.imagen = &imagen::preparar;
+    return opciones;
+}
+
+QStringList problemsOf(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const ImportError &error) {
+        QStringList lines;
+        for (const Problema &p : error.problemas())
+            lines << QStringLiteral("%1:%2").arg(p.linea).arg(p.motivo);
+        return lines;
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_ImportarImagenes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void picturesBesideTheCsvAreStoredWithTheirQuestions();
+    void aPictureThatCannotBeUsedRefusesItsRow_data();
+    void aPictureThatCannotBeUsedRefusesItsRow();
+    void picturesAreUndoneWithTheirQuestions();
+
+private:
+    QTemporaryDir dir;
+};
+
+void tst_ImportarImagenes::picturesBesideTheCsvAreStoredWithTheirQuestions()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    const QByteArray red = pngBytes(200, 100, Qt::red);
+    const QByteArray blue = pngBytes(30, 60, Qt::blue);
+    write(dir.filePath(QStringLiteral("banco/roja.png")), red);
+    write(dir.filePath(QStringLiteral("banco/dibujos/azul.png")), blue);
+    const QString csv = dir.filePath(QStringLiteral("banco/preguntas.csv"));
+    // Folders as a spreadsheet on Windows writes them, too.
+    write(csv,
+        csvWith({ QStringLiteral("roja.png"), QString(), QStringLiteral("dibujos\\azul.png") }));
+    QSqlDatabase db = test.checker();
+    const Resumen resumen = importarArchivos(db, { csv }, conComprobacion());
+    QCOMPARE(resumen.preguntas, 3);
+    const QList<QVariantList> stored = test.rows(
+        QStringLiteral("select p.Pregunta, i.Datos, i.Tipo, i.Ancho, i.Alto from pregunta p join "
+                       "imagen i on i.Clave = p.Clave order by p.Pregunta"));
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored[0][0].toString(), QStringLiteral("¿Pregunta 1?"));
+    QCOMPARE(stored[0][1].toByteArray(), red);
+    QCOMPARE(stored[0][2].toString(), QStringLiteral("image/png"));
+    QCOMPARE(QSize(stored[0][3].toInt(), stored[0][4].toInt()), QSize(200, 100));
+    QCOMPARE(stored[1][0].toString(), QStringLiteral("¿Pregunta 3?"));
+    QCOMPARE(stored[1][1].toByteArray(), blue);
+}
+
+void tst_ImportarImagenes::aPictureThatCannotBeUsedRefusesItsRow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("said");
+    const QString outside = dir.filePath(QStringLiteral("fuera.png"));
+    write(outside, pngBytes(10, 10, Qt::green));
+    QDir().mkpath(dir.filePath(QStringLiteral("malo/carpeta.png")));
+    QVERIFY(QFile::link(outside, dir.filePath(QStringLiteral("malo/enlace.png"))));
+    QByteArray truncated = pngBytes(300, 300, Qt::yellow);
+    truncated.truncate(truncated.size() / 2);
+    write(dir.filePath(QStringLiteral("malo/rota.png")), truncated);
+    write(dir.filePath(QStringLiteral("malo/buena.png")), pngBytes(10, 10, Qt::green));
+    QTest::newRow("a whole path") << outside << true << QStringLiteral("no una ruta completa");
+    QTest::newRow("up and out") << QStringLiteral("../fuera.png") << true
+                                << QStringLiteral("fuera de la carpeta del CSV");
+    QTest::newRow("a link that leads out")
+        << QStringLiteral("enlace.png") << true << QStringLiteral("fuera de la carpeta del CSV");
+    QTest::newRow("a folder") << QStringLiteral("carpeta.png") << true
+                              << QStringLiteral("no es un archivo");
+    QTest::newRow("missing") << QStringLiteral("falta.png") << true
+                             << QStringLiteral("no existe el archivo de la imagen «falta.png»");
+    QTest::newRow("truncated") << QStringLiteral("rota.png") << true
+                               << QStringLiteral("«rota.png»: No se puede usar esta imagen");
+    QTest::newRow("no check given")
+        << QStringLiteral("buena.png") << false << QStringLiteral("aquí no se importan imágenes");
+}
+
+void tst_ImportarImagenes::aPictureThatCannotBeUsedRefusesItsRow()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, checked);
+    QFETCH(QString, said);
+    TestDatabase test;
+    test.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    const QString csv = dir.filePath(QStringLiteral("malo/preguntas.csv"));
+    // The good row first: the import stores all the rows or none.
+    write(csv, csvWith({ QStringLiteral("buena.png"), name }));
+    QSqlDatabase db = test.checker();
+    const QStringList problems = problemsOf(
+        [&] { (void)importarArchivos(db, { csv }, checked ? conComprobacion() : Opciones {}); });
+    QVERIFY2(!problems.isEmpty(), "imported");
+    QVERIFY2(problems.last().startsWith(QStringLiteral("3:")) && problems.last().contains(said),
+        qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from imagen")).toInt(), 0);
+}
+
+void tst_ImportarImagenes::picturesAreUndoneWithTheirQuestions()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    write(dir.filePath(QStringLiteral("deshecha/roja.png")), pngBytes(20, 20, Qt::red));
+    const QString csv = dir.filePath(QStringLiteral("deshecha/preguntas.csv"));
+    write(csv, csvWith({ QStringLiteral("roja.png") }));
+    Opciones opciones = conComprobacion();
+    bool reached = false;
+    opciones.antesDeGuardar = [&] {
+        reached = true;
+        throw store::DatabaseError(QStringLiteral("corte"));
+    };
+    QSqlDatabase db = test.checker();
+    QVERIFY_THROWS_EXCEPTION(store::StoreError, (void)importarArchivos(db, { csv }, opciones));
+    QVERIFY(reached);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
+    QCOMPARE(test.scalar(QStringLiteral("select count(*) from imagen")).toInt(), 0);
+}
+
+QTEST_MAIN(tst_ImportarImagenes)
+#include "tst_ImportarImagenes.moc"
