@@ -120,7 +120,7 @@ public:
         for (int i = 0; i < 7; ++i)
             m_una->bindValue(i, valorTexto(campos[static_cast<size_t>(i)]));
         sql::exec(*m_una);
-        if (!m_una->next())
+        if (!sql::next(*m_una))
             throw DatabaseError(QStringLiteral("El servidor no ha dado la clave de la pregunta."));
         const qint64 clave = m_una->value(0).toLongLong();
         m_una->finish();
