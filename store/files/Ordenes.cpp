@@ -337,9 +337,12 @@ void exportarCatalogo(const QSqlDatabase &db, const ConnectionSettings &settings
 {
     if (settings.isSqlite())
         rehusarPropia(destino, settings.database);
+    catalogo::OpcionesExportacion dadas = opciones;
+    if (dadas.formato == catalogo::FormatoExportacion::Csv && dadas.carpetaImagenes.isEmpty())
+        dadas.carpetaImagenes = catalogo::carpetaImagenesDe(destino);
     exportarA(destino, [&](QFileDevice &out) {
         catalogo::exportar(
-            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, opciones);
+            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, dadas);
     });
 }
 

@@ -4,6 +4,7 @@
 // CSV, checked as the questions window checks it and stored with its question in the import's
 // one transaction; a picture that cannot be used refuses its row, with the row's line.
 #include "store/files/Catalogo.h"
+#include "store/operations/Imagenes.h"
 #include "support/TestDatabase.h"
 #include "widgets/ImagenPregunta.h"
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void aPictureThatCannotBeUsedRefusesItsRow_data();
     void aPictureThatCannotBeUsedRefusesItsRow();
     void picturesAreUndoneWithTheirQuestions();
+    void exportedPicturesComeBackWhole();
 
 private:
     QTemporaryDir dir;
@@ -178,6 +180,61 @@ void tst_ImportarImagenes::picturesAreUndoneWithTheirQuestions()
     QVERIFY(reached);
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from pregunta")).toInt(), 0);
     QCOMPARE(test.scalar(QStringLiteral("select count(*) from imagen")).toInt(), 0);
+}
+
+// Exported into a folder beside the CSV and imported into a new database: the same questions,
+// with the same picture bytes.
+void tst_ImportarImagenes::exportedPicturesComeBackWhole()
+{
+    TestDatabase source;
+    source.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    for (const char *question : { "¿Roja?", "¿Dibujo?", "¿Sin imagen?" })
+        source.addQuestion(QString::fromUtf8(question), QStringLiteral("Sí"), QStringLiteral("Sí"),
+            QStringLiteral("No"), QStringLiteral("Quizá"), QStringLiteral("T1"),
+            QStringLiteral("Grupo 2"));
+    const auto claveDe = [&](const char *question) {
+        return source
+            .scalar(QStringLiteral("select Clave from pregunta where Pregunta = ?"),
+                { QString::fromUtf8(question) })
+            .toLongLong();
+    };
+    QString porQue;
+    const std::optional<store::Imagen> red = imagen::preparar(pngBytes(120, 80, Qt::red), &porQue);
+    const std::optional<store::Imagen> drawing = imagen::preparar(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect "
+        "width=\"40\" height=\"20\" fill=\"blue\"/></svg>",
+        &porQue);
+    QVERIFY2(red && drawing, qPrintable(porQue));
+    store::imagenes::guardar(source.checker(), claveDe("¿Roja?"), *red);
+    store::imagenes::guardar(source.checker(), claveDe("¿Dibujo?"), *drawing);
+
+    const QString csv = dir.filePath(QStringLiteral("ida/banco.csv"));
+    QDir().mkpath(QFileInfo(csv).absolutePath());
+    OpcionesExportacion opciones;
+    opciones.carpetaImagenes = carpetaImagenesDe(csv);
+    QCOMPARE(opciones.carpetaImagenes, dir.filePath(QStringLiteral("ida/banco-imagenes")));
+    write(csv, exportar(source.checker(), opciones));
+    QCOMPARE(QDir(opciones.carpetaImagenes).entryList(QDir::Files).size(), 2);
+
+    TestDatabase target;
+    QSqlDatabase db = target.checker();
+    const Resumen resumen = importarArchivos(db, { csv }, conComprobacion());
+    QCOMPARE(resumen.temas, 1);
+    QCOMPARE(resumen.preguntas, 3);
+    const QString pictures = QStringLiteral(
+        "select p.Pregunta, p.RespuestaValida, p.Respuesta1, p.Respuesta2, p.Respuesta3, p.Tema, "
+        "p.Grupo, i.Datos, i.Tipo, i.Ancho, i.Alto from pregunta p left join imagen i on i.Clave "
+        "= p.Clave order by p.Pregunta");
+    const QList<QVariantList> back = target.rows(pictures);
+    QCOMPARE(back, source.rows(pictures));
+    QCOMPARE(back.size(), 3);
+    QCOMPARE(back[1][0].toString(), QStringLiteral("¿Roja?"));
+    QCOMPARE(back[1][7].toByteArray(), red->datos);
+
+    // Without a picture in the database, the CSV is written as before: no Imagen column.
+    TestDatabase plain;
+    plain.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    QVERIFY(!exportar(plain.checker(), opciones).contains("Imagen"));
 }
 
 QTEST_MAIN(tst_ImportarImagenes)
