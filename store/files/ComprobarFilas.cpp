@@ -191,7 +191,10 @@ void Importacion::pregunta()
         }
     }
     std::optional<Imagen> imagen;
-    if (const QString nombre = texto(valor(CImagen)).trimmed(); !nombre.isEmpty()) {
+    if (m_lector && m_lector->imagenEnLinea()) {
+        if (!valor(CImagen).isEmpty())
+            imagen = imagenEnLinea(linea, valor(CImagen));
+    } else if (const QString nombre = texto(valor(CImagen)).trimmed(); !nombre.isEmpty()) {
         imagen = imagenDeFila(linea, nombre);
         if (!imagen)
             return;
@@ -201,6 +204,29 @@ void Importacion::pregunta()
     else if (m_escritor)
         m_escritor->pregunta(campos);
     ++m_resumen.preguntas;
+}
+
+std::optional<Imagen> Importacion::imagenEnLinea(int linea, QByteArrayView base64)
+{
+    // A picture the file carries that cannot be used is left out, and the question imported.
+    const auto fuera = [&](const QString &porQue) {
+        m_resumen.avisos << Problema { m_nombres[m_archivo], linea,
+            QStringLiteral("se ha dejado fuera una imagen: %1").arg(porQue) }
+                                .texto();
+        return std::nullopt;
+    };
+    if (!m_sinImagenes)
+        m_sinImagenes = imagenes::porQueNo(m_db);
+    if (!m_sinImagenes->isEmpty())
+        return fuera(*m_sinImagenes);
+    if (!m_opciones.imagen)
+        return fuera(QStringLiteral("aquí no se importan imágenes"));
+    QString porQue;
+    std::optional<Imagen> imagen
+        = m_opciones.imagen(QByteArray::fromBase64(base64.toByteArray()), &porQue);
+    if (!imagen)
+        return fuera(porQue);
+    return imagen;
 }
 
 std::optional<Imagen> Importacion::imagenDeFila(int linea, const QString &nombre)

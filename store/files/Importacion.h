@@ -131,6 +131,9 @@ private:
     // The picture the row's Imagen column names, checked; empty, with the row's problem said,
     // when it cannot be used.
     std::optional<Imagen> imagenDeFila(int linea, const QString &nombre);
+    // The picture a question bank carries in the row, checked; empty, with a note that it was
+    // left out, when it cannot be used.
+    std::optional<Imagen> imagenEnLinea(int linea, QByteArrayView base64);
     void jugador();
 
     // Questions whose topic came neither from the database nor from any of the files.

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void aPictureThatCannotBeUsedRefusesItsRow();
     void picturesAreUndoneWithTheirQuestions();
     void exportedPicturesComeBackWhole();
+    void aQuestionBankCarriesItsPicture();
 
 private:
     QTemporaryDir dir;
@@ -235,6 +236,52 @@ void tst_ImportarImagenes::exportedPicturesComeBackWhole()
     TestDatabase plain;
     plain.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
     QVERIFY(!exportar(plain.checker(), opciones).contains("Imagen"));
+}
+
+// A Moodle XML question whose text carries one picture keeps it, through the same checks; one
+// that fails them, or two pictures, are left out with a note and the question is imported.
+void tst_ImportarImagenes::aQuestionBankCarriesItsPicture()
+{
+    TestDatabase test;
+    test.addTopic(QStringLiteral("T1"), QStringLiteral("Banderas"));
+    const QByteArray red = pngBytes(40, 30, Qt::red);
+    QByteArray truncated = pngBytes(300, 300, Qt::yellow);
+    truncated.truncate(truncated.size() / 2);
+    const auto question = [](const char *text, const QList<QByteArray> &files) {
+        QByteArray xml = QByteArray("<question type=\"multichoice\"><name><text>q</text></name>"
+                                    "<questiontext format=\"html\"><text><![CDATA[<p>")
+            + text + "</p>";
+        for (qsizetype i = 0; i < files.size(); ++i)
+            xml += "<img src=\"@@PLUGINFILE@@/" + QByteArray::number(i) + ".png\">";
+        xml += "]]></text>";
+        for (qsizetype i = 0; i < files.size(); ++i)
+            xml += "<file name=\"" + QByteArray::number(i)
+                + ".png\" path=\"/\" encoding=\"base64\">" + files[i].toBase64() + "</file>";
+        return xml
+            + "</questiontext><single>true</single><answer fraction=\"100\"><text>Sí</text>"
+              "</answer><answer fraction=\"0\"><text>No</text></answer><answer "
+              "fraction=\"0\"><text>Quizá</text></answer></question>\n";
+    };
+    const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+                                      "<question type=\"category\"><category><text>$course$/top/"
+                                      "T1/Grupo 1</text></category></question>\n")
+        + question("¿Roja?", { red }) + question("¿Rota?", { truncated })
+        + question("¿Dos?", { red, red }) + "</quiz>\n";
+    QSqlDatabase db = test.checker();
+    const Resumen resumen
+        = importar(db, { { QStringLiteral("banco.xml"), xml } }, conComprobacion());
+    QCOMPARE(resumen.preguntas, 3);
+    QCOMPARE(resumen.avisos.size(), 2);
+    QVERIFY2(resumen.avisos[0].contains(
+                 QStringLiteral("línea 5: se ha dejado fuera una imagen: No se puede usar")),
+        qPrintable(resumen.avisos.join(QLatin1Char('\n'))));
+    QVERIFY2(resumen.avisos[1].endsWith(QStringLiteral("línea 6: se han dejado fuera 2 imágenes")),
+        qPrintable(resumen.avisos.join(QLatin1Char('\n'))));
+    const QList<QVariantList> stored = test.rows(QStringLiteral(
+        "select p.Pregunta, i.Datos from pregunta p join imagen i on i.Clave = p.Clave"));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0][0].toString(), QStringLiteral("¿Roja?"));
+    QCOMPARE(stored[0][1].toByteArray(), red);
 }
 
 QTEST_MAIN(tst_ImportarImagenes)
