@@ -192,9 +192,10 @@ int main(int argc, char **argv)
             }
         }
         std::printf("questions window opened (picture %d x %d, %lld bytes): on a question with "
-                    "it %.2f ms, without %.2f ms, ratio %.2f (limit 2)\n",
+                    "it %.2f ms, without %.2f ms, ratio %.2f (limit 2); the first opening, which "
+                    "decodes the preview, %.2f ms\n",
             shown.ancho, shown.alto, static_cast<long long>(shown.datos.size()), median(openWith),
-            median(openWithout), median(openWith) / median(openWithout));
+            median(openWithout), median(openWith) / median(openWithout), openWith.front());
     }
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPixmapCache>
 
 using widgets::guarded;
 using widgets::NavButton;
@@ -218,8 +219,21 @@ void TFormPreguntas::mostrarImagen()
     m_actQuitarImagen->setEnabled(shown.has_value());
     const bool visible = shown.has_value();
     if (visible) {
-        const QImage image = imagen::dibujar(*shown, m_area->size());
-        m_area->setPixmap(QPixmap::fromImage(image));
+        // The preview drawn at the area's size is kept, under what the picture is, for the next
+        // window opened on the question: decoding it costs more than making the window.
+        const QString key = QStringLiteral("sabelot-pregunta:%1:%2:%3:%4x%5")
+                                .arg(qHash(shown->datos), 0, 16)
+                                .arg(shown->datos.size())
+                                .arg(shown->tipo)
+                                .arg(m_area->width())
+                                .arg(m_area->height());
+        QPixmap preview;
+        if (!QPixmapCache::find(key, &preview)) {
+            preview = QPixmap::fromImage(imagen::dibujar(*shown, m_area->size()));
+            if (!preview.isNull())
+                QPixmapCache::insert(key, preview);
+        }
+        m_area->setPixmap(preview);
     } else {
         m_area->clear();
     }

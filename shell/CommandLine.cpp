@@ -6,6 +6,7 @@
 #include "store/connection/StoreError.h"
 #include "store/files/Ordenes.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ImagenPregunta.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -308,6 +309,7 @@ int runCommand(const CommandLine &line)
         return ExitFailed;
     }
     store::OpcionesOrden opciones;
+    opciones.imagen = &imagen::preparar;
     opciones.lectura.separador = line.separator;
     opciones.lectura.recortar = line.threeOptions;
     opciones.tema = line.topic;

@@ -9,6 +9,7 @@
 #include "store/operations/Textos.h"
 #include "ui_ImportarArchivos.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ImagenPregunta.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -376,6 +377,7 @@ void importarArchivos(QWidget *parent, store::Database &datos, const QStringList
     opciones.lectura.recortar = elegidas.recortar;
     opciones.tema = elegidas.tema;
     opciones.grupo = elegidas.grupo;
+    opciones.imagen = &imagen::preparar;
     Resumen resumen;
     try {
         // Checking writes nothing and opens no transaction.

@@ -327,6 +327,8 @@ void Importacion::cabecera(const Fila &fila)
         usadas << CNota;
     else if (m_tipo == Tipo::Jugadores)
         usadas << CActivo << CPuntuacion;
+    else
+        usadas << CImagen; // a question's picture
     for (int c = 0; c < Columnas; ++c) {
         if (has(static_cast<Columna>(c)) && !usadas.contains(static_cast<Columna>(c)))
             unknown << std::pair { m_columna[static_cast<size_t>(c)], nombresColumnas()[c] };

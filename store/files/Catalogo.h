@@ -9,6 +9,7 @@
 #include "Exportar.h"
 #include "Lector.h"
 #include "store/connection/StoreError.h"
+#include "store/operations/Imagenes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QIODevice;
@@ -102,6 +104,10 @@ struct Opciones {
     std::function<bool(qint64 hecho, qint64 total)> progreso;
     // Called once every row is stored, just before the commit: what it throws undoes them all.
     std::function<void()> antesDeGuardar;
+    // The picture to store for the bytes of the file a row's Imagen column names, or empty with
+    // the reason in *porQue: the same checks as the questions window's. Without it, a row that
+    // names a picture is refused.
+    std::function<std::optional<Imagen>(const QByteArray &bytes, QString *porQue)> imagen;
 };
 
 // Each file is recognised by its header: a topics file (ID, Nombre, Nota), a questions file

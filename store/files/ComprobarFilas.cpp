@@ -6,6 +6,10 @@
 #include "store/dataset/Field.h"
 #include "store/operations/Pregunta.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -186,9 +190,92 @@ void Importacion::pregunta()
             ++faltan.filas;
         }
     }
-    if (m_escritor)
+    std::optional<Imagen> imagen;
+    if (m_lector && m_lector->imagenEnLinea()) {
+        if (!valor(CImagen).isEmpty())
+            imagen = imagenEnLinea(linea, valor(CImagen));
+    } else if (const QString nombre = texto(valor(CImagen)).trimmed(); !nombre.isEmpty()) {
+        imagen = imagenDeFila(linea, nombre);
+        if (!imagen)
+            return;
+    }
+    if (m_escritor && imagen)
+        imagenes::guardar(m_db, m_escritor->preguntaConClave(campos), *imagen);
+    else if (m_escritor)
         m_escritor->pregunta(campos);
     ++m_resumen.preguntas;
+}
+
+std::optional<Imagen> Importacion::imagenEnLinea(int linea, QByteArrayView base64)
+{
+    // A picture the file carries that cannot be used is left out, and the question imported.
+    const auto fuera = [&](const QString &porQue) {
+        m_resumen.avisos << Problema { m_nombres[m_archivo], linea,
+            QStringLiteral("se ha dejado fuera una imagen: %1").arg(porQue) }
+                                .texto();
+        return std::nullopt;
+    };
+    if (!m_sinImagenes)
+        m_sinImagenes = imagenes::porQueNo(m_db);
+    if (!m_sinImagenes->isEmpty())
+        return fuera(*m_sinImagenes);
+    if (!m_opciones.imagen)
+        return fuera(QStringLiteral("aquí no se importan imágenes"));
+    QString porQue;
+    std::optional<Imagen> imagen
+        = m_opciones.imagen(QByteArray::fromBase64(base64.toByteArray()), &porQue);
+    if (!imagen)
+        return fuera(porQue);
+    return imagen;
+}
+
+std::optional<Imagen> Importacion::imagenDeFila(int linea, const QString &nombre)
+{
+    const int columna = m_columna[CImagen] + 1;
+    const QString citada = QStringLiteral("«%1»").arg(visible(nombre));
+    const auto mal = [&](const QString &motivo) {
+        problema(linea, motivo, columna);
+        return std::nullopt;
+    };
+    if (!m_sinImagenes)
+        m_sinImagenes = imagenes::porQueNo(m_db);
+    if (!m_sinImagenes->isEmpty())
+        return mal(QStringLiteral("la pregunta tiene la imagen %1, y no se puede guardar: %2")
+                       .arg(citada, *m_sinImagenes));
+    if (!m_opciones.imagen)
+        return mal(QStringLiteral("la pregunta tiene la imagen %1, y aquí no se importan imágenes")
+                       .arg(citada));
+    // A picture is named by its path from the file's folder, with / or \ between folders.
+    QString ruta = nombre;
+    ruta.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (ruta.startsWith(QLatin1Char('/')) || (ruta.size() > 1 && ruta[1] == QLatin1Char(':')))
+        return mal(QStringLiteral("la imagen %1 debe ser la ruta de un archivo junto al CSV, "
+                                  "no una ruta completa")
+                       .arg(citada));
+    ruta = QDir::cleanPath(ruta);
+    const QDir carpeta = QFileInfo(m_nombres[m_archivo]).absoluteDir();
+    const QFileInfo info(carpeta.filePath(ruta));
+    const QString dentro = carpeta.canonicalPath() + QLatin1Char('/');
+    if (ruta == QLatin1String("..") || ruta.startsWith(QLatin1String("../"))
+        || (info.exists() && !info.canonicalFilePath().startsWith(dentro)))
+        return mal(QStringLiteral("la imagen %1 está fuera de la carpeta del CSV").arg(citada));
+    if (!info.exists())
+        return mal(QStringLiteral("no existe el archivo de la imagen %1").arg(citada));
+    if (!info.isFile())
+        return mal(QStringLiteral("la imagen %1 no es un archivo").arg(citada));
+    // No picture that may be stored comes from a larger file.
+    constexpr qint64 MayorArchivo = qint64 { 64 } << 20;
+    if (info.size() > MayorArchivo)
+        return mal(QStringLiteral("el archivo de la imagen %1 tiene más de 64 MiB").arg(citada));
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return mal(
+            QStringLiteral("no se puede leer la imagen %1: %2").arg(citada, file.errorString()));
+    QString porQue;
+    std::optional<Imagen> imagen = m_opciones.imagen(file.readAll(), &porQue);
+    if (!imagen)
+        return mal(QStringLiteral("%1: %2").arg(citada, porQue));
+    return imagen;
 }
 
 void Importacion::jugador()

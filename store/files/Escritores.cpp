@@ -40,6 +40,11 @@ public:
             m_pregunta->texto(i + 1, campos[static_cast<size_t>(i)]);
         m_pregunta->ejecutar();
     }
+    qint64 preguntaConClave(const Campos7 &campos) override
+    {
+        pregunta(campos);
+        return sqlite3_last_insert_rowid(m_db);
+    }
     void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
     {
         if (!m_jugador)
@@ -104,6 +109,23 @@ public:
         sql::exec(*m_varias);
         m_pendientes.clear();
     }
+    qint64 preguntaConClave(const Campos7 &campos) override
+    {
+        terminar(); // the rows before it keep their order
+        if (!m_una) {
+            m_una = std::make_unique<QSqlQuery>(m_db);
+            sql::prepare(
+                *m_una, insercion() + QStringLiteral("(?, ?, ?, ?, ?, ?, ?) returning Clave"));
+        }
+        for (int i = 0; i < 7; ++i)
+            m_una->bindValue(i, valorTexto(campos[static_cast<size_t>(i)]));
+        sql::exec(*m_una);
+        if (!sql::next(*m_una))
+            throw DatabaseError(QStringLiteral("El servidor no ha dado la clave de la pregunta."));
+        const qint64 clave = m_una->value(0).toLongLong();
+        m_una->finish();
+        return clave;
+    }
     void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) override
     {
         if (!m_jugador) {
@@ -142,6 +164,7 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<QSqlQuery> m_tema;
     std::unique_ptr<QSqlQuery> m_varias;
+    std::unique_ptr<QSqlQuery> m_una;
     std::unique_ptr<QSqlQuery> m_jugador;
     QVariantList m_pendientes;
 };

@@ -74,6 +74,8 @@ public:
     virtual ~Escritor() = default;
     virtual void tema(QByteArrayView id, QByteArrayView nombre, QByteArrayView nota) = 0;
     virtual void pregunta(const Campos7 &campos) = 0;
+    // Stores the question at once and gives its Clave, for the picture stored under it.
+    virtual qint64 preguntaConClave(const Campos7 &campos) = 0;
     virtual void jugador(QByteArrayView nombre, bool activo, qint64 puntuacion) = 0;
     // Stores what is still held back.
     virtual void terminar() { }

@@ -3,8 +3,13 @@
 #include "Exportar.h"
 
 #include "store/connection/Sql.h"
+#include "store/connection/StoreError.h"
+#include "store/operations/Imagenes.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QXmlStreamWriter>
 
@@ -49,27 +54,74 @@ private:
     QByteArray m_out;
 };
 
+QString extension(const QString &tipo)
+{
+    if (tipo == QLatin1String("image/jpeg"))
+        return QStringLiteral("jpg");
+    if (tipo == QLatin1String("image/webp"))
+        return QStringLiteral("webp");
+    if (tipo == QLatin1String("image/svg+xml"))
+        return QStringLiteral("svg");
+    return QStringLiteral("png");
+}
+
+// Writes the picture into the folder (made when the first one is written); its name in the CSV.
+QString escribirImagen(
+    const QString &carpeta, qint64 clave, const QString &tipo, const QByteArray &datos)
+{
+    const QString nombre = QStringLiteral("%1.%2").arg(clave).arg(extension(tipo));
+    if (!QDir().mkpath(carpeta))
+        throw DatabaseError(
+            QStringLiteral("No se puede crear la carpeta de las imágenes %1.").arg(carpeta));
+    QSaveFile file(QDir(carpeta).filePath(nombre));
+    if (!file.open(QIODevice::WriteOnly) || file.write(datos) != datos.size() || !file.commit())
+        throw DatabaseError(QStringLiteral("No se puede escribir la imagen %1: %2")
+                                .arg(file.fileName(), file.errorString()));
+    return QFileInfo(carpeta).fileName() + QLatin1Char('/') + nombre;
+}
+
 void csv(const QSqlDatabase &db, Salida &out, const OpcionesExportacion &opciones)
 {
     const char separador = opciones.paraHoja ? ';' : ',';
     if (opciones.paraHoja)
         out += QByteArray("\xEF\xBB\xBF");
-    out += filaCsv(columnasExportadas(), separador);
+    // The Imagen column only when there is a picture to name: a catalogue without any is written
+    // as before.
+    const bool conImagenes = !opciones.carpetaImagenes.isEmpty() && imagenes::hay(db) && [&] {
+        QSqlQuery alguna = sql::run(db, QStringLiteral("select 1 from imagen limit 1"));
+        return sql::next(alguna);
+    }();
+    QStringList columnas = columnasExportadas();
+    if (conImagenes)
+        columnas << QStringLiteral("Imagen");
+    const qsizetype vacias = columnas.size() - 4; // a topic's row leaves the rest empty
+    out += filaCsv(columnas, separador);
     QSqlQuery temas = sql::run(db, QStringLiteral("select ID, Nombre, Nota from tema"));
     while (sql::next(temas)) {
-        out += filaCsv(
-            { QStringLiteral("Tema"), temas.value(0).toString(), temas.value(1).toString(),
-                temas.value(2).toString(), {}, {}, {}, {}, {}, {}, {} },
-            separador);
+        QStringList row { QStringLiteral("Tema"), temas.value(0).toString(),
+            temas.value(1).toString(), temas.value(2).toString() };
+        row.resize(row.size() + vacias);
+        out += filaCsv(row, separador);
     }
     temas.finish();
     QSqlQuery preguntas = sql::run(db,
-        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, "
-                       "Tema, Grupo from pregunta"));
+        conImagenes
+            ? QStringLiteral("select p.Pregunta, p.RespuestaValida, p.Respuesta1, p.Respuesta2, "
+                             "p.Respuesta3, p.Tema, p.Grupo, p.Clave, i.Tipo, i.Datos from "
+                             "pregunta p left join imagen i on i.Clave = p.Clave")
+            : QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, "
+                             "Respuesta3, Tema, Grupo from pregunta"));
     while (sql::next(preguntas)) {
         QStringList row { QStringLiteral("Pregunta"), {}, {}, {} };
         for (int i = 0; i < 7; ++i)
             row << preguntas.value(i).toString();
+        if (conImagenes) {
+            const QVariant tipo = preguntas.value(8);
+            row << (tipo.isNull()
+                    ? QString()
+                    : escribirImagen(opciones.carpetaImagenes, preguntas.value(7).toLongLong(),
+                        tipo.toString(), preguntas.value(9).toByteArray()));
+        }
         out += filaCsv(row, separador);
     }
 }
@@ -270,6 +322,12 @@ void exportar(const QSqlDatabase &db, const std::function<void(const QByteArray 
         break;
     }
     out.vaciar();
+}
+
+QString carpetaImagenesDe(const QString &ruta)
+{
+    const QFileInfo info(ruta);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-imagenes"));
 }
 
 QByteArray exportar(const QSqlDatabase &db, const OpcionesExportacion &opciones)

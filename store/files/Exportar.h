@@ -20,7 +20,14 @@ struct OpcionesExportacion {
     // CSV only: ';' between fields and a UTF-8 byte-order mark, so that a spreadsheet set up
     // for Spanish opens it in columns.
     bool paraHoja = false;
+    // CSV only: the folder the questions' pictures are written into, each named by the
+    // question's Clave and its kind ("12.png"), and named in an Imagen column by its path from
+    // the folder's parent. Empty, or a database without pictures: no Imagen column.
+    QString carpetaImagenes;
 };
+
+// The folder beside the CSV at ruta that its pictures go into: "banco.csv" → "banco-imagenes".
+[[nodiscard]] QString carpetaImagenesDe(const QString &ruta);
 
 // The topics and questions of db, handed to write a piece at a time as a forward-only query
 // reads them.

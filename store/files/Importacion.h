@@ -40,17 +40,18 @@ enum Columna {
     CJugador,
     CActivo,
     CPuntuacion,
+    CImagen,
     Columnas
 };
 
 inline const QStringList &nombresColumnas()
 {
-    static const QStringList names
-        = { QStringLiteral("Tipo"), QStringLiteral("ID"), QStringLiteral("Nombre"),
-              QStringLiteral("Nota"), QStringLiteral("Pregunta"), QStringLiteral("RespuestaValida"),
-              QStringLiteral("Respuesta1"), QStringLiteral("Respuesta2"),
-              QStringLiteral("Respuesta3"), QStringLiteral("Tema"), QStringLiteral("Grupo"),
-              QStringLiteral("Jugador"), QStringLiteral("Activo"), QStringLiteral("Puntuacion") };
+    static const QStringList names = { QStringLiteral("Tipo"), QStringLiteral("ID"),
+        QStringLiteral("Nombre"), QStringLiteral("Nota"), QStringLiteral("Pregunta"),
+        QStringLiteral("RespuestaValida"), QStringLiteral("Respuesta1"),
+        QStringLiteral("Respuesta2"), QStringLiteral("Respuesta3"), QStringLiteral("Tema"),
+        QStringLiteral("Grupo"), QStringLiteral("Jugador"), QStringLiteral("Activo"),
+        QStringLiteral("Puntuacion"), QStringLiteral("Imagen") };
     return names;
 }
 
@@ -127,6 +128,12 @@ private:
     QString lugar(const TemaVisto &tema) const;
     void tema();
     void pregunta();
+    // The picture the row's Imagen column names, checked; empty, with the row's problem said,
+    // when it cannot be used.
+    std::optional<Imagen> imagenDeFila(int linea, const QString &nombre);
+    // The picture a question bank carries in the row, checked; empty, with a note that it was
+    // left out, when it cannot be used.
+    std::optional<Imagen> imagenEnLinea(int linea, QByteArrayView base64);
     void jugador();
 
     // Questions whose topic came neither from the database nor from any of the files.
@@ -143,6 +150,7 @@ private:
     qint64 m_total = 0;
     qint64 m_hecho = 0;
     bool m_transaccion = false;
+    std::optional<QString> m_sinImagenes; // why the database keeps no pictures, once asked
     std::unique_ptr<Escritor> m_escritor;
     Resumen m_resumen;
     QList<Problema> m_problemas;

@@ -85,6 +85,9 @@ public:
     [[nodiscard]] virtual QString comoSeLeyo() const { return {}; }
     // True when the Tema column holds a category, which names a topic by its ID or its name.
     [[nodiscard]] virtual bool temaPorNombre() const { return false; }
+    // True when the Imagen column holds a picture's bytes in base64, carried in the file itself,
+    // rather than the name of a file beside it.
+    [[nodiscard]] virtual bool imagenEnLinea() const { return false; }
 
     Avisador avisador;
 };

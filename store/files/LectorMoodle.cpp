@@ -24,6 +24,7 @@ namespace {
 struct Texto {
     QString texto;
     int imagenes = 0;
+    QList<QByteArray> archivos; // the bytes of the files it carries in base64
 };
 
 // One <question> element as read.
@@ -57,8 +58,14 @@ Texto textoDe(QXmlStreamReader &xml)
         if (xml.name() == u"text")
             raw = xml.readElementText();
         else {
-            if (xml.name() == u"file")
+            if (xml.name() == u"file") {
                 ++result.imagenes;
+                if (xml.attributes().value(QLatin1String("encoding")) == u"base64") {
+                    result.archivos << QByteArray::fromBase64(
+                        xml.readElementText(QXmlStreamReader::SkipChildElements).toLatin1());
+                    continue;
+                }
+            }
             xml.skipCurrentElement();
         }
     }
@@ -191,13 +198,15 @@ private:
                     QStringLiteral("el atributo fraction de una respuesta no es un número"));
                 continue;
             }
-            if (q.imagenes > 0)
+            // One picture the question's text carries goes with it, when it passes the checks.
+            const bool una = q.imagenes == 1 && q.enunciado.archivos.size() == 1;
+            if (q.imagenes > 0 && !una)
                 nota(q.linea,
                     q.imagenes == 1
                         ? QStringLiteral("se ha dejado fuera una imagen")
                         : QStringLiteral("se han dejado fuera %1 imágenes").arg(q.imagenes));
             pregunta(q.linea, q.enunciado.texto, q.opciones, q.correctas == 1 ? q.correcta : -1,
-                m_categoria);
+                m_categoria, una ? q.enunciado.archivos.first() : QByteArray());
         }
     }
 

@@ -59,12 +59,12 @@ bool LectorPreguntas::leer(
     m_fila.clear();
     m_campos.clear();
     for (const char *name : { "Pregunta", "RespuestaValida", "Respuesta1", "Respuesta2",
-             "Respuesta3", "Tema", "Grupo" }) {
+             "Respuesta3", "Tema", "Grupo", "Imagen" }) {
         const qsizetype start = m_fila.size();
         m_fila += name;
         m_campos.emplace_back(start, m_fila.size() - start);
     }
-    porFila(Fila(1, m_fila.constData(), m_campos.data(), 7));
+    porFila(Fila(1, m_fila.constData(), m_campos.data(), 8));
     analizar();
     m_porFila = nullptr;
     return true;
@@ -99,7 +99,7 @@ QString LectorPreguntas::texto()
 }
 
 void LectorPreguntas::pregunta(int linea, const QString &enunciado, const QStringList &opciones,
-    int correcta, const QString &categoria)
+    int correcta, const QString &categoria, const QByteArray &imagen)
 {
     if (correcta < 0 || correcta >= opciones.size()) {
         omitida(linea, QStringLiteral("no tiene una sola respuesta correcta"));
@@ -160,7 +160,10 @@ void LectorPreguntas::pregunta(int linea, const QString &enunciado, const QStrin
         m_fila += field->toUtf8();
         m_campos.emplace_back(start, m_fila.size() - start);
     }
-    (*m_porFila)(Fila(linea, m_fila.constData(), m_campos.data(), 7));
+    const qsizetype start = m_fila.size();
+    m_fila += imagen.toBase64();
+    m_campos.emplace_back(start, m_fila.size() - start);
+    (*m_porFila)(Fila(linea, m_fila.constData(), m_campos.data(), 8));
 }
 
 void LectorPreguntas::problema(int linea, const QString &motivo) const

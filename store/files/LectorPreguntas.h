@@ -26,6 +26,7 @@ public:
         const std::function<bool(qint64)> &pedazo) final;
     [[nodiscard]] QStringList avisos() const override { return m_avisos; }
     [[nodiscard]] bool temaPorNombre() const override { return true; }
+    [[nodiscard]] bool imagenEnLinea() const override { return true; }
 
 protected:
     // The file's bytes, as read (for a format that decodes them itself, as XML does).
@@ -39,8 +40,9 @@ protected:
     // them (-1: none is marked right, or more than one is). categoria: the path of the file's
     // category for it, of which the last part that is no group names the topic, and a part
     // such as "Grupo 3" the group.
+    // imagen: the bytes of the question's one picture, when the file carries it.
     void pregunta(int linea, const QString &enunciado, const QStringList &opciones, int correcta,
-        const QString &categoria);
+        const QString &categoria, const QByteArray &imagen = {});
     void problema(int linea, const QString &motivo) const;
     void omitida(int linea, const QString &motivo) const;
     void nota(int linea, const QString &motivo) const;

@@ -290,6 +290,7 @@ void ejecutarEn(ConexionBD &connection, bool importa, const QStringList &archivo
             opciones.lectura = opcionesOrden.lectura;
             opciones.tema = opcionesOrden.tema;
             opciones.grupo = opcionesOrden.grupo;
+            opciones.imagen = opcionesOrden.imagen;
             if (opcionesOrden.avance)
                 opciones.progreso = [&](qint64 hecho, qint64 total) {
                     opcionesOrden.avance(hecho, total);
@@ -336,9 +337,12 @@ void exportarCatalogo(const QSqlDatabase &db, const ConnectionSettings &settings
 {
     if (settings.isSqlite())
         rehusarPropia(destino, settings.database);
+    catalogo::OpcionesExportacion dadas = opciones;
+    if (dadas.formato == catalogo::FormatoExportacion::Csv && dadas.carpetaImagenes.isEmpty())
+        dadas.carpetaImagenes = catalogo::carpetaImagenesDe(destino);
     exportarA(destino, [&](QFileDevice &out) {
         catalogo::exportar(
-            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, opciones);
+            db, [&](const QByteArray &piece) { escribirTodo(out, piece, destino); }, dadas);
     });
 }
 

@@ -24,6 +24,8 @@ struct OpcionesOrden {
     catalogo::OpcionesExportacion exportacion;
     // Called while an import reads, with the bytes read so far and their total.
     std::function<void(qint64 hecho, qint64 total)> avance;
+    // The check of the pictures an import's rows name (catalogo::Opciones::imagen).
+    decltype(catalogo::Opciones::imagen) imagen;
 };
 
 struct ResultadoOrden {

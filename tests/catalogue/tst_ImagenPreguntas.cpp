@@ -66,6 +66,7 @@ private Q_SLOTS:
     void cleanup();
     void pictureThroughEditPostAndCancel();
     void anotherComputersPictureAfterRefresh();
+    void reopenedWindowShowsThePictureStoredNow();
     void hostileFileSaysWhyAndChangesNothing();
     void commandsAtTheEndOfTheContextMenu();
     void greyedWithoutTheTable();
@@ -186,6 +187,35 @@ void tst_ImagenPreguntas::anotherComputersPictureAfterRefresh()
     store::imagenes::quitar(f->db.checker(), clave());
     f->data->TPreguntas.Refresh();
     QTRY_VERIFY(!area()->isVisible());
+}
+
+// The preview kept for the next window is the stored picture's: another computer's picture of
+// the same size shows in the window opened after it.
+void tst_ImagenPreguntas::reopenedWindowShowsThePictureStoredNow()
+{
+    const auto picture = [](QColor colour) {
+        return store::Imagen { .datos = pngBytes(80, 40, colour),
+            .tipo = QStringLiteral("image/png"),
+            .ancho = 80,
+            .alto = 40 };
+    };
+    const auto middle = [this] {
+        const QImage shown = area()->pixmap().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    store::imagenes::guardar(f->db.checker(), clave(), picture(Qt::green));
+    openPreguntas();
+    QTRY_VERIFY(area()->isVisible());
+    QCOMPARE(middle(), QColor(Qt::green));
+    delete form;
+    form = f->addChild(new TFormPreguntas(*f->data, f->popup));
+    QTRY_VERIFY(area()->isVisible());
+    QCOMPARE(middle(), QColor(Qt::green));
+    delete form;
+    store::imagenes::guardar(f->db.checker(), clave(), picture(Qt::magenta));
+    form = f->addChild(new TFormPreguntas(*f->data, f->popup));
+    QTRY_VERIFY(area()->isVisible());
+    QCOMPARE(middle(), QColor(Qt::magenta));
 }
 
 void tst_ImagenPreguntas::hostileFileSaysWhyAndChangesNothing()

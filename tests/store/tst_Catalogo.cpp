@@ -577,13 +577,13 @@ void tst_Catalogo::unusedColumnsAreNamed()
     test.addTopic(QStringLiteral("GEO"), QStringLiteral("Geografía"));
     QSqlDatabase db = test.checker();
     const QByteArray csv = "Pregunta,RespuestaValida,Respuesta1,Respuesta2,Respuesta3,Respuesta4,"
-                           "Tema,Grupo,Explicacion,Imagen\n"
+                           "Tema,Grupo,Explicacion,Foto\n"
                            "¿Río?,Nilo,Nilo,Ebro,Tajo,Duero,GEO,Grupo 1,Es el más largo,rio.png\n";
     const Resumen resumen = importar(db, { { QStringLiteral("p.csv"), csv } });
     QCOMPARE(resumen.preguntas, 1);
     QCOMPARE(resumen.avisos,
         QStringList {
-            QStringLiteral("p.csv: Columnas que no se usan: Respuesta4, Explicacion, Imagen") });
+            QStringLiteral("p.csv: Columnas que no se usan: Respuesta4, Explicacion, Foto") });
 }
 
 void tst_Catalogo::lineBreaksInACellAreStoredAsTheWindowsStoreThem_data()

@@ -149,7 +149,8 @@ void tst_Lectores::banks_data()
         << QStringList { QStringLiteral("86:es una pregunta de tipo «truefalse»"),
                QStringLiteral("100:admite varias respuestas correctas"),
                QStringLiteral("118:tiene 4 opciones") }
-        << QStringList { QStringLiteral("línea 12: se ha dejado fuera una imagen") };
+        << QStringList { QStringLiteral(
+               "línea 12: se ha dejado fuera una imagen: aquí no se importan imágenes") };
 }
 
 void tst_Lectores::banks()
