@@ -258,57 +258,55 @@ void IndiceBusqueda::perdido()
     m_enPaso.reset();
 }
 
-void IndiceBusqueda::quitar(const QVariant &key)
+std::optional<IndiceBusqueda::Fila> IndiceBusqueda::filaPlegada(const QVariant &key) const
 {
-    QSqlDatabase db = m_connection.database();
-    QSqlQuery row = sql::run(db,
+    QSqlQuery row = sql::run(m_connection.database(),
         QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, %1 "
                        "from pregunta where rowid = ?")
             .arg(termino()),
         { key });
     if (!sql::next(row))
-        return;
-    QVariantList values { QStringLiteral("delete"), key };
+        return std::nullopt;
+    Fila fila;
     for (int i = 0; i < 5; ++i)
-        values << (row.value(i).isNull() ? QVariant(QMetaType::fromType<QString>())
-                                         : QVariant(plegado::plegado(row.value(i).toString())));
-    const qint64 term = row.value(5).toLongLong();
-    row.finish();
+        fila.textos << (row.value(i).isNull()
+                ? QVariant(QMetaType::fromType<QString>())
+                : QVariant(plegado::plegado(row.value(i).toString())));
+    fila.termino = row.value(5).toLongLong();
+    return fila;
+}
+
+void IndiceBusqueda::quitar(const QVariant &key)
+{
+    const std::optional<Fila> fila = filaPlegada(key);
+    if (!fila)
+        return;
+    QSqlDatabase db = m_connection.database();
     sql::write(db,
         QStringLiteral("insert into %1 (%1, rowid, p, v, a, b, c) values (?, ?, ?, ?, ?, ?, ?)")
             .arg(QLatin1String(Tabla)),
-        values);
+        QVariantList { QStringLiteral("delete"), key } + fila->textos);
     sql::write(db,
         QStringLiteral("update %1 set filas = filas - 1, suma = suma - ?, mayor = coalesce((select "
                        "max(rowid) from pregunta where rowid <> ?), 0)")
             .arg(QLatin1String(Control)),
-        { term, key });
+        { fila->termino, key });
 }
 
 void IndiceBusqueda::poner(const QVariant &key)
 {
-    QSqlDatabase db = m_connection.database();
-    QSqlQuery row = sql::run(db,
-        QStringLiteral("select Pregunta, RespuestaValida, Respuesta1, Respuesta2, Respuesta3, %1 "
-                       "from pregunta where rowid = ?")
-            .arg(termino()),
-        { key });
-    if (!sql::next(row))
+    const std::optional<Fila> fila = filaPlegada(key);
+    if (!fila)
         return;
-    QVariantList values { key };
-    for (int i = 0; i < 5; ++i)
-        values << (row.value(i).isNull() ? QVariant(QMetaType::fromType<QString>())
-                                         : QVariant(plegado::plegado(row.value(i).toString())));
-    const qint64 term = row.value(5).toLongLong();
-    row.finish();
+    QSqlDatabase db = m_connection.database();
     sql::write(db,
         QStringLiteral("insert into %1 (rowid, p, v, a, b, c) values (?, ?, ?, ?, ?, ?)")
             .arg(QLatin1String(Tabla)),
-        values);
+        QVariantList { key } + fila->textos);
     sql::write(db,
         QStringLiteral("update %1 set filas = filas + 1, suma = suma + ?, mayor = max(mayor, ?)")
             .arg(QLatin1String(Control)),
-        { term, key });
+        { fila->termino, key });
 }
 
 } // namespace store

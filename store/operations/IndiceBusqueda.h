@@ -54,6 +54,12 @@ private:
         qint64 suma = 0;
         friend bool operator==(const Medida &, const Medida &) = default;
     };
+    // A question's five texts folded, as the index holds them, and its term in the check.
+    struct Fila {
+        QVariantList textos;
+        qint64 termino = 0;
+    };
+    [[nodiscard]] std::optional<Fila> filaPlegada(const QVariant &key) const;
     [[nodiscard]] bool presente();
     [[nodiscard]] bool nuestra() const;
     [[nodiscard]] qint64 version() const;
