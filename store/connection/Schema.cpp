@@ -207,21 +207,6 @@ bool guardaResumenes(const QSqlDatabase &db)
     return table;
 }
 
-bool guardaJugadas(const QSqlDatabase &db)
-{
-    const QStringList present = presentTables(db);
-    const bool table = std::any_of(present.begin(), present.end(), [](const QString &name) {
-        return name.compare(QLatin1String("jugada"), Qt::CaseInsensitive) == 0;
-    });
-    if (!table || db.driverName() != QLatin1String("QSQLITE"))
-        return table;
-    // On SQLite the points reach the score through the table's trigger.
-    QSqlQuery trigger = sql::run(db,
-        QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
-        { QStringLiteral("jugada_suma") });
-    return sql::next(trigger);
-}
-
 namespace {
 
 // The columns of the table called name, as the engine names them; on a server the search
@@ -243,23 +228,35 @@ QStringList columnasDeTabla(const QSqlDatabase &db, const QString &name)
 
 } // namespace
 
-bool registraJugadas(const QSqlDatabase &db)
+LoQueGuarda queGuarda(const QSqlDatabase &db)
 {
-    if (!guardaJugadas(db))
-        return false;
+    LoQueGuarda jugadas;
+    // The table's columns say whether it is there: a table has at least one.
     const QStringList columns = columnasDeTabla(db, QStringLiteral("Jugada"));
+    if (columns.isEmpty())
+        return jugadas;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // On SQLite the points reach the score through the table's trigger.
+        QSqlQuery trigger = sql::run(db,
+            QStringLiteral("select 1 from sqlite_master where type = 'trigger' and name = ?"),
+            { QStringLiteral("jugada_suma") });
+        if (!sql::next(trigger))
+            return jugadas;
+    }
     const auto has = [&](const char *name) {
         return columns.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
-    return has("Pregunta") && has("Opcion") && has("Acierto");
+    jugadas.guarda = true;
+    jugadas.registra = has("Pregunta") && has("Opcion") && has("Acierto");
+    jugadas.agotadas = jugadas.registra && has("Agotado");
+    return jugadas;
 }
 
-bool registraAgotadas(const QSqlDatabase &db)
-{
-    return registraJugadas(db)
-        && columnasDeTabla(db, QStringLiteral("Jugada"))
-               .contains(QLatin1String("Agotado"), Qt::CaseInsensitive);
-}
+bool guardaJugadas(const QSqlDatabase &db) { return queGuarda(db).guarda; }
+
+bool registraJugadas(const QSqlDatabase &db) { return queGuarda(db).registra; }
+
+bool registraAgotadas(const QSqlDatabase &db) { return queGuarda(db).agotadas; }
 
 bool guardaImagenes(const QSqlDatabase &db)
 {

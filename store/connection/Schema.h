@@ -36,12 +36,19 @@ void create(QSqlDatabase &db);
 void crearResumenes(QSqlDatabase &db);
 // Whether the database keeps the results' summaries.
 [[nodiscard]] bool guardaResumenes(const QSqlDatabase &db);
-// Whether the database keeps the stored answers (table jugada, with its trigger on SQLite).
+// What the database keeps of a game's answers, looked up at once (one look at a server's
+// catalogue): the stored answers (table jugada, with its trigger on SQLite); whether they are also
+// the answer log (jugada has the asked question, the option chosen and whether it was right, and
+// keeps wrong answers and passes too); whether jugada also says which answers ran out of time (its
+// column Agotado). Each holds only when the one before it does.
+struct LoQueGuarda {
+    bool guarda = false;
+    bool registra = false;
+    bool agotadas = false;
+};
+[[nodiscard]] LoQueGuarda queGuarda(const QSqlDatabase &db);
 [[nodiscard]] bool guardaJugadas(const QSqlDatabase &db);
-// Whether its stored answers are also the answer log: jugada has the asked question, the option
-// chosen and whether it was right, and keeps wrong answers and passes too.
 [[nodiscard]] bool registraJugadas(const QSqlDatabase &db);
-// Whether jugada also says which answers ran out of time (its column Agotado).
 [[nodiscard]] bool registraAgotadas(const QSqlDatabase &db);
 // Whether the database keeps the questions' pictures (the table Imagen).
 [[nodiscard]] bool guardaImagenes(const QSqlDatabase &db);

@@ -37,9 +37,11 @@ void Jugadas::empezar()
     // Unique among all the games of every computer, for as long as the table is kept.
     m_partida = static_cast<qint64>(QRandomGenerator::system()->generate64());
     m_seGuardan = !m_connection.isReadOnly();
-    m_conClave = m_seGuardan && schema::guardaJugadas(m_connection.database());
-    m_registra = m_conClave && schema::registraJugadas(m_connection.database());
-    m_conAgotado = m_registra && schema::registraAgotadas(m_connection.database());
+    const schema::LoQueGuarda guarda
+        = m_seGuardan ? schema::queGuarda(m_connection.database()) : schema::LoQueGuarda {};
+    m_conClave = guarda.guarda;
+    m_registra = guarda.registra;
+    m_conAgotado = guarda.agotadas;
 }
 
 void Jugadas::terminar()
