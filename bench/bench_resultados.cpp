@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSqlError>
 
 #include <cstdio>
@@ -126,11 +125,13 @@ struct Data {
         if (!sqlite)
             bench::useOwnSchema(db, bench::Schema::Results);
         bench::requireOwnDatabase(db);
-        // Made whole once: the questions, then the log, then its summaries.
+        // Made whole once: the questions, then the log, then its summaries. The log's games
+        // are numbered from 0; the answers the benchmark stores go to games of random numbers,
+        // half of them below 0.
         QSqlQuery count = store::sql::run(db,
             QStringLiteral("select (select count(*) from pregunta), (select count(*) from "
-                           "jugada where Partida < ?)"),
-            { Answers / 50 });
+                           "jugada where Partida between 0 and ?)"),
+            { Answers / 50 - 1 });
         const bool made = count.next() && count.value(0).toLongLong() == Questions
             && count.value(1).toLongLong() == Answers && store::schema::guardaResumenes(db);
         count.finish();
@@ -315,48 +316,32 @@ void respuestaSinResumenes(benchmark::State &state, const QString &backend)
     store::schema::crearResumenes(db);
 }
 
-// The same row as the log keeps it whole, with its question, option and verdict: the statement
-// of a right answer on each engine, prepared once on the same connection.
+// A right answer as a game stores it, with its question, option and verdict: the game's own
+// statement, prepared once on the same connection. Each round answers the next of the 2,500
+// questions already answered today, as a class's game does.
 void respuestaCompleta(benchmark::State &state, const QString &backend)
 {
     Data *data = dataFor(state, backend);
     if (!data)
         return;
-    QSqlQuery insert(data->connection.database());
-    const bool sqlite = data->connection.isSqlite();
-    store::sql::prepare(insert,
-        sqlite ? QStringLiteral("insert into jugada (Partida, Secuencia, Jugador, Puntos, Deshace, "
-                                "Pregunta, Opcion, Acierto) values (?, ?, ?, ?, ?, ?, ?, ?)")
-               : QStringLiteral(
-                   "with u as (update jugador set Puntuacion = coalesce(Puntuacion, 0) + "
-                   "cast(? as integer) where Id = ? and coalesce(Puntuacion, 0) + cast(? as "
-                   "bigint) between -2147483648 and 2147483647 returning Id) insert into jugada "
-                   "(Partida, Secuencia, Jugador, Puntos, Deshace, Pregunta, Opcion, Acierto) "
-                   "select cast(? as bigint), cast(? as integer), Id, cast(? as integer), cast(? "
-                   "as integer), cast(? as bigint), cast(? as varchar(1)), cast(? as boolean) "
-                   "from u returning Jugador"));
-    // A right answer moves the game to another question: each round answers the next of the
-    // 2,500 questions already answered today, as a class's game does.
     const qint64 base = store::sql::write(
         data->connection.database(), QStringLiteral("select min(Clave) from pregunta"))
                             .value(0)
                             .value(0)
                             .toLongLong();
-    const qint64 partida = static_cast<qint64>(QRandomGenerator::system()->generate64());
-    const qint64 player = data->active.first();
-    const QVariant none(QMetaType::fromType<int>());
-    int secuencia = 1;
+    store::Jugadas jugadas(data->connection);
+    jugadas.empezar();
+    store::Jugadas::Respuesta answer;
+    answer.jugador = data->active.first();
+    answer.puntos = 10;
+    answer.opcion = QStringLiteral("A");
+    answer.acierto = true;
+    qint64 round = 0;
     for (auto _ : state) {
-        const qint64 pregunta = base + (static_cast<qint64>(secuencia % 2500) * 7919) % Questions;
-        const QVariantList values = sqlite ? QVariantList { partida, secuencia, player, 10, none,
-            pregunta, QStringLiteral("A"), true }
-                                           : QVariantList { 10, player, 10, partida, secuencia, 10,
-                                                 none, pregunta, QStringLiteral("A"), true };
-        for (int i = 0; i < values.size(); ++i)
-            insert.bindValue(i, values[i]);
-        store::sql::write(insert);
-        ++secuencia;
+        answer.pregunta = base + ((round++ % 2500) * 7919) % Questions;
+        jugadas.anotar(answer);
     }
+    jugadas.terminar();
 }
 
 void bareUpdate(benchmark::State &state, const QString &backend)

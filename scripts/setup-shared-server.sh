@@ -291,8 +291,8 @@ EOF
     awk '/^create table sabelot_version/, /^\);/' "$schema_file"
     cat <<'EOF'
 \endif
-INSERT INTO sabelot_version (Version) SELECT 3 WHERE NOT EXISTS (SELECT FROM sabelot_version);
-UPDATE sabelot_version SET Version = 3 WHERE Version < 3;
+INSERT INTO sabelot_version (Version) SELECT 4 WHERE NOT EXISTS (SELECT FROM sabelot_version);
+UPDATE sabelot_version SET Version = 4 WHERE Version < 4;
 EOF
     if [ -d "$catalogue_file" ]; then
         catalogue_csv_script

@@ -56,4 +56,4 @@ create table imagen (
 create table sabelot_version (
     Version integer not null
 );
-insert into sabelot_version (Version) values (3);
+insert into sabelot_version (Version) values (4);

@@ -74,4 +74,4 @@ create trigger imagen_sin_pregunta after delete on Pregunta
 begin
     delete from Imagen where Clave = old.Clave;
 end;
-pragma user_version = 3;
+pragma user_version = 4;

@@ -141,7 +141,8 @@ void cambios(QSqlDatabase &db)
     if (!tiene(columnasDe(db, QStringLiteral("Pregunta")), QStringLiteral("Clave")))
         rehacerPregunta(db, sentencias);
     // The results' summaries, once jugada has the log's columns and Pregunta its key: an
-    // earlier log is added up into them once.
+    // earlier log is added up into them once; those of version 3 lose the periods no longer
+    // kept, and their trigger is made anew.
     schema::crearResumenes(db);
     // The pictures, keyed by the question's Clave, after Pregunta has it.
     if (columnasDe(db, QStringLiteral("Imagen")).isEmpty())
@@ -149,8 +150,8 @@ void cambios(QSqlDatabase &db)
     sql::run(db, QStringLiteral("drop trigger if exists imagen_sin_pregunta")).finish();
     sql::run(db, sentencia(sentencias, QStringLiteral("create trigger imagen_sin_pregunta")))
         .finish();
-    static_assert(VersionActual == 3, "the upgrade ends at the version it sets");
-    sql::run(db, QStringLiteral("pragma user_version = 3")).finish();
+    static_assert(VersionActual == 4, "the upgrade ends at the version it sets");
+    sql::run(db, QStringLiteral("pragma user_version = 4")).finish();
 }
 
 // "a, b y c", with last before the last one.
@@ -200,8 +201,10 @@ QString queFalta(int version)
         return QStringLiteral("no se guarda qué pregunta se respondió en cada jugada, ni las "
                               "respuestas falladas ni las pasadas, y no puedes poner imágenes en "
                               "las preguntas");
-    return QStringLiteral("no puedes poner imágenes en las preguntas, y una respuesta que se queda "
-                          "sin tiempo se guarda como si se hubiera pasado");
+    if (version == 2)
+        return QStringLiteral("no puedes poner imágenes en las preguntas, y una respuesta que se "
+                              "queda sin tiempo se guarda como si se hubiera pasado");
+    return QStringLiteral("cada respuesta tarda más en guardarse");
 }
 
 EstadoServidor estadoServidor(const QSqlDatabase &db)
@@ -230,7 +233,7 @@ EstadoServidor estadoServidor(const QSqlDatabase &db)
         estado.version = sql::next(query) ? query.value(0).toInt() : 0;
     } else {
         estado.version = !estado.conRegistro        ? (estado.conJugada ? 1 : 0)
-            : estado.conAgotado && estado.conImagen ? VersionActual
+            : estado.conAgotado && estado.conImagen ? 3
                                                     : 2;
     }
     return estado;

@@ -15,8 +15,9 @@ namespace store::schema {
 //   1  with Jugada, each stored answer (user_version still 0);
 //   2  Pregunta with its lasting key Clave, and Jugada with the question asked, the option
 //      chosen and whether it was right;
-//   3  Jugada with Agotado (the time for the answer ran out), and Imagen, a question's picture.
-inline constexpr int VersionActual = 3;
+//   3  Jugada with Agotado (the time for the answer ran out), and Imagen, a question's picture;
+//   4  the results' summaries kept by the day and the course alone, by a lighter trigger.
+inline constexpr int VersionActual = 4;
 
 // The version of an SQLite database of ours: its user_version, or what its tables show when the
 // number was not kept yet.

@@ -84,17 +84,9 @@ QList<Tramo> tramos(const Periodo &periodo, const QDate &hoy)
     QDate at = periodo.desde;
     while (at <= periodo.hasta) {
         const QDate course = at.addYears(1).addDays(-1);
-        const QDate month = at.addMonths(1).addDays(-1);
-        const QDate week = at.addDays(6);
         if (at.month() == 9 && at.day() == 1 && within(course)) {
             spans.append({ 'C', at, course });
             at = course.addDays(1);
-        } else if (at.day() == 1 && within(month)) {
-            spans.append({ 'M', at, month });
-            at = month.addDays(1);
-        } else if (at.dayOfWeek() == 1 && within(week)) {
-            spans.append({ 'S', at, week });
-            at = week.addDays(1);
         } else {
             if (!spans.isEmpty() && spans.last().periodo == 'D'
                 && spans.last().fin.addDays(1) == at)
@@ -123,9 +115,10 @@ QList<FilaPregunta> preguntas(const QSqlDatabase &db, const Periodo &periodo, co
         return filas;
     QString text;
     QVariantList values;
-    if (spans.size() == 1 && spans.first().periodo != 'D') {
-        // One summary row per question: the index gives them the most missed first, group by
-        // group, and the first limite of each are enough.
+    if (spans.size() == 1
+        && (spans.first().periodo == 'C' || spans.first().inicio == spans.first().fin)) {
+        // One summary row per question (a course, or one day): the index gives them the most
+        // missed first, group by group, and the first limite of each are enough.
         const QStringList groups = grupo.isEmpty() ? GrupoPregunta() : QStringList { grupo };
         QStringList partes;
         for (const QString &group : groups) {
@@ -232,12 +225,15 @@ QList<FilaPregunta> preguntas(const QSqlDatabase &db, const Periodo &periodo, co
     return filas;
 }
 
-QList<FilaJugador> jugadores(const QSqlDatabase &db, const Periodo &periodo, const QDate &hoy)
+QList<FilaJugador> jugadores(
+    const QSqlDatabase &db, const Periodo &periodo, [[maybe_unused]] const QDate &hoy)
 {
     QList<FilaJugador> filas;
-    const QList<Tramo> spans = tramos(periodo, hoy);
-    if (spans.isEmpty() || !schema::guardaResumenes(db))
+    if (!periodo.desde.isValid() || !periodo.hasta.isValid() || periodo.desde > periodo.hasta
+        || !schema::guardaResumenes(db))
         return filas;
+    // A player's summaries are kept by the day alone.
+    const QList<Tramo> spans { { 'D', periodo.desde, periodo.hasta } };
     QVariantList values;
     const QString text
         = QStringLiteral("select r.Jugador, j.Jugador, j.Puntuacion, sum(r.Aciertos), "

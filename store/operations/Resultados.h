@@ -32,16 +32,16 @@ enum class Tipo { Semana, Mes, Curso };
 // The last dias days up to hoy, hoy included.
 [[nodiscard]] Periodo ultimosDias(int dias, const QDate &hoy);
 
-// A span of the summaries: a whole course ('C'), month ('M') or week ('S') from inicio, or the
-// days ('D') from inicio to fin.
+// A span of the questions' summaries: a whole course ('C') from inicio, or the days ('D') from
+// inicio to fin.
 struct Tramo {
     char periodo = 'D';
     QDate inicio;
     QDate fin;
     bool operator==(const Tramo &) const = default;
 };
-// The fewest spans that make up periodo. Nothing is logged after hoy, so a period that reaches
-// hoy may take the whole course, month or week that holds it.
+// The fewest spans that make up periodo: its whole courses, and its other days as runs. Nothing
+// is logged after hoy, so a period that reaches hoy may take the whole course that holds it.
 [[nodiscard]] QList<Tramo> tramos(const Periodo &periodo, const QDate &hoy);
 
 struct FilaPregunta {

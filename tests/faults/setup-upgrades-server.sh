@@ -3,9 +3,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/setup-shared-server.sh on databases of the earlier versions, on the throw-away server:
 # version 0 (jugador, pregunta, tema), version 1 (with jugada) and version 2 (the answer log in
-# jugada, sabelot_version saying 2), each with rows. The first run brings each to version 3
-# (Agotado in jugada, the pictures' table imagen, sabelot_version saying 3), every row kept,
-# its tables then like those of a database the script makes new; a second run changes nothing.
+# jugada, sabelot_version saying 2) and version 3 (the results' summaries of weeks and months,
+# and their earlier trigger), each with rows. The first run brings each to version 4 (Agotado in
+# jugada, the pictures' table imagen, the summaries of days and courses, sabelot_version saying
+# 4), every row kept, its tables then like those of a database the script makes new; a second
+# run changes nothing.
 #   setup-upgrades-server.sh SOURCE_ROOT   (with the variables of tests/support/pg-fixture.sh)
 set -euo pipefail
 root=$1
@@ -114,8 +116,8 @@ check() {
         echo "FAIL: $name: the rows changed" >&2
         ok=0
     fi
-    if [ "$(admin_psql "$db" -At -c "select count(*), min(Version) from sabelot_version")" != "1|3" ]; then
-        echo "FAIL: $name: sabelot_version does not hold one row saying 3" >&2
+    if [ "$(admin_psql "$db" -At -c "select count(*), min(Version) from sabelot_version")" != "1|4" ]; then
+        echo "FAIL: $name: sabelot_version does not hold one row saying 4" >&2
         ok=0
     fi
     if [ "$(schema_of "$db")" != "$fresh_schema" ]; then
@@ -149,6 +151,33 @@ if [ "$(admin_psql viejo2_$$ -At -c "select count(*) from jugada where not Agota
     echo "FAIL: version 2: its logged answers are not all there" >&2
     survived=$((survived - 1))
 fi
-check "version 3, set up again" "$fresh"
+# Version 3 kept weeks and months as well, and players' courses, with a trigger of its own.
+viejo3=viejo3_$$
+databases+=("$viejo3")
+setup "$viejo3" >"$work/v3" 2>&1 || { cat "$work/v3" >&2; echo "FAIL: version 3" >&2; exit 1; }
+admin_psql "$viejo3" -c "set role sysdba" -c "$rows" -c "
+insert into resumen_pregunta values ('S', '2026-11-16', 1, 'Grupo 1', 1, 0),
+    ('M', '2026-11-01', 1, 'Grupo 1', 1, 0), ('D', '2026-11-18', 1, 'Grupo 1', 1, 0),
+    ('C', '2026-09-01', 1, 'Grupo 1', 1, 0);
+insert into resumen_jugador values ('S', '2026-11-16', 1, 1, 0, 10),
+    ('D', '2026-11-18', 1, 1, 0, 10), ('C', '2026-09-01', 1, 1, 0, 10);
+create or replace function jugada_resumen() returns trigger language plpgsql as \$\$
+begin
+    return null;
+end
+\$\$;
+update sabelot_version set Version = 3"
+check "version 3" "$viejo3"
+# Only the days and courses are left, and the trigger counts again.
+admin_psql "$viejo3" -c "set role sysdba" \
+    -c "insert into jugada (Partida, Secuencia, Jugador, Puntos, Pregunta, Opcion, Acierto) values (79, 1, 1, 10, 1, 'A', true)"
+kept=$(admin_psql "$viejo3" -At \
+    -c "select count(*) filter (where Periodo not in ('D', 'C')), sum(Aciertos) filter (where Periodo = 'D') from resumen_pregunta" \
+    -c "select count(*) filter (where Periodo <> 'D'), sum(Puntos) from resumen_jugador")
+if [ "$kept" != $'0|2\n0|20' ]; then
+    echo "FAIL: version 3: the summaries kept are not those of days and courses: $kept" >&2
+    survived=$((survived - 1))
+fi
+check "version 4, set up again" "$fresh"
 echo "setup script upgrading a server twice: trials $trials, survived $survived, lost $((trials - survived))"
 [ "$survived" -eq "$trials" ]

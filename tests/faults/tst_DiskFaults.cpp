@@ -401,7 +401,7 @@ void tst_DiskFaults::upgradeOnFullDiskLeavesTheFileAsItWas()
     testsupport::makeEarlierFile(earlier, 1, 300);
     const QByteArray dumpBefore = testsupport::dumpOf(earlier);
     const qint64 size = QFileInfo(earlier).size();
-    const QString copyName = QStringLiteral("sabelot.db.antes-de-la-version-3");
+    const QString copyName = QStringLiteral("sabelot.db.antes-de-la-version-4");
     Tally tally;
     int copyFailed = 0;
     int upgradeFailed = 0;
@@ -422,11 +422,11 @@ void tst_DiskFaults::upgradeOnFullDiskLeavesTheFileAsItWas()
             // Not even opened: nothing was tried.
             agrees = agrees && avisos.isEmpty() && testsupport::dumpOf(path) == dumpBefore
                 && !QFile::exists(disk.filePath(copyName));
-        } else if (aviso.contains(QStringLiteral("se ha actualizado a la versión 3"))) {
+        } else if (aviso.contains(QStringLiteral("se ha actualizado a la versión 4"))) {
             ++upgraded;
             agrees = agrees && testsupport::dumpOf(disk.filePath(copyName)) == dumpBefore
                 && testsupport::RawFile(path).scalar(QStringLiteral("pragma user_version")).toInt()
-                    == 3
+                    == 4
                 && testsupport::RawFile(path)
                         .scalar(QStringLiteral("select count(*) from Pregunta"))
                         .toInt()

@@ -164,7 +164,7 @@ void tst_StartUp::upgradeIsSaidOnceTheWindowIsUp()
     QCOMPARE(box->count(), 1);
     QCOMPARE(box->last().icon, QMessageBox::Information);
     QCOMPARE(box->last().title, widgets::applicationTitle());
-    const QString copy = path + QStringLiteral(".antes-de-la-version-3");
+    const QString copy = path + QStringLiteral(".antes-de-la-version-4");
     QVERIFY2(box->last().text.contains(copy), qPrintable(box->last().text));
     QVERIFY(QFile::exists(copy));
     QVERIFY(principal->datos().TPreguntas.active());

@@ -10,6 +10,7 @@
 #include "store/connection/ConexionBD.h"
 #include "store/connection/SqliteNativo.h"
 #include "store/files/Ordenes.h"
+#include "store/operations/Resultados.h"
 #include "support/EarlierVersions.h"
 #include "support/TestDatabase.h"
 
@@ -33,7 +34,7 @@ store::ConnectionSettings sqliteAt(const QString &path)
     return settings;
 }
 
-const QString CopyName = QStringLiteral("sabelot.db.antes-de-la-version-3");
+const QString CopyName = QStringLiteral("sabelot.db.antes-de-la-version-4");
 
 enum class Origen { Version0, Version1, HechaPorLaVersion1, HechaPorLaVersion2 };
 
@@ -159,6 +160,7 @@ private Q_SLOTS:
     void upgradesEveryEarlierVersion_data();
     void upgradesEveryEarlierVersion();
     void newDatabaseIsAtTheVersion();
+    void summariesOfVersion3KeepDaysAndCourses();
     void pictureGoesWithItsQuestion_data();
     void pictureGoesWithItsQuestion();
     void foreignFileIsUntouched_data();
@@ -216,7 +218,7 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
     QVERIFY2(opened.isEmpty(), qPrintable(opened));
     const QStringList avisos = connection.tomarAvisos();
     QCOMPARE(avisos.size(), 1);
-    QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 3")),
+    QVERIFY2(avisos.first().contains(QStringLiteral("se ha actualizado a la versión 4")),
         qPrintable(avisos.first()));
     QVERIFY2(avisos.first().contains(dir.filePath(CopyName)), qPrintable(avisos.first()));
     QVERIFY(connection.tomarAvisos().isEmpty()); // said once
@@ -230,7 +232,7 @@ void tst_Actualizacion::upgradesEveryEarlierVersion()
         QFileDevice::Permissions {});
 
     // The file is at the version, every row there, each question under its old rowid.
-    QCOMPARE(userVersion(path), 3);
+    QCOMPARE(userVersion(path), 4);
     QVERIFY(integrityOk(path));
     QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
     const QStringList jugada = columnsOf(path, QStringLiteral("Jugada"));
@@ -316,9 +318,130 @@ void tst_Actualizacion::newDatabaseIsAtTheVersion()
         connection.open();
         QVERIFY(connection.tomarAvisos().isEmpty());
     }
-    QCOMPARE(userVersion(path), 3);
+    QCOMPARE(userVersion(path), 4);
     QCOMPARE(columnsOf(path, QStringLiteral("Pregunta")).value(0), QStringLiteral("Clave"));
     QVERIFY(!QFile::exists(dir.filePath(CopyName)));
+}
+
+// A file of version 3 kept its summaries by week and month as well, players' by course too,
+// through a trigger of its own: the upgrade leaves the days and courses, every list as it was,
+// and a trigger that keeps only those.
+void tst_Actualizacion::summariesOfVersion3KeepDaysAndCourses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sabelot.db"));
+    {
+        store::ConexionBD connection(sqliteAt(path));
+        connection.open();
+    }
+    const QDate hoy = QDate::currentDate();
+    const auto hora = [](const QDate &day) {
+        return QDateTime(day, QTime(12, 0)).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    qint64 ana = 0;
+    QList<qint64> claves;
+    {
+        RawFile file(path);
+        QFile old(QStringLiteral(BASES_DIR "/resumenes-version-3.sql"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray text = "drop trigger jugada_resumen; drop table resumen_pregunta; "
+                                "drop table resumen_jugador;"
+            + old.readAll();
+        char *error = nullptr;
+        QVERIFY2(
+            sqlite3_exec(store::sqliteDe(file.db()), text.constData(), nullptr, nullptr, &error)
+                == SQLITE_OK,
+            error);
+        file.write(QStringLiteral("insert into Jugador (Jugador, Activo, Puntuacion) values "
+                                  "('Ana', 1, 0)"));
+        ana = file.scalar(QStringLiteral("select max(Id) from Jugador")).toLongLong();
+        for (int i = 0; i < 2; ++i) {
+            file.write(QStringLiteral("insert into Pregunta (Pregunta, RespuestaValida, "
+                                      "Respuesta1, Respuesta2, Respuesta3, Tema, Grupo) values "
+                                      "(?, 'a', 'a', 'b', 'c', null, 'Grupo 2')"),
+                { QStringLiteral("¿Versión 3, %1?").arg(i) });
+            claves << file.scalar(QStringLiteral("select max(Clave) from Pregunta")).toLongLong();
+        }
+        // Two right and a wrong answer two days ago, a wrong one today and a right one taken
+        // back.
+        const QString insert = QStringLiteral(
+            "insert into Jugada (Partida, Secuencia, Jugador, Puntos, Hora, Deshace, Pregunta, "
+            "Opcion, Acierto) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const QVariant none(QMetaType::fromType<int>());
+        const QList<QVariantList> answers {
+            { 90, 1, ana, 10, hora(hoy.addDays(-2)), none, claves[0], QStringLiteral("A"), 1 },
+            { 90, 2, ana, 10, hora(hoy.addDays(-2)), none, claves[1], QStringLiteral("A"), 1 },
+            { 90, 3, ana, 0, hora(hoy.addDays(-2)), none, claves[0], QStringLiteral("B"), 0 },
+            { 91, 1, ana, 0, hora(hoy), none, claves[1], QStringLiteral("C"), 0 },
+            { 91, 2, ana, 10, hora(hoy), none, claves[0], QStringLiteral("A"), 1 },
+            { 91, 3, ana, -10, hora(hoy), 2, QVariant(), QVariant(), QVariant() },
+        };
+        for (const QVariantList &answer : answers)
+            file.write(insert, answer);
+        file.write(QStringLiteral("pragma user_version = 3"));
+        QVERIFY(file.scalar(QStringLiteral("select count(*) from resumen_pregunta where Periodo "
+                                           "in ('S', 'M')"))
+                    .toInt()
+            > 0);
+    }
+    using store::resultados::Tipo;
+    const auto lists = [&] {
+        RawFile file(path);
+        QStringList out;
+        for (const Tipo tipo : { Tipo::Semana, Tipo::Mes, Tipo::Curso }) {
+            const store::Periodo periodo = store::resultados::periodo(tipo, hoy);
+            for (const auto &fila : store::resultados::preguntas(file.db(), periodo, {}, 10, hoy))
+                out << QStringLiteral("%1 %2/%3")
+                           .arg(fila.clave)
+                           .arg(fila.aciertos)
+                           .arg(fila.fallos);
+            for (const auto &fila : store::resultados::jugadores(file.db(), periodo, hoy))
+                out << QStringLiteral("%1 %2/%3 %4")
+                           .arg(fila.jugador)
+                           .arg(fila.aciertos)
+                           .arg(fila.fallos)
+                           .arg(fila.puntos);
+            out << QStringLiteral("|");
+        }
+        return out;
+    };
+    const QStringList before = lists();
+    {
+        store::ConexionBD connection(sqliteAt(path));
+        connection.open();
+        QVERIFY(connection.tomarAvisos().value(0).contains(QStringLiteral("versión 4")));
+    }
+    QCOMPARE(userVersion(path), 4);
+    QVERIFY(QFile::exists(dir.filePath(CopyName)));
+    QCOMPARE(lists(), before);
+    // Worked out from the answers: over this course, the first question right twice of three
+    // (the one taken back does not count), the second right once and wrong once.
+    const int enCurso = hoy.addDays(-2) >= store::resultados::periodo(Tipo::Curso, hoy).desde;
+    if (enCurso)
+        QVERIFY2(before.join(QLatin1Char(' '))
+                     .contains(QStringLiteral("%1 1/1 %2 1/1").arg(claves[0]).arg(claves[1]))
+                || before.join(QLatin1Char(' '))
+                       .contains(QStringLiteral("%1 1/1 %2 1/1").arg(claves[1]).arg(claves[0])),
+            qPrintable(before.join(QLatin1Char(' '))));
+    // The trigger is this version's: an answer now adds to its day and course alone, and only
+    // days and courses are left.
+    RawFile file(path);
+    file.write(QStringLiteral("insert into Jugada (Partida, Secuencia, Jugador, Puntos, Deshace, "
+                              "Pregunta, Opcion, Acierto) values (92, 1, ?, 0, null, ?, 'B', 0)"),
+        { ana, claves[1] });
+    QCOMPARE(file.scalar(QStringLiteral("select sum(Fallos) from resumen_pregunta where "
+                                        "Pregunta = ? and Periodo = 'C'"),
+                     { claves[1] })
+                 .toInt(),
+        2);
+    QCOMPARE(file.scalar(QStringLiteral("select count(*) from resumen_pregunta where Periodo not "
+                                        "in ('D', 'C')"))
+                 .toInt(),
+        0);
+    QCOMPARE(
+        file.scalar(QStringLiteral("select count(*) from resumen_jugador where Periodo <> 'D'"))
+            .toInt(),
+        0);
 }
 
 void tst_Actualizacion::pictureGoesWithItsQuestion_data()
@@ -512,7 +635,7 @@ void tst_Actualizacion::copiaWhileAGameWrites()
     QVERIFY(integrityOk(copy));
     QCOMPARE(dumpOf(copy), dumpOf(path));
     QCOMPARE(scoreOf(copy, player), scoreOf(path, player));
-    QCOMPARE(userVersion(copy), 3);
+    QCOMPARE(userVersion(copy), 4);
 }
 
 void tst_Actualizacion::copiaReplacesAnEarlierCopy()

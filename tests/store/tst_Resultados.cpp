@@ -310,16 +310,19 @@ void tst_Resultados::spans_data()
     QTest::addColumn<QDate>("hasta");
     QTest::addColumn<QString>("expected"); // "C2025-09-01 D2026-09-01:2026-09-03 ..."
     const QDate hoy(2026, 11, 18);
-    QTest::newRow("this week, to today") << QDate(2026, 11, 16) << hoy << "S2026-11-16";
-    QTest::newRow("this month, to today") << QDate(2026, 11, 1) << hoy << "M2026-11-01";
+    QTest::newRow("this week, to today") << QDate(2026, 11, 16) << hoy << "D2026-11-16:2026-11-18";
+    QTest::newRow("this month, to today") << QDate(2026, 11, 1) << hoy << "D2026-11-01:2026-11-18";
     QTest::newRow("this course, to today") << QDate(2026, 9, 1) << hoy << "C2026-09-01";
     QTest::newRow("a whole past course")
         << QDate(2025, 9, 1) << QDate(2026, 8, 31) << "C2025-09-01";
-    QTest::newRow("days, a week, days") << QDate(2026, 10,
-        14) << QDate(2026, 10, 27) << "D2026-10-14:2026-10-18 S2026-10-19 D2026-10-26:2026-10-27";
-    QTest::newRow("a month then weeks then days")
-        << QDate(2026, 10, 1) << QDate(2026, 11, 12)
-        << "M2026-10-01 D2026-11-01:2026-11-01 S2026-11-02 D2026-11-09:2026-11-12";
+    QTest::newRow("weeks and days, as days")
+        << QDate(2026, 10, 14) << QDate(2026, 10, 27) << "D2026-10-14:2026-10-27";
+    QTest::newRow("a month and more, as days")
+        << QDate(2026, 10, 1) << QDate(2026, 11, 12) << "D2026-10-01:2026-11-12";
+    QTest::newRow("a course, then days")
+        << QDate(2025, 9, 1) << QDate(2026, 10, 5) << "C2025-09-01 D2026-09-01:2026-10-05";
+    QTest::newRow("days, a course, the course to today")
+        << QDate(2025, 8, 20) << hoy << "D2025-08-20:2025-08-31 C2025-09-01 C2026-09-01";
     QTest::newRow("one day") << QDate(2026, 10, 31) << QDate(2026, 10, 31) << "D2026-10-31";
     QTest::newRow("the wrong way round") << QDate(2026, 11, 2) << QDate(2026, 11, 1) << "";
 }

@@ -40,8 +40,13 @@ void tst_VersionServidor::saysWhatTheServerLacks_data()
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<bool>("undo");
-    QTest::newRow("version 3") << QStringList {} << QStringList {} << true;
-    QTest::newRow("version 3 without its number")
+    QTest::newRow("version 4") << QStringList {} << QStringList {} << true;
+    QTest::newRow("version 3: the same tables, the summaries' trigger before it was lighter")
+        << QStringList { QStringLiteral("update sabelot_version set Version = 3") }
+        << QStringList { QStringLiteral("le falta la versión 4 de sus tablas (tiene la 3);"),
+               QStringLiteral("todo lo demás funciona"), QStringLiteral("setup-shared-server.sh") }
+        << true;
+    QTest::newRow("version 4 without its number")
         << QStringList { QStringLiteral("drop table sabelot_version") }
         << QStringList { QStringLiteral("le falta la tabla sabelot_version;"),
                QStringLiteral("todo lo demás funciona") }
@@ -83,7 +88,7 @@ void tst_VersionServidor::saysWhatTheServerLacks_data()
                QStringLiteral("setup-shared-server.sh") }
         << false;
     QTest::newRow("a version it does not know yet")
-        << QStringList { QStringLiteral("update sabelot_version set Version = 4") }
+        << QStringList { QStringLiteral("update sabelot_version set Version = 5") }
         << QStringList {} << true;
 }
 
