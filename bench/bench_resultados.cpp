@@ -221,7 +221,7 @@ Data *dataFor(benchmark::State &state, const QString &backend)
     return data.get();
 }
 
-enum class Cual { Semana, Mes, Curso, Entre };
+enum class Cual { Semana, Mes, MesEntero, Curso, Entre };
 
 store::Periodo periodoDe(Cual cual)
 {
@@ -232,6 +232,14 @@ store::Periodo periodoDe(Cual cual)
         return store::resultados::periodo(Tipo::Semana, hoy);
     case Cual::Mes:
         return store::resultados::periodo(Tipo::Mes, hoy);
+    case Cual::MesEntero: {
+        // The last month of 31 days, whole: "este mes" on its last day.
+        QDate first(hoy.year(), hoy.month(), 1);
+        do
+            first = first.addMonths(-1);
+        while (first.daysInMonth() != 31);
+        return { first, first.addDays(30) };
+    }
     case Cual::Curso:
         return store::resultados::periodo(Tipo::Curso, hoy);
     case Cual::Entre:
@@ -403,8 +411,9 @@ private:
 
 void registerAll()
 {
-    const std::pair<const char *, Cual> periodos[] = { { "semana", Cual::Semana },
-        { "mes", Cual::Mes }, { "curso", Cual::Curso }, { "entre", Cual::Entre } };
+    const std::pair<const char *, Cual> periodos[]
+        = { { "semana", Cual::Semana }, { "mes", Cual::Mes }, { "mes31", Cual::MesEntero },
+              { "curso", Cual::Curso }, { "entre", Cual::Entre } };
     for (const char *backend : { "sqlite", "odbc" }) {
         const QString b = QString::fromLatin1(backend);
         for (const auto &[name, cual] : periodos) {
