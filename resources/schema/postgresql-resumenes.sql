@@ -95,14 +95,12 @@ create or replace trigger jugada_resumen after insert on jugada
     for each row execute function jugada_resumen();
 -- A log kept before the summaries existed is summed into them once, when they are new.
 insert into resumen_pregunta (Periodo, Inicio, Pregunta, Grupo, Aciertos, Fallos)
-select v.p, to_char(v.i, 'YYYY-MM-DD'), j.Pregunta,
-    (select q.Grupo from pregunta q where q.Clave = j.Pregunta),
+select v.p, v.i, j.Pregunta, (select q.Grupo from pregunta q where q.Clave = j.Pregunta),
     sum(case when coalesce(j.Acierto, j.Puntos > 0) then 1 else 0 end),
     sum(case when coalesce(j.Acierto, j.Puntos > 0) then 0 else 1 end)
 from jugada j
-    cross join lateral (values ('D', j.Hora::date),
-        ('C', (date_trunc('year', j.Hora::date - interval '8 months') + interval '8 months')::date))
-        as v (p, i)
+    cross join lateral (values ('D', to_char(j.Hora::date, 'YYYY-MM-DD')),
+        ('C', to_char(j.Hora::date - interval '8 months', 'YYYY') || '-09-01')) as v (p, i)
 where j.Deshace is null and j.Pregunta is not null
     and not exists (select 1 from jugada u where u.Partida = j.Partida and u.Deshace = j.Secuencia)
     and not exists (select 1 from resumen_pregunta)

@@ -22,6 +22,12 @@ QString dia(const QDate &date) { return date.toString(Qt::ISODate); }
 
 bool isSqlite(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QSQLITE"); }
 
+// Both ends given, the first not after the last.
+bool valido(const Periodo &periodo)
+{
+    return periodo.desde.isValid() && periodo.hasta.isValid() && periodo.desde <= periodo.hasta;
+}
+
 // The condition on a summary table's Periodo and Inicio that covers the spans, and its values.
 QString condicion(const QList<Tramo> &spans, QVariantList &values)
 {
@@ -76,7 +82,7 @@ Periodo ultimosDias(int dias, const QDate &hoy) { return { hoy.addDays(1 - dias)
 QList<Tramo> tramos(const Periodo &periodo, const QDate &hoy)
 {
     QList<Tramo> spans;
-    if (!periodo.desde.isValid() || !periodo.hasta.isValid() || periodo.desde > periodo.hasta)
+    if (!valido(periodo))
         return spans;
     // Nothing is logged after hoy: a span may run past a period that reaches it.
     const auto within
@@ -229,8 +235,7 @@ QList<FilaJugador> jugadores(
     const QSqlDatabase &db, const Periodo &periodo, [[maybe_unused]] const QDate &hoy)
 {
     QList<FilaJugador> filas;
-    if (!periodo.desde.isValid() || !periodo.hasta.isValid() || periodo.desde > periodo.hasta
-        || !schema::guardaResumenes(db))
+    if (!valido(periodo) || !schema::guardaResumenes(db))
         return filas;
     // A player's summaries are kept by the day alone.
     const QList<Tramo> spans { { 'D', periodo.desde, periodo.hasta } };
@@ -283,8 +288,7 @@ QList<qint64> falladas(const QSqlDatabase &db, const QList<qint64> &jugadores, c
     const Periodo &periodo)
 {
     QList<qint64> claves;
-    if (jugadores.isEmpty() || !periodo.desde.isValid() || !periodo.hasta.isValid()
-        || periodo.desde > periodo.hasta || !schema::guardaResumenes(db))
+    if (jugadores.isEmpty() || !valido(periodo) || !schema::guardaResumenes(db))
         return claves;
     const bool sqlite = isSqlite(db);
     QVariantList values;
